@@ -1,0 +1,50 @@
+# Front door: make, make run, make test.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX     ?= /usr/local
+SANITIZE   ?= 0
+CI         ?=
+
+ifeq ($(SANITIZE),1)
+  TEST_BUILD := $(ASAN_BUILD)
+  TEST_FLAGS := -DDAWNDUSK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+else
+  TEST_BUILD := $(BUILD)
+  TEST_FLAGS := -DCMAKE_BUILD_TYPE=Release
+endif
+ifneq ($(CI),)
+  TEST_FLAGS += -DDAWNDUSK_WERROR=ON
+endif
+
+.PHONY: all build run test unit e2e bench fuzz install clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DDAWNDUSK_WERROR=ON) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/dawndusk
+
+test:
+	cmake -S . -B $(TEST_BUILD) $(TEST_FLAGS) >/dev/null
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	@if [ -x tests/e2e/run ]; then tests/e2e/run $(TEST_BUILD); fi
+
+bench:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDAWNDUSK_BENCH=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	@if [ -x bench/run ]; then bench/run $(BUILD); fi
+
+fuzz:
+	@if [ -x tests/fuzz/run ]; then tests/fuzz/run; else echo "no fuzz targets yet"; fi
+
+install: build
+	install -d $(DESTDIR)$(PREFIX)/bin
+	install -m 755 $(BUILD)/dawndusk $(DESTDIR)$(PREFIX)/bin/dawndusk
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

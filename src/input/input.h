@@ -1,0 +1,92 @@
+// Input and background services: the mouse driver services, unified input,
+// pointing at a topic number, the clock and the screen saver.
+#pragma once
+#include <cstdint>
+#include "platform/platform.h"
+#include "types.h"
+
+// ---- Mouse driver services -----------------------------------------------
+
+extern uint16_t button_count;  // 0: no mouse
+extern uint16_t pointer_x, pointer_y;
+extern uint16_t button_state;
+extern int16_t motion_x, motion_y;
+
+void detect_mouse();
+void show_mouse_pointer();
+void hide_mouse_pointer();
+void read_mouse_buttons();
+void place_mouse_pointer(int16_t column, int16_t row);
+int16_t read_mouse_motion();
+
+// ---- Unified input --------------------------------------------------------
+
+constexpr KeyCode KEY_ENTER = 13;
+constexpr KeyCode KEY_ESC = 27;
+constexpr KeyCode KEY_HOME = 0x4700;
+constexpr KeyCode KEY_UP = 0x4800;
+constexpr KeyCode KEY_PGUP = 0x4900;
+constexpr KeyCode KEY_LEFT = 0x4B00;
+constexpr KeyCode KEY_RIGHT = 0x4D00;
+constexpr KeyCode KEY_END = 0x4F00;
+constexpr KeyCode KEY_DOWN = 0x5000;
+constexpr KeyCode KEY_PGDN = 0x5100;
+
+extern uint16_t escape_flag;
+extern int16_t vertical_sensitivity;
+extern int16_t horizontal_sensitivity;
+extern uint32_t idle_countdown;
+
+// Waits for one key, mouse movement or click and returns its code.
+KeyCode wait_input();
+
+// ---- Pointing --------------------------------------------------------------
+
+constexpr int POINT_DIGITS_MAX = 9;
+
+// Lets the user click a number on the screen. Returns it; escape_flag is set
+// (and 27 returned) when cancelled or without a mouse.
+TopicNumber point_at_topic();
+
+// ---- Clock -----------------------------------------------------------------
+
+extern TickHandler previous_timer_handler;
+extern uint16_t tick_count;
+extern uint16_t extra_tick_taken;
+extern uint16_t time_hours, time_minutes, time_seconds;
+extern uint16_t show_clock;
+extern uint16_t draw_guard;
+extern uint16_t clock_running;  // between start_clock and stop_clock
+
+void start_clock();
+void stop_clock();
+void timer_tick();
+void draw_clock();
+
+// ---- Screen saver ---------------------------------------------------------
+
+constexpr int SAVER_LETTER_COUNT = 22;
+constexpr int SAVER_BANNER_SIZE = 240;
+constexpr int BANNER_VIEW_SIZE = 70;
+constexpr int BANNER_WIDTH = 20;
+constexpr uint32_t DEFAULT_SAVER_TIMEOUT = 5460;
+
+struct SaverLetter {
+  int16_t column;
+  int16_t row;
+  uint8_t character;
+  uint8_t colour;
+};
+
+extern uint32_t saver_timeout;
+extern uint16_t saver_on;
+extern uint32_t delay_ticks;
+extern SaverLetter saver_letters[SAVER_LETTER_COUNT];
+extern int16_t head_column_step, head_row_step;
+extern char saver_banner[SAVER_BANNER_SIZE];
+extern char banner_view[BANNER_VIEW_SIZE];
+extern int16_t banner_column, banner_row, last_banner_column, last_banner_row;
+extern int16_t banner_row_step, banner_column_step;
+extern int16_t banner_step_countdown, banner_step_period;
+
+void run_screen_saver();

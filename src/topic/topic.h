@@ -1,0 +1,96 @@
+// Topic text: the topic file reader, the viewer, the status row with its
+// messages, and the topic sets with their histories.
+#pragma once
+#include <cstdint>
+#include "types.h"
+
+// ---- Topic file reader ----------------------------------------------------
+
+constexpr uint16_t LINE_TABLE_SIZE = 1696;
+constexpr uint16_t BUFFER_RESERVE = 81;
+constexpr uint16_t TOPIC_BUFFER_MAX = 57344;
+constexpr uint16_t TOPIC_BUFFER_STEP = 4096;
+constexpr int TOPIC_READ_MAX = 254;  // characters per line read
+
+struct TopicText {
+  char* text_buffer;
+  uint16_t buffer_size;
+  char* lines[LINE_TABLE_SIZE];
+  int16_t last_line;  // -1 when the topic has no body lines
+};
+extern TopicText topic_text;
+
+enum : uint16_t { TOPIC_LOADED = 0, TOPIC_FILE_MISSING = 1, TOPIC_NOT_FOUND = 2 };
+
+// Loads the topic `wanted` from the file at path into topic_text. Returns
+// TOPIC_LOADED, or TOPIC_FILE_MISSING / TOPIC_NOT_FOUND with the previous
+// topic left intact.
+uint16_t read_topic(const char* path, TopicNumber wanted);
+
+// Reads a decimal number as header lines, redirections and typed topic
+// numbers carry it: white space skipped, '-' gives 0, one '+' allowed, then
+// digits; no digits give 0, overflow gives 4294967295. Sets *digits (when
+// given) to the number of digits read.
+uint32_t parse_topic_number(const char* text, int* digits = nullptr);
+
+// ---- Viewer -------------------------------------------------------------
+
+enum : uint8_t { VIEW_MENU = 0, VIEW_POINTED = 13, VIEW_NEXT = 43, VIEW_PREVIOUS = 45 };
+
+extern int16_t top_line;
+extern int16_t bottom_line;
+
+// Shows the loaded topic and scrolls it until the user asks for something
+// else. Returns one of the VIEW_ results.
+uint8_t view_topic(uint16_t keep_position);
+// Clears the text window, draws lines first..last and the status row items.
+void draw_page(int16_t first, int16_t last);
+
+// ---- Status row and messages -------------------------------------------
+
+constexpr int16_t MESSAGE_COLUMN = 10;
+constexpr int16_t MESSAGE_FIELD = 57;
+constexpr int16_t MESSAGE_MAX = 56;
+constexpr int16_t PERCENT_COLUMN = 61;
+constexpr int16_t SET_TOPIC_COLUMN = 67;
+constexpr int16_t NUMBER_FIELD = 5;
+
+void draw_set_and_topic();
+void draw_percentage(int16_t last_shown);
+// Shows text in the message field in ERRM, waits for one input, blanks the
+// field in TEXT.
+void show_message(const char* text);
+// Writes value right-aligned into a five-character field (blanks when
+// fill_blanks is nonzero, else zeros) and a NUL. Returns dest.
+char* format_number_field(char* dest, uint32_t value, int16_t width, int16_t fill_blanks);
+
+// ---- Topic sets and history ----------------------------------------------
+
+constexpr int MAX_TOPIC_SETS = 10;
+constexpr int HISTORY_SIZE = 100;
+constexpr int SET_NAME_SIZE = 8;       // 6 characters and the NUL, with room
+constexpr int SET_NAME_MAX = 6;
+constexpr int SET_DIRECTORY_SIZE = 256;
+constexpr int HISTORY_ROWS = 15;
+
+struct TopicSet {
+  char name[SET_NAME_SIZE];
+  char directory[SET_DIRECTORY_SIZE];
+  uint16_t history[HISTORY_SIZE];
+  int16_t history_count;
+  uint32_t index_topic;
+};
+
+extern TopicSet topic_sets[MAX_TOPIC_SETS];
+extern int16_t topic_set_count;
+extern int32_t current_set_index;
+extern TopicSet* current_set;
+
+// Puts set 0 back as it is before the configuration is read: "TOPICS",
+// directory "TOPICS", empty history, index topic 0; one set in use.
+void reset_topic_sets();
+void make_set_current();
+void push_history(TopicNumber topic);
+// Shows the history picker. Returns the chosen entry; escape_flag is set
+// when it was cancelled.
+TopicNumber pick_from_history();
