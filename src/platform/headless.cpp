@@ -30,3 +30,4 @@ uint32_t headless_mouse_calls() { return 0; }
 uint8_t headless_char(int16_t, int16_t) { return 0; }
 uint8_t headless_attr(int16_t, int16_t) { return 0; }
 const char* headless_text(int16_t, int16_t, int16_t) { return ""; }
+uint32_t platform_tick_clock() { return 0; }

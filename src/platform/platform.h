@@ -28,6 +28,8 @@ uint8_t* video_segment(uint16_t segment);
 
 // Returns the current video mode: VIDEO_MODE_MONO (7) or VIDEO_MODE_COLOUR.
 int16_t query_video_mode();
+// The mode the back end found (colour terminal: 3; no colours: 7).
+extern int16_t platform_video_mode;
 
 // ---- Console (1-based coordinates inside the current window) -----------
 
@@ -129,6 +131,9 @@ void timer_set_handler(TickHandler handler);
 // Runs the installed handler once for every tick that is due. Every console
 // call, every mouse call and platform_idle are poll points that call this.
 void timer_run_due();
+// Back end: ticks elapsed since the back end started (terminal: the
+// monotonic clock at 1193182 / 65536 Hz; headless: the manual clock).
+uint32_t platform_tick_clock();
 // Ticks since midnight, local time, as the BIOS keeps them.
 uint32_t bios_ticks_since_midnight();
 

@@ -8,7 +8,8 @@ int16_t platform_cursor_column, platform_cursor_row;
 volatile int platform_break_pending;
 int64_t far_memory_limit = -1;
 uint8_t* video_segment(uint16_t segment) { return segment == MONO_SEGMENT ? video_mono : video_colour; }
-int16_t query_video_mode() { return VIDEO_MODE_COLOUR; }
+int16_t platform_video_mode = VIDEO_MODE_COLOUR;
+int16_t query_video_mode() { return platform_video_mode; }
 void console_set_window(int16_t, int16_t, int16_t, int16_t) {}
 void console_set_attribute(uint8_t) {}
 void console_clear() {}

@@ -12,3 +12,4 @@ int platform_start(int, char**) { return 0; }
 void platform_stop() {}
 void platform_exit(int code) { std::exit(code); }
 void platform_poll_input() {}
+uint32_t platform_tick_clock() { return 0; }
