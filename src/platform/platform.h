@@ -31,6 +31,14 @@ int16_t query_video_mode();
 // The mode the back end found (colour terminal: 3; no colours: 7).
 extern int16_t platform_video_mode;
 
+// ---- Code page 437 --------------------------------------------------------
+
+// The glyph of every code as a Unicode code point, the pictures of
+// 0x00-0x1F and 0x7F included, so no code is ever a control character.
+extern const uint16_t cp437_unicode[256];
+// Returns the code page 437 code that shows the Unicode character, or -1.
+int cp437_from_unicode(uint32_t code_point);
+
 // ---- Console (1-based coordinates inside the current window) -----------
 
 constexpr int CURSOR_HIDDEN = 0;

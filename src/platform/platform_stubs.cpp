@@ -43,3 +43,5 @@ void platform_check_break() {}
 int keyboard_buffer_push(uint16_t) { return 0; }
 int keyboard_buffer_count() { return 0; }
 uint8_t keyboard_buffer_pop() { return 0; }
+const uint16_t cp437_unicode[256] = {};
+int cp437_from_unicode(uint32_t) { return -1; }
