@@ -1,5 +1,165 @@
-// STUB: replaced by the owner of this file.
+// The topic file reader: finds one topic in a topic file and loads its body
+// lines into the one topic buffer, in a single sequential pass and without
+// allocating.
+#include "platform/platform.h"
 #include "topic/topic.h"
+
 TopicText topic_text;
-uint16_t read_topic(const char*, TopicNumber) { return TOPIC_FILE_MISSING; }
-uint32_t parse_topic_number(const char*, int*) { return 0; }
+
+namespace {
+
+constexpr char BUFFER_FULL_MESSAGE[] = "Buffer is full, can't read complete topic!";
+constexpr uint32_t NUMBER_OVERFLOW = 4294967295u;
+// A read of up to TOPIC_READ_MAX characters and its NUL.
+constexpr int READ_SIZE = TOPIC_READ_MAX + 1;
+
+// Returns true for the white space a number may be preceded by: tab,
+// newline, vertical tab, form feed, carriage return and space.
+bool is_number_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Returns true when a line read from a topic file continues a body: it
+// starts with a space or is empty (starts with its newline).
+bool is_body_line(const char* line) { return line[0] == ' ' || line[0] == '\n'; }
+
+// Returns the length of the UTF-8 sequence that starts at s (at most n bytes
+// available) and stores its code point, or 0 when no well-formed sequence
+// starts there (stray continuation byte, overlong form, surrogate, beyond
+// U+10FFFF, or cut short).
+int utf8_sequence(const unsigned char* s, int n, uint32_t* code_point) {
+  unsigned char lead = s[0];
+  int length;
+  uint32_t value;
+  uint32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1Fu, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0Fu, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07u, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (length > n) return 0;
+  for (int i = 1; i < length; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (s[i] & 0x3Fu);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code_point = value;
+  return length;
+}
+
+// Turns a line saved as UTF-8 into code page 437 in place, when the line is
+// well-formed UTF-8 and holds at least one multi-byte character; characters
+// without a code page 437 glyph become '?'. Any other line is taken to be
+// code page 437 already and left alone. Returns the line's new length; the
+// text shrinks, so it is NUL-terminated again at that length.
+int utf8_to_cp437(char* line, int length) {
+  auto* text = reinterpret_cast<unsigned char*>(line);
+  bool multi_byte = false;
+  uint32_t code_point;
+  for (int i = 0; i < length;) {
+    if (text[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    int step = utf8_sequence(text + i, length - i, &code_point);
+    if (step == 0) return length;
+    multi_byte = true;
+    i += step;
+  }
+  if (!multi_byte) return length;
+
+  int out = 0;
+  for (int i = 0; i < length;) {
+    if (text[i] < 0x80) {
+      text[out++] = text[i++];
+      continue;
+    }
+    i += utf8_sequence(text + i, length - i, &code_point);
+    int code = cp437_from_unicode(code_point);
+    text[out++] = code < 0 ? '?' : static_cast<unsigned char>(code);
+  }
+  text[out] = '\0';
+  return out;
+}
+
+}  // namespace
+
+// Returns the number at the start of text as an unsigned 32-bit value: white
+// space skipped, a '-' there gives 0, one '+' allowed, then decimal digits up
+// to the first other character; no digits give 0 and a value beyond 32 bits
+// gives 4294967295. *digits, when given, receives the count of digits read
+// (0 after a '-').
+uint32_t parse_topic_number(const char* text, int* digits) {
+  auto* p = reinterpret_cast<const unsigned char*>(text);
+  int count = 0;
+  uint32_t value = 0;
+  bool overflow = false;
+  while (is_number_space(*p)) ++p;
+  if (*p != '-') {
+    if (*p == '+') ++p;
+    for (; *p >= '0' && *p <= '9'; ++p, ++count) {
+      uint32_t digit = *p - '0';
+      if (value > (NUMBER_OVERFLOW - digit) / 10) overflow = true;
+      if (!overflow) value = value * 10 + digit;
+    }
+  }
+  if (digits) *digits = count;
+  return overflow ? NUMBER_OVERFLOW : value;
+}
+
+// Loads topic `wanted` from the topic file at path into topic_text. Returns
+// TOPIC_LOADED when its header line was found (the body may be empty, or cut
+// short by a full buffer or a full line table, after the buffer-full
+// message), TOPIC_FILE_MISSING when the file cannot be opened and
+// TOPIC_NOT_FOUND when no header line carries the number; on those two the
+// topic loaded before is left as it was.
+uint16_t read_topic(const char* path, TopicNumber wanted) {
+  TextFile* file = text_open(path);
+  if (!file) return TOPIC_FILE_MISSING;
+
+  // Header search reads into a line of its own, so the loaded topic stays
+  // whole until the wanted header turns up.
+  char line[READ_SIZE];
+  for (;;) {
+    if (text_read_line(file, line, READ_SIZE) == 0) {
+      text_close(file);
+      return TOPIC_NOT_FOUND;
+    }
+    // Other topics' bodies: never a header, not worth parsing.
+    if (line[0] == ' ') continue;
+    if (parse_topic_number(line) == wanted) break;
+  }
+
+  // Body lines are read straight into their place in the buffer.
+  char* write = topic_text.text_buffer;
+  uint32_t room = topic_text.buffer_size;
+  int16_t count = 0;
+  for (;;) {
+    // Never let a read pass the end of the buffer: with less than a whole
+    // read's room left a long line is cut at the buffer's end, NUL included.
+    int size = room < static_cast<uint32_t>(READ_SIZE) ? static_cast<int>(room) : READ_SIZE;
+    if (size < 2) break;
+    int length = text_read_line(file, write, size);
+    if (length == 0 || !is_body_line(write)) break;
+    if (count == LINE_TABLE_SIZE) {
+      // One body line more than the line table holds: the topic is cut
+      // here, as at a full buffer.
+      write[0] = '\0';
+      show_message(BUFFER_FULL_MESSAGE);
+      break;
+    }
+    length = utf8_to_cp437(write, length);
+    topic_text.lines[count++] = write;
+    room -= static_cast<uint32_t>(length);
+    write += length;
+    if (room <= BUFFER_RESERVE) {
+      show_message(BUFFER_FULL_MESSAGE);
+      break;
+    }
+  }
+  topic_text.last_line = static_cast<int16_t>(count - 1);
+  text_close(file);
+  return TOPIC_LOADED;
+}

@@ -1,5 +1,133 @@
-// STUB: replaced by the owner of this file.
+// The topic viewer: shows the loaded topic full-screen, scrolls it by line
+// and by page, and hands control back to the main loop with a navigation
+// result.
+#include "core/core.h"
+#include "input/input.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
 #include "topic/topic.h"
+
 int16_t top_line, bottom_line;
-uint8_t view_topic(uint16_t) { return VIEW_MENU; }
-void draw_page(int16_t, int16_t) {}
+
+namespace {
+
+constexpr uint8_t KEY_LOW_ENTER = 13;
+constexpr uint8_t KEY_LOW_ESC = 27;
+constexpr int16_t LINE_COLUMN = 1;  // column 0 stays blank
+
+// What the viewer does after a key: redraw the page, redraw the percentage
+// only, or just wait for the next input.
+enum Then : uint8_t { THEN_PAGE, THEN_PERCENT, THEN_WAIT };
+
+// Returns the number of lines a page key moves, which is also the row of the
+// last text row.
+int16_t page_step() { return static_cast<int16_t>(screen_rows - 2); }
+
+// The first page: line 0 at the top, as far down as the topic goes. With no
+// lines (last_line -1) the range is empty and nothing is drawn.
+void first_page(int16_t last, int16_t step) {
+  top_line = 0;
+  bottom_line = last < step ? last : step;
+}
+
+// Draws one topic line at column 1 of a text row, in the normal attribute.
+void draw_line(int16_t index, int16_t row) { write_markup(LINE_COLUMN, row, topic_text.lines[index]); }
+
+}  // namespace
+
+// Clears the text window in TEXT and draws lines first..last from row 0,
+// then blanks the message field and draws the set and topic item.
+void draw_page(int16_t first, int16_t last) {
+  console_set_attribute(slot_attribute(TEXT));
+  console_clear();
+  current_attribute = slot_attribute(TEXT);
+  highlight_attribute = slot_attribute(HIGH);
+  for (int16_t index = first; index <= last; ++index) draw_line(index, static_cast<int16_t>(index - first));
+  blank_field(MESSAGE_COLUMN, status_row, MESSAGE_FIELD);
+  draw_set_and_topic();
+}
+
+// Shows the loaded topic, from its first line or, with keep_position
+// nonzero, where it was left. Returns VIEW_PREVIOUS or VIEW_NEXT for Left
+// and Right, VIEW_POINTED once pointing has stored a number in
+// current_topic, and VIEW_MENU for Esc. Leaves the console window on the
+// text window.
+uint8_t view_topic(uint16_t keep_position) {
+  console_set_window(1, 1, screen_columns, screen_rows);
+  console_set_attribute(slot_attribute(HIGH));
+  console_clear();
+  // Line insertion and deletion act at the cursor's row: keep it on the
+  // top row of the text window.
+  console_set_window(1, 1, screen_columns, static_cast<int16_t>(screen_rows - 1));
+  console_goto(1, 1);
+
+  const int16_t last = topic_text.last_line;
+  const int16_t step = page_step();
+  if (keep_position == 0) first_page(last, step);
+
+  Then then = THEN_PAGE;
+  for (;;) {
+    if (then == THEN_PAGE) draw_page(top_line, bottom_line);
+    if (then != THEN_WAIT) draw_percentage(bottom_line);
+
+    KeyCode key = wait_input();
+    then = THEN_PERCENT;
+    switch (key) {
+      case KEY_HOME:
+        first_page(last, step);
+        then = THEN_PAGE;
+        break;
+      case KEY_UP:
+        if (top_line > 0) {
+          --top_line;
+          --bottom_line;
+          console_insert_line();
+          draw_line(top_line, 0);
+        }
+        break;
+      case KEY_PGUP:
+        top_line = static_cast<int16_t>(top_line - step);
+        bottom_line = static_cast<int16_t>(bottom_line - step);
+        if (top_line < 0) first_page(last, step);
+        then = THEN_PAGE;
+        break;
+      case KEY_LEFT:
+        return VIEW_PREVIOUS;
+      case KEY_RIGHT:
+        return VIEW_NEXT;
+      case KEY_END:
+        bottom_line = last;
+        top_line = last - step < 0 ? 0 : static_cast<int16_t>(last - step);
+        then = THEN_PAGE;
+        break;
+      case KEY_DOWN:
+        if (bottom_line < last) {
+          ++top_line;
+          ++bottom_line;
+          console_delete_line();
+          draw_line(bottom_line, step);
+        }
+        break;
+      case KEY_PGDN:
+        top_line = static_cast<int16_t>(top_line + step);
+        bottom_line = static_cast<int16_t>(bottom_line + step);
+        if (bottom_line > last) {
+          bottom_line = last;
+          top_line = last - step < 0 ? 0 : static_cast<int16_t>(last - step);
+        }
+        then = THEN_PAGE;
+        break;
+      default:
+        if ((key & 0xFF) == 0) break;  // other extended keys: nothing
+        if ((key & 0xFF) == KEY_LOW_ESC) return VIEW_MENU;
+        if ((key & 0xFF) == KEY_LOW_ENTER) {
+          current_topic = point_at_topic();
+          if (!escape_flag) return VIEW_POINTED;
+          // Cancelled, or no mouse: the same topic, the same page.
+          current_topic = shown_topic;
+        }
+        then = THEN_WAIT;
+        break;
+    }
+  }
+}
