@@ -1,12 +1,83 @@
-// STUB: replaced by the owner of this file.
+// The screen model: geometry, the ten colour slots, the two drawing
+// attributes and the writers that store text straight into video memory.
+//
+// Every writer addresses a cell by its 16-bit offset within the video
+// segment, so a position off the screen lands somewhere inside the segment
+// and never outside it.
 #include "screen/screen.h"
-const uint16_t default_colour_table[COLOUR_SLOT_COUNT] = {0x17, 0x70, 0x1E, 0x03, 0x74, 0x20, 0x1E, 0x4F, 0x20, 0x78};
+
+#include "platform/platform.h"
+
+// TEXT MENU HIGH TITL HKEY SCRB CLCK ERRM INPU INAC
+const uint16_t default_colour_table[COLOUR_SLOT_COUNT] = {0x17, 0x70, 0x1E, 0x03, 0x74,
+                                                          0x20, 0x1E, 0x4F, 0x20, 0x78};
 uint16_t colour_table[COLOUR_SLOT_COUNT] = {0x17, 0x70, 0x1E, 0x03, 0x74, 0x20, 0x1E, 0x4F, 0x20, 0x78};
-int16_t screen_columns, screen_rows, status_row;
-uint8_t* screen_memory;
-uint16_t current_attribute, highlight_attribute;
-void write_markup(int16_t, int16_t, const char*) {}
-void blank_field(int16_t, int16_t, int16_t) {}
-void write_bar(int16_t, int16_t, int16_t, const char*, uint8_t) {}
-void put_cell(int16_t, int16_t, uint8_t, uint8_t) {}
-uint16_t cell_offset(int16_t, int16_t) { return 0; }
+
+// Start-up reads the real size; until then the usual 80 x 25 colour screen
+// stands in, so a writer called early still stores into a real segment.
+int16_t screen_columns = 80;
+int16_t screen_rows = 25;
+int16_t status_row = 24;
+uint8_t* screen_memory = video_colour;
+
+uint16_t current_attribute;
+uint16_t highlight_attribute;
+
+namespace {
+
+constexpr char MARKUP_TOGGLE = '\\';
+
+}  // namespace
+
+// Returns the byte offset of the cell at (column, row), wrapped to 16 bits
+// as a real-mode offset wraps.
+uint16_t cell_offset(int16_t column, int16_t row) {
+  return (uint16_t)(((int32_t)row * screen_columns + column) * 2);
+}
+
+// Stores the text from (column, row); each pair of backslashes switches
+// between current_attribute and highlight_attribute. Stops at newline or NUL.
+void write_markup(int16_t column, int16_t row, const char* text) {
+  uint16_t offset = cell_offset(column, row);
+  uint8_t attribute = (uint8_t)current_attribute;
+  bool highlighted = false;
+  for (const char* p = text; *p != '\0' && *p != '\n';) {
+    if (p[0] == MARKUP_TOGGLE && p[1] == MARKUP_TOGGLE) {
+      highlighted = !highlighted;
+      attribute = (uint8_t)(highlighted ? highlight_attribute : current_attribute);
+      p += 2;
+      continue;
+    }
+    screen_memory[offset] = (uint8_t)*p;
+    screen_memory[(uint16_t)(offset + 1)] = attribute;
+    offset = (uint16_t)(offset + 2);
+    ++p;
+  }
+}
+
+// Writes min(width, screen_columns, BLANK_FIELD_MAX) blanks in
+// current_attribute from (column, row); nothing for a width of 0 or less.
+void blank_field(int16_t column, int16_t row, int16_t width) {
+  if (width > screen_columns) width = screen_columns;
+  if (width > BLANK_FIELD_MAX) width = BLANK_FIELD_MAX;
+  if (width <= 0) return;
+  char blanks[BLANK_FIELD_MAX + 1];
+  for (int16_t i = 0; i < width; ++i) blanks[i] = ' ';
+  blanks[width] = '\0';
+  write_markup(column, row, blanks);
+}
+
+// Draws a bar: current_attribute becomes attribute (and stays so), the bar
+// is blanked, and text starts one cell in from its left end, uncut.
+void write_bar(int16_t column, int16_t row, int16_t width, const char* text, uint8_t attribute) {
+  current_attribute = attribute;
+  blank_field(column, row, width);
+  write_markup((int16_t)(column + 1), row, text);
+}
+
+// Stores one character with its attribute.
+void put_cell(int16_t column, int16_t row, uint8_t character, uint8_t attribute) {
+  uint16_t offset = cell_offset(column, row);
+  screen_memory[offset] = character;
+  screen_memory[(uint16_t)(offset + 1)] = attribute;
+}
