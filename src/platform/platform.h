@@ -105,6 +105,7 @@ struct KeyDecoder {
   uint32_t pending_since_ms;
   uint32_t escape_delay_ms;
   uint16_t buttons;  // mouse buttons held, as the reports left them
+  int discarding;    // swallowing the rest of an over-long sequence
 };
 
 void decoder_init(KeyDecoder* decoder, uint32_t escape_delay_ms);
@@ -144,12 +145,19 @@ void timer_run_due();
 uint32_t platform_tick_clock();
 // Ticks since midnight, local time, as the BIOS keeps them.
 uint32_t bios_ticks_since_midnight();
+// A fresh start of the tick service: the BIOS handler installed and every
+// tick up to now counted as delivered.
+void timer_reset();
 
 struct DosDateTime {
   int16_t year, month, day;       // month 1..12, day 1..31
   int16_t hour, minute, second;
 };
 void dos_get_date_time(DosDateTime* now);
+// Back-end overrides of the host's local time (the headless manual clock);
+// null means the host clock.
+extern void (*platform_date_time_hook)(DosDateTime* now);
+extern uint32_t (*platform_bios_ticks_hook)();
 
 // A waiting loop's pause: presents the screen, then sleeps until input
 // arrives or the next tick is due, and delivers what came.
@@ -163,6 +171,9 @@ void far_free(void* block);
 // Test and fault hook: at most this many bytes in use at once; negative
 // means no limit.
 extern int64_t far_memory_limit;
+// Starts the accounting of a fresh machine: blocks handed out before count
+// no more against the limit (they can still be freed).
+void far_reset_accounting();
 
 // ---- Paths and text files ----------------------------------------------
 
@@ -208,13 +219,62 @@ extern int16_t platform_cursor_column, platform_cursor_row;  // 0-based screen c
 extern volatile int platform_break_pending;
 // Runs the break handler when a break is pending.
 void platform_check_break();
+// The console state of a fresh start: whole-screen window, attribute 07h,
+// cursor at the top-left and shown, no break handler, no break pending,
+// empty keyboard buffer. Call after the screen size is set.
+void console_reset();
+// A poll point without the break check (mouse calls): reads arrived input
+// and delivers due ticks.
+void platform_poll_point();
 // Back end: reads what input has arrived without waiting.
 void platform_poll_input();
 // Keyboard buffer filled by the back ends: codes as console_read_key hands
 // them out (an extended key as 0 followed by its scan code).
+// keyboard_buffer_push returns 0, or -1 when the key does not fit (it is
+// dropped); keyboard_buffer_pop returns 0 when the buffer is empty.
 int keyboard_buffer_push(uint16_t key);
 int keyboard_buffer_count();
 uint8_t keyboard_buffer_pop();
+void keyboard_buffer_clear();
+
+// ---- Terminal formatting (pure, used by the terminal back end) ---------
+
+// How one PC attribute shows on a terminal. Colours are ANSI numbers 0-15;
+// -1 is the terminal's own default colour.
+struct TerminalStyle {
+  int16_t foreground, background;
+  uint8_t bold, underline, reverse, blink;
+  uint8_t blank;  // the character is not shown (monochrome 00h)
+};
+
+// Returns the style of an attribute. In mode 7 the monochrome way (07h
+// normal, bright as bold, foreground 1 underlined, 70h reverse, 00h blank);
+// otherwise PC colours become ANSI ones, bright foregrounds colours 8-15
+// where the terminal has 16 colours, else bold; 07h is the terminal's
+// default pair.
+TerminalStyle terminal_style(uint8_t attribute, int16_t video_mode, int colours);
+// Returns the attribute in which the mouse pointer shows a cell: foreground
+// and background colours swapped, bright and blink kept.
+uint8_t terminal_pointer_attribute(uint8_t attribute);
+// Returns a printable ASCII character that stands in for a code.
+char terminal_ascii_glyph(uint8_t code);
+// Returns the VT100 line-drawing letter that stands in for a code, or 0
+// when it has none.
+char terminal_line_glyph(uint8_t code);
+// Writes the SGR sequence that takes a terminal from normal to the style,
+// NUL-terminated (empty for the normal style). Returns its length, or 0
+// when it does not fit.
+int terminal_sgr(const TerminalStyle& style, char* out, int capacity);
+// Bytes one cell may take in a formatted row, and the row's fixed overhead.
+constexpr int TERMINAL_CELL_BYTES_MAX = 28;
+constexpr int TERMINAL_ROW_OVERHEAD = 8;
+// Formats one screen row (cells of character and attribute) for a
+// terminal's ordinary screen: an SGR sequence where the style changes, the
+// glyphs in UTF-8 (or ASCII when utf8 is 0), trailing 07h blanks dropped,
+// "\033[0m" at the end, no newline. Stops at the last cell that fits.
+// Returns the length, NUL-terminated.
+int terminal_format_row(const uint8_t* cells, int16_t columns, int16_t video_mode, int colours, int utf8,
+                        char* out, int capacity);
 
 // ---- Headless back end (tests) -----------------------------------------
 
@@ -248,5 +308,10 @@ const char* headless_text(int16_t column, int16_t row, int16_t width);
 extern void (*headless_starved_hook)();
 // platform_exit in headless mode: records the code and longjmps here when
 // set, else aborts.
-extern void* headless_exit_jump;  // a jmp_buf*
-extern int headless_exit_code;
+extern void* headless_exit_jump;  // a jmp_buf*; headless_reset leaves it alone
+extern int headless_exit_code;     // -1 after headless_reset until an exit
+// What platform_program_path answers (reset: "/nonexistent/dawndusk", so no
+// configuration file is found).
+void headless_set_program_path(const char* path);
+// How many platform_idle calls were made since the reset.
+uint32_t headless_idle_count();
