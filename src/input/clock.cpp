@@ -1,8 +1,113 @@
-// STUB: replaced by the owner of this file.
+// The clock in the first ten cells of the status row, kept by counting
+// timer ticks, and the timer handler that also counts the saver's ticks.
 #include "input/input.h"
+#include "screen/screen.h"
+
 TickHandler previous_timer_handler;
-uint16_t tick_count, extra_tick_taken, time_hours, time_minutes, time_seconds, show_clock = 1, draw_guard, clock_running;
-void start_clock() {}
-void stop_clock() {}
-void timer_tick() {}
-void draw_clock() {}
+uint16_t tick_count;
+uint16_t extra_tick_taken;
+uint16_t time_hours, time_minutes, time_seconds;
+uint16_t show_clock = 1;
+uint16_t draw_guard;
+uint16_t clock_running;
+
+// Ticks per hour, per minute and per second as the count since midnight is
+// divided; a second whose number is a multiple of EXTRA_TICK_EVERY lasts one
+// tick more, which makes a minute 12 x 19 + 48 x 18 = 1092 ticks.
+constexpr uint32_t TICKS_PER_HOUR = 65543;
+constexpr uint32_t TICKS_PER_MINUTE = 1092;
+constexpr uint16_t TICKS_PER_SECOND = 18;
+constexpr uint16_t EXTRA_TICK_EVERY = 5;
+constexpr int16_t CLOCK_WIDTH = 10;
+
+// Takes the time of day from the BIOS tick count and installs timer_tick,
+// chained in front of the handler found.
+void start_clock() {
+  previous_timer_handler = timer_get_handler();
+  timer_set_handler(timer_tick);
+  uint32_t count = bios_ticks_since_midnight();
+  uint32_t rest = count % TICKS_PER_HOUR;
+  time_hours = (uint16_t)(count / TICKS_PER_HOUR);
+  time_minutes = (uint16_t)(rest / TICKS_PER_MINUTE);
+  time_seconds = (uint16_t)((rest % TICKS_PER_MINUTE) / TICKS_PER_SECOND);
+  // The last ticks of a minute, an hour and the day divide to 60 seconds,
+  // 60 minutes or hour 24; carry them so the clock never shows such a time.
+  if (time_seconds >= 60) {
+    time_seconds -= 60;
+    time_minutes++;
+  }
+  if (time_minutes >= 60) {
+    time_minutes -= 60;
+    time_hours++;
+  }
+  time_hours %= 24;
+  clock_running = 1;
+}
+
+// Puts the handler found by start_clock back.
+void stop_clock() {
+  timer_set_handler(previous_timer_handler);
+  clock_running = 0;
+}
+
+// Runs on every timer tick: chains to the previous handler, counts the
+// saver's ticks, and advances and draws the time once a second.
+void timer_tick() {
+  if (previous_timer_handler != nullptr) previous_timer_handler();
+  tick_count++;
+  if (saver_on) {
+    if (idle_countdown != 0) idle_countdown--;
+    if (delay_ticks != 0) delay_ticks--;
+  }
+  if (time_seconds % EXTRA_TICK_EVERY == 0 && tick_count % TICKS_PER_SECOND == 0 && !extra_tick_taken) {
+    extra_tick_taken = 1;
+    tick_count--;
+  } else {
+    extra_tick_taken = 0;
+  }
+  if (tick_count % TICKS_PER_SECOND != 0) return;
+  time_seconds++;
+  if (time_seconds >= 60) {
+    time_seconds %= 60;
+    time_minutes++;
+    if (time_minutes >= 60) {
+      time_minutes %= 60;
+      time_hours++;
+      if (time_hours >= 24) time_hours %= 24;
+    }
+  }
+  // A tick that arrives while the clock is being drawn skips its drawing.
+  if (!draw_guard) {
+    draw_guard = 1;
+    draw_clock();
+    draw_guard = 0;
+  }
+}
+
+// Stores " hh:mm:ss " in CLCK straight into the first ten cells of the
+// status row, unless show_clock is clear or the screen cannot hold it.
+void draw_clock() {
+  if (!show_clock) return;
+  if (screen_memory == nullptr || screen_columns < CLOCK_WIDTH || screen_rows < 1 ||
+      status_row != screen_rows - 1)
+    return;
+  static const char digits[] = "0123456789";
+  const char cells[CLOCK_WIDTH] = {
+      ' ',
+      digits[time_hours / 10 % 10],
+      digits[time_hours % 10],
+      ':',
+      digits[time_minutes / 10 % 10],
+      digits[time_minutes % 10],
+      ':',
+      digits[time_seconds / 10 % 10],
+      digits[time_seconds % 10],
+      ' ',
+  };
+  uint8_t attribute = slot_attribute(CLCK);
+  for (int16_t column = 0; column < CLOCK_WIDTH; column++) {
+    uint16_t offset = cell_offset(column, status_row);
+    screen_memory[offset] = (uint8_t)cells[column];
+    screen_memory[(uint16_t)(offset + 1)] = attribute;
+  }
+}

@@ -90,3 +90,13 @@ extern int16_t banner_row_step, banner_column_step;
 extern int16_t banner_step_countdown, banner_step_period;
 
 void run_screen_saver();
+
+// The saver's stages, shared by run_screen_saver and the tests.
+extern int16_t saver_banner_length;  // bytes of saver_banner
+// Builds saver_banner anew; the view starts as its first 20 bytes.
+void build_saver_banner();
+// Places the letters on their start diagonal and blacks out the screen.
+void start_saver_animation();
+// Runs one frame. Returns nonzero, drawing nothing, when the mouse moved or
+// was clicked (after its release).
+int run_saver_frame();

@@ -1,6 +1,70 @@
-// STUB: replaced by the owner of this file.
+// Unified input: the keyboard and the mouse merged into one stream of key
+// codes, and the place where idleness starts the screen saver.
 #include "input/input.h"
+
 uint16_t escape_flag;
 int16_t vertical_sensitivity = 30, horizontal_sensitivity = 100;
+// Counted down by the timer handler; it runs only at the platform's poll
+// points, so every access here sees the whole value.
 uint32_t idle_countdown;
-KeyCode wait_input() { return 27; }
+
+constexpr uint16_t RIGHT_BUTTON = 2;
+
+// Waits for the next input and returns its code: a key (extended keys as
+// scan code << 8), an arrow for mouse motion that reaches a sensitivity,
+// Enter for the left button and Esc for the right one, both on release.
+// escape_flag is set exactly when Esc is returned. Every code returned
+// restarts the idle countdown.
+KeyCode wait_input() {
+  escape_flag = 0;
+  int16_t vertical_sum = 0;
+  int16_t horizontal_sum = 0;
+  for (;;) {
+    if (button_count != 0) {
+      read_mouse_motion();
+      vertical_sum = (int16_t)(vertical_sum + motion_y);
+      horizontal_sum = (int16_t)(horizontal_sum + motion_x);
+      // Horizontal first: a diagonal move gives Left or Right and the
+      // vertical part is forgotten with the return.
+      if (horizontal_sum / horizontal_sensitivity != 0) {
+        idle_countdown = saver_timeout;
+        return horizontal_sum > 0 ? KEY_RIGHT : KEY_LEFT;
+      }
+      if (vertical_sum / vertical_sensitivity != 0) {
+        idle_countdown = saver_timeout;
+        return vertical_sum > 0 ? KEY_DOWN : KEY_UP;
+      }
+      read_mouse_buttons();
+      if (button_state != 0) {
+        uint16_t pressed = button_state;
+        // The click counts on release; a second button pressed meanwhile
+        // does not change what it was.
+        for (;;) {
+          read_mouse_buttons();
+          if (button_state == 0) break;
+          platform_idle();
+        }
+        idle_countdown = saver_timeout;
+        if (pressed & RIGHT_BUTTON) {
+          escape_flag = 1;
+          return KEY_ESC;
+        }
+        return KEY_ENTER;
+      }
+    }
+    if (idle_countdown == 0) run_screen_saver();
+    if (!console_key_waiting()) {
+      // Nothing yet: sleep until input or the next tick instead of spinning.
+      platform_idle();
+      continue;
+    }
+    KeyCode code = console_read_key();
+    if (code == 0) {
+      code = (KeyCode)(console_read_key() << 8);
+    } else if (code == KEY_ESC) {
+      escape_flag = 1;
+    }
+    idle_countdown = saver_timeout;
+    return code;
+  }
+}
