@@ -1,6 +1,142 @@
-// STUB: replaced by the owner of this file.
+// The Date command: a month menu, a grid of the month's days and a
+// Morning/Evening menu, each cancelled back to the one before.
+#include "config/config.h"
 #include "core/core.h"
-MenuItem month_menu_items[12];
-MenuItem half_menu_items[2];
+#include "input/input.h"
+#include "platform/platform.h"
+
+MenuItem month_menu_items[12] = {
+    {"Januari", 1, 1}, {"Februari", 1, 1},  {"March", 1, 1},   {"April", 1, 1},
+    {"May", 3, 1},     {"June", 2, 1},      {"July", 3, 1},    {"August", 3, 1},
+    {"September", 1, 1}, {"October", 1, 1}, {"November", 1, 1}, {"December", 1, 1},
+};
+
+MenuItem half_menu_items[2] = {{"Morning", 1, 1}, {"Evening", 1, 1}};
+
 const int16_t days_in_month[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-TopicNumber pick_date() { return 0; }
+
+namespace {
+
+constexpr int16_t MENU_COLUMN = 3;
+constexpr int16_t MENU_ROW = 5;
+constexpr const char MONTH_TITLE[] = "Select month";
+constexpr int16_t UNSTEERED_SENSITIVITY = 100;  // sideways, outside the grid
+
+// The day grid: 16 columns by 8 rows from column 2, row 4; seven days a
+// column, three cells apart, from column 3, row 5.
+constexpr int16_t GRID_LEFT = 2;
+constexpr int16_t GRID_TOP = 4;
+constexpr int16_t GRID_WIDTH = 16;
+constexpr int16_t GRID_HEIGHT = 8;
+constexpr int16_t DAY_COLUMN = 3;
+constexpr int16_t DAY_ROW = 5;
+constexpr int16_t DAY_SPACING = 3;
+constexpr int16_t DAYS_PER_COLUMN = 7;
+
+constexpr uint8_t SCAN_UP = 0x48;
+constexpr uint8_t SCAN_DOWN = 0x50;
+constexpr uint8_t SCAN_LEFT = 0x4B;
+constexpr uint8_t SCAN_RIGHT = 0x4D;
+
+// Writes the decimal digits of value (0 to 99999) with a NUL. Returns the
+// position after the last digit.
+char* write_decimal(char* dest, int value) {
+  char digits[6];
+  int count = 0;
+  do {
+    digits[count++] = (char)('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && count < 5);
+  while (count > 0) *dest++ = digits[--count];
+  *dest = '\0';
+  return dest;
+}
+
+// Writes the number of day d (0-based) at its cell in the attribute.
+void draw_day(int16_t d, uint8_t attribute) {
+  char text[4];
+  write_decimal(text, d + 1);
+  current_attribute = attribute;
+  write_markup((int16_t)(DAY_COLUMN + DAY_SPACING * (d / DAYS_PER_COLUMN)),
+               (int16_t)(DAY_ROW + d % DAYS_PER_COLUMN), text);
+}
+
+// Shows the days of month m and moves the bar from day d until Enter or
+// Esc. Returns the day under the bar; escape_flag tells whether it was
+// cancelled. The screen under the grid is put back.
+int16_t pick_day(int16_t m, int16_t d) {
+  int16_t count = days_in_month[m];
+  // 1-based console coordinates of the grid's cells.
+  const int16_t left = GRID_LEFT + 1, top = GRID_TOP + 1;
+  const int16_t right = GRID_LEFT + GRID_WIDTH, bottom = GRID_TOP + GRID_HEIGHT;
+  uint8_t saved[GRID_WIDTH * GRID_HEIGHT * 2];
+
+  console_set_window(left, top, right, bottom);
+  console_save_rect(left, top, right, bottom, saved);
+  console_set_attribute(slot_attribute(MENU));
+  console_clear();
+  write_bar(GRID_LEFT, GRID_TOP, GRID_WIDTH, month_menu_items[m].text, slot_attribute(TITL));
+  for (int16_t i = 0; i < count; ++i) draw_day(i, slot_attribute(MENU));
+
+  escape_flag = 0;
+  KeyCode code = 0;
+  do {
+    draw_day(d, slot_attribute(SCRB));  // the bar covers the digits only
+    code = wait_input();
+    draw_day(d, slot_attribute(MENU));
+    if ((code & 0xFF) != 0) continue;  // Enter and Esc end the loop below
+    switch (code >> 8) {
+      case SCAN_UP:
+        if (d % DAYS_PER_COLUMN != 0) --d;
+        break;
+      case SCAN_DOWN:
+        if ((d + 1) % DAYS_PER_COLUMN != 0 && d + 1 < count) ++d;
+        break;
+      case SCAN_LEFT:
+        if (d >= DAYS_PER_COLUMN) d -= DAYS_PER_COLUMN;
+        break;
+      case SCAN_RIGHT:
+        if (d + DAYS_PER_COLUMN < count) d += DAYS_PER_COLUMN;
+        break;
+      default:
+        break;
+    }
+  } while (!escape_flag && code != KEY_ENTER);
+
+  console_restore_rect(left, top, right, bottom, saved);
+  return d;
+}
+
+}  // namespace
+
+// Lets the user pick a day's Morning or Evening reading, starting from
+// today. Returns its topic number; escape_flag is set (and the number
+// means nothing) when the month menu was cancelled.
+TopicNumber pick_date() {
+  for (;;) {
+    int16_t m = menu_box(month_menu_items, MONTH_TITLE, 12, MENU_COLUMN, MENU_ROW,
+                         (int16_t)(today_month - 1), hotkeys_on);
+    if (escape_flag) {
+      horizontal_sensitivity = UNSTEERED_SENSITIVITY;
+      return 0;
+    }
+    for (;;) {
+      // Sideways movement steps through the grid as readily as up and down.
+      horizontal_sensitivity = vertical_sensitivity;
+      int16_t d = days_in_month[m] >= today_day ? (int16_t)(today_day - 1) : (int16_t)0;
+      d = pick_day(m, d);
+      if (escape_flag) break;  // back to the month menu, on today's month
+
+      char title[16];
+      char* at = write_decimal(title, d + 1);
+      *at++ = ' ';
+      for (const char* name = month_menu_items[m].text; *name != '\0'; ++name) *at++ = *name;
+      *at = '\0';
+      int16_t e = menu_box(half_menu_items, title, 2, MENU_COLUMN, MENU_ROW, today_evening,
+                           hotkeys_on);
+      if (escape_flag) continue;  // the grid again, starting from today's day
+      horizontal_sensitivity = UNSTEERED_SENSITIVITY;
+      return topic_for_date((int16_t)(m + 1), (int16_t)(d + 1), e != 0 ? 1 : 0);
+    }
+  }
+}

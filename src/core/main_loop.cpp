@@ -1,12 +1,244 @@
-// STUB: replaced by the owner of this file.
+// The main loop: loads the topic asked for, falls back when it is missing,
+// follows redirections, hands the screen to the viewer and runs the main
+// menu's commands.
+#include <cstring>
+#include "config/config.h"
 #include "core/core.h"
+#include "input/input.h"
+#include "platform/platform.h"
+
 TopicNumber current_topic, shown_topic;
 int32_t shown_set_index;
 FirstShown first_shown;
 uint16_t load_result;
 int16_t menu_choice = 3;
 uint16_t keep_position;
+
 char set_item_text[SET_NAME_SIZE + 1] = "*TOPICS";
-MenuItem main_menu_items[MAIN_MENU_COUNT];
-uint16_t run_main_loop() { return 0; }
-TopicNumber prompt_topic_number() { return 0; }
+
+MenuItem main_menu_items[MAIN_MENU_COUNT] = {
+    {"Date", 1, 1},    {set_item_text, 1, 1}, {"Topic#", 1, 1}, {"M&E", 1, 1},
+    {"Point", 1, 0},   {"Index", 1, 1},       {"History", 1, 0}, {"Quit", 1, 1},
+};
+
+namespace {
+
+// A chain of this many redirections with no topic shown is taken as a
+// circle in the collection and ends like a missing topic.
+constexpr int MAX_REDIRECTS = 16;
+
+enum MenuCommand : int16_t {
+  COMMAND_DATE = 0,
+  COMMAND_NEXT_SET = 1,
+  COMMAND_TOPIC_NUMBER = 2,
+  COMMAND_TODAY = 3,
+  COMMAND_POINT = 4,
+  COMMAND_INDEX = 5,
+  COMMAND_HISTORY = 6,
+  COMMAND_QUIT = 7,
+};
+
+constexpr int16_t MENU_COLUMN = 3;
+constexpr int16_t MENU_ROW = 5;
+constexpr const char MENU_TITLE[] = "DAWNDUSK";
+
+constexpr const char REDIRECT_WORD[] = "next";
+constexpr int REDIRECT_WORD_AT = 1;    // line 0 from its second character
+constexpr int REDIRECT_NUMBER_AT = 6;  // the number from its seventh
+
+// The topic-number prompt on the status row.
+constexpr int16_t PROMPT_LEFT = 10;  // 1-based window columns 10 to 50
+constexpr int16_t PROMPT_RIGHT = 50;
+constexpr int16_t PROMPT_TEXT_COLUMN = 10;
+constexpr int16_t PROMPT_CURSOR_COLUMN = 27;  // window column, behind the prompt
+constexpr uint8_t PROMPT_CAPACITY = 6;        // five characters and the terminator
+constexpr const char PROMPT_TEXT[] = " Enter new topic number: ";
+
+constexpr int MESSAGE_SIZE = 64;
+
+// Shows " Topic NNNNN (SET)" followed by the ending on the status row and
+// waits for one input.
+void report_topic(const char* ending) {
+  char message[MESSAGE_SIZE];
+  char field[NUMBER_FIELD + 1];
+  format_number_field(field, current_topic, NUMBER_FIELD, 1);
+  size_t at = 0;
+  auto append = [&](const char* text) {
+    for (; *text != '\0' && at < sizeof message - 1; ++text) message[at++] = *text;
+  };
+  append(" Topic ");
+  append(field);
+  append(" (");
+  append(current_set->name);
+  append(ending);
+  message[at] = '\0';
+  show_message(message);
+}
+
+// After a topic could not be shown: goes back to the shown topic, or to the
+// first topic of the run. Returns nonzero when nothing is left to show.
+int fall_back() {
+  if (current_topic != shown_topic) {
+    current_topic = shown_topic;  // read anew; topic 0 when nothing is shown
+    shown_topic = 0;
+    return 0;
+  }
+  if ((int32_t)first_shown.set_index == current_set_index && first_shown.number == shown_topic)
+    return 1;
+  current_topic = first_shown.number;
+  current_set_index = first_shown.set_index;
+  return 0;
+}
+
+// Returns nonzero when the line is a redirection and stores its target.
+int redirect_target(const char* line, TopicNumber* target) {
+  if (line[0] == '\n' || line[0] == '\0') return 0;
+  for (int i = 0; REDIRECT_WORD[i] != '\0'; ++i)
+    if (line[REDIRECT_WORD_AT + i] != REDIRECT_WORD[i]) return 0;
+  // The number is read from the line alone: a line that ends early names
+  // topic 0 and never reaches into the text behind it.
+  char number[TOPIC_READ_MAX + 1];
+  int length = 0;
+  for (int i = REDIRECT_WORD_AT + 4; line[i] != '\n' && line[i] != '\0'; ++i) {
+    if (i >= REDIRECT_NUMBER_AT && length < TOPIC_READ_MAX) number[length++] = line[i];
+  }
+  number[length] = '\0';
+  *target = parse_topic_number(number);
+  return 1;
+}
+
+}  // namespace
+
+// Runs the reader until Quit or until no topic at all can be shown. Returns
+// shut_down's result, 0.
+uint16_t run_main_loop() {
+  enum Step { LOAD, VIEW, MENU };
+  Step step = LOAD;
+  int redirects = 0;  // redirections since a topic was last shown
+
+  for (;;) {
+    if (step == LOAD) {
+      make_set_current();
+      build_topic_path(current_topic);
+      if (current_topic == shown_topic && shown_topic != 0 && current_set_index == shown_set_index)
+        load_result = TOPIC_LOADED;  // still in the buffer
+      else
+        load_result = read_topic(topic_path, current_topic);
+
+      if (load_result != TOPIC_LOADED) {
+        report_topic(") doesn't exist!");
+        if (fall_back() != 0) return (uint16_t)shut_down();
+        continue;
+      }
+
+      TopicNumber target = 0;
+      if (topic_text.last_line >= 0 && redirect_target(topic_text.lines[0], &target)) {
+        if (++redirects > MAX_REDIRECTS) {
+          report_topic(") redirects in a circle!");
+          if (fall_back() != 0) return (uint16_t)shut_down();
+          continue;
+        }
+        current_topic = target;
+        shown_topic = 0;
+        continue;
+      }
+      redirects = 0;
+
+      if (!first_shown.recorded) {
+        first_shown.recorded = 1;
+        first_shown.number = current_topic;
+        first_shown.set_index = (uint8_t)current_set_index;
+      }
+      shown_set_index = current_set_index;
+      shown_topic = current_topic;
+      push_history(current_topic);
+      step = VIEW;
+    }
+
+    if (step == VIEW) {
+      uint8_t result = (uint8_t)view_topic(keep_position);
+      keep_position = 0;
+      step = LOAD;
+      if (result == VIEW_NEXT) {
+        ++current_topic;
+      } else if (result == VIEW_PREVIOUS) {
+        if (current_topic != 0) --current_topic;
+      } else if (result != VIEW_POINTED) {
+        step = MENU;
+      }
+      if (step == LOAD) continue;
+    }
+
+    // The main menu.
+    menu_choice = menu_box(main_menu_items, MENU_TITLE, MAIN_MENU_COUNT, MENU_COLUMN, MENU_ROW,
+                           menu_choice, hotkeys_on);
+    if (!escape_flag) {
+      switch (menu_choice) {
+        case COMMAND_DATE:
+          current_topic = pick_date();
+          if (!escape_flag) current_set_index = 0;
+          break;
+        case COMMAND_NEXT_SET:
+          if (++current_set_index >= topic_set_count) current_set_index = 0;
+          make_set_current();
+          break;
+        case COMMAND_TOPIC_NUMBER:
+          current_topic = prompt_topic_number();
+          break;
+        case COMMAND_TODAY:
+          current_topic = todays_topic();
+          current_set_index = 0;
+          break;
+        case COMMAND_POINT:
+          current_topic = point_at_topic();
+          break;
+        case COMMAND_INDEX:
+          current_topic = current_set->index_topic;
+          break;
+        case COMMAND_HISTORY:
+          current_topic = pick_from_history();
+          break;
+        default:
+          break;
+      }
+      // The set command only prepares the next command: the menu reopens on it.
+      if (menu_choice == COMMAND_NEXT_SET && !escape_flag) {
+        step = MENU;
+        continue;
+      }
+    }
+    if (escape_flag) {
+      // Cancelled: the shown topic is still in the buffer; show it again
+      // where it was left, reading nothing.
+      current_topic = shown_topic;
+      current_set_index = shown_set_index;
+      make_set_current();
+      keep_position = 1;
+      step = VIEW;
+      continue;
+    }
+    if (menu_choice == COMMAND_QUIT) return (uint16_t)shut_down();
+    step = LOAD;
+  }
+}
+
+// The Topic# command: reads up to five characters on the status row.
+// Returns their number; escape_flag is set when it is 0 and the text does
+// not begin with the digit 0 (empty, a letter, a sign, Esc).
+TopicNumber prompt_topic_number() {
+  console_set_window(PROMPT_LEFT, screen_rows, PROMPT_RIGHT, screen_rows);
+  current_attribute = slot_attribute(INPU);
+  console_set_attribute(slot_attribute(INPU));
+  console_clear();
+  write_markup(PROMPT_TEXT_COLUMN, status_row, PROMPT_TEXT);
+  console_goto(PROMPT_CURSOR_COLUMN, 1);
+  console_set_cursor(CURSOR_NORMAL);
+
+  uint8_t counted[2 + PROMPT_CAPACITY] = {PROMPT_CAPACITY, 0};
+  const char* text = console_read_line(counted);
+  TopicNumber topic = parse_topic_number(text);
+
+  console_set_cursor(CURSOR_HIDDEN);
+  escape_flag = (topic == 0 && text[0] != '0') ? 1 : 0;
+  return topic;
+}

@@ -1,4 +1,172 @@
-// STUB: replaced by the owner of this file.
+// The program's entry and its one way out.
+#include <cstring>
+#include "config/config.h"
 #include "core/core.h"
-int start_up(const char*) { return 0; }
-int shut_down() { return 0; }
+#include "input/input.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int16_t MAIN_MENU_START_CHOICE = 3;  // M&E
+constexpr int16_t START_VERTICAL_SENSITIVITY = 30;
+constexpr int16_t START_HORIZONTAL_SENSITIVITY = 100;
+constexpr const char DEFAULT_SET_NAME[] = "TOPICS";
+
+// The closing screen.
+constexpr uint8_t CLOSING_NORMAL = 0x07;
+constexpr uint8_t CLOSING_RULE = 0x08;
+constexpr uint8_t CLOSING_NAME = 0x03;
+constexpr uint8_t CLOSING_PLEASE = 0x04;
+constexpr uint8_t RULE_CHARACTER = 0xC4;
+constexpr int RULE_LENGTH = 54;
+constexpr int16_t CLOSING_CURSOR_ROW = 12;  // 1-based: row 11, below the closing screen
+
+struct ClosingLine {
+  int16_t column, row;
+  const char* text;  // nullptr: a rule
+  uint8_t normal, highlight;
+};
+
+constexpr ClosingLine CLOSING_LINES[] = {
+    {2, 0, nullptr, CLOSING_RULE, CLOSING_RULE},
+    {8, 1, "\\\\DAWNDUSK 0.41\\\\ a reader of morning and evening readings", CLOSING_NORMAL,
+     CLOSING_NAME},
+    {2, 3, "Did you enjoy this program? \\\\Please tell everybody!\\\\", CLOSING_NORMAL,
+     CLOSING_PLEASE},
+    {2, 4, "Do you have any complaints or wishes?", CLOSING_NORMAL, CLOSING_NAME},
+    {2, 5, "Please mail me\\\\:\\\\ no address is given; read instead", CLOSING_NORMAL, CLOSING_NAME},
+    {16, 6, "the \\\\README.md\\\\ beside the sources, and try", CLOSING_NORMAL, CLOSING_NAME},
+    {16, 7, "\\\\dawndusk --help\\\\ for the keys and the settings", CLOSING_NORMAL, CLOSING_NAME},
+    {16, 8, "of the \\\\.cfg\\\\ file that lies beside the program.", CLOSING_NORMAL, CLOSING_NAME},
+    {2, 9, nullptr, CLOSING_RULE, CLOSING_RULE},
+};
+
+// Takes the screen size for the writers and the status row.
+void read_screen_size() {
+  ScreenInfo info;
+  console_screen_info(&info);
+  screen_rows = info.screen_height;
+  screen_columns = info.screen_width;
+  status_row = (int16_t)(screen_rows - 1);
+}
+
+// Chooses the video memory by the video mode: mode 7 is monochrome.
+void choose_video_memory() {
+  screen_memory =
+      video_segment(query_video_mode() == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT);
+}
+
+// Returns 0 when a topic buffer could be had, trying ever smaller blocks.
+int allocate_topic_buffer() {
+  for (uint32_t size = TOPIC_BUFFER_MAX; size > 0; size -= TOPIC_BUFFER_STEP) {
+    void* block = far_alloc(size);
+    if (block != nullptr) {
+      topic_text.text_buffer = (char*)block;
+      topic_text.buffer_size = (uint16_t)size;
+      return 0;
+    }
+  }
+  topic_text.text_buffer = nullptr;
+  topic_text.buffer_size = 0;
+  return -1;
+}
+
+// Gives every set that names no directory of its own the base directory.
+void complete_set_directories() {
+  for (int i = 0; i < topic_set_count; ++i) {
+    TopicSet* set = &topic_sets[i];
+    if (std::strcmp(set->directory, set->name) != 0) continue;
+    char name[SET_NAME_SIZE];
+    std::memcpy(name, set->name, sizeof name);
+    name[SET_NAME_SIZE - 1] = '\0';
+    size_t at = 0;
+    for (const char* from = bible_dir; *from != '\0' && at < SET_DIRECTORY_SIZE - 1; ++from)
+      set->directory[at++] = *from;
+    for (const char* from = name; *from != '\0' && at < SET_DIRECTORY_SIZE - 1; ++from)
+      set->directory[at++] = *from;
+    set->directory[at] = '\0';
+  }
+}
+
+}  // namespace
+
+// Prepares every global in its fixed order and runs the main loop. Returns
+// the main loop's result, 0, once shut_down has run.
+int start_up(const char* program_path) {
+  console_set_break_handler(shut_down);
+  choose_video_memory();
+
+  if (allocate_topic_buffer() != 0) {
+    // The screen size is not read yet: take it now so that the message
+    // stands on the bottom row, and arm the countdown so that the wait
+    // cannot start the screen saver (the clock does not run yet, so
+    // nothing counts it down).
+    read_screen_size();
+    idle_countdown = saver_timeout;
+    show_message("Not enough memory!");
+    return shut_down();
+  }
+
+  current_topic = todays_topic();
+  vertical_sensitivity = START_VERTICAL_SENSITIVITY;
+  horizontal_sensitivity = START_HORIZONTAL_SENSITIVITY;
+  read_screen_size();
+  start_clock();
+
+  // Set 0 before the configuration: its directory is its name until the
+  // base directory is put in front below.
+  std::memcpy(topic_sets[0].name, DEFAULT_SET_NAME, sizeof DEFAULT_SET_NAME);
+  std::memcpy(topic_sets[0].directory, DEFAULT_SET_NAME, sizeof DEFAULT_SET_NAME);
+  topic_sets[0].history_count = 0;
+
+  read_configuration(program_path);
+  complete_set_directories();
+
+  detect_mouse();
+  if (button_count != 0) {
+    main_menu_items[MENU_POINT_ITEM].enabled = 1;
+    hide_mouse_pointer();  // detection leaves it visible; pointing shows it
+  }
+
+  idle_countdown = saver_timeout;
+  console_set_cursor(CURSOR_HIDDEN);
+
+  menu_choice = MAIN_MENU_START_CHOICE;
+  keep_position = 0;
+  return run_main_loop();
+}
+
+// Stops the clock, leaves the closing screen with the cursor below it and
+// releases the topic buffer. Returns 0, the exit code; as the Ctrl-Break
+// handler, 0 also ends the program.
+int shut_down() {
+  if (clock_running) stop_clock();  // first, so the clock no longer draws
+
+  // A break can come before the video memory or the screen size was taken.
+  if (screen_memory == nullptr) choose_video_memory();
+  ScreenInfo info;
+  console_screen_info(&info);
+  if (screen_columns <= 0 || screen_rows <= 0) read_screen_size();
+
+  console_set_window(1, 1, info.screen_width, info.screen_height);
+  console_set_attribute(CLOSING_NORMAL);
+  console_set_cursor(CURSOR_NORMAL);
+  console_clear();
+
+  char rule[RULE_LENGTH + 1];
+  std::memset(rule, RULE_CHARACTER, RULE_LENGTH);
+  rule[RULE_LENGTH] = '\0';
+  for (const ClosingLine& line : CLOSING_LINES) {
+    current_attribute = line.normal;
+    highlight_attribute = line.highlight;
+    write_markup(line.column, line.row, line.text != nullptr ? line.text : rule);
+  }
+  console_goto(1, CLOSING_CURSOR_ROW);
+
+  if (topic_text.text_buffer != nullptr) {
+    far_free(topic_text.text_buffer);
+    topic_text.text_buffer = nullptr;
+    topic_text.buffer_size = 0;
+  }
+  return 0;
+}
