@@ -1,0 +1,407 @@
+// dawndusk-check: walks every topic file of every topic set and reports, in
+// lines an author can act on, what the reader would stumble over. Topics are
+// finally looked up with the reader itself, so what this tool calls present
+// is what the program shows.
+#include "collection_check.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "core/core.h"
+#include "input/input.h"
+#include "platform/platform.h"
+#include "topic/topic.h"
+
+namespace {
+
+constexpr int READ_SIZE = TOPIC_READ_MAX + 1;
+constexpr int READINGS = 732;
+// The reader stops once a stored line leaves this little room or less.
+constexpr unsigned TOPIC_ROOM = TOPIC_BUFFER_MAX - BUFFER_RESERVE - 1;
+
+const char* const MONTH_NAMES[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                     "July",    "August",   "September", "October", "November", "December"};
+
+struct TopicInfo {
+  std::string file;
+  int line;
+  bool redirects;
+  TopicNumber target;
+};
+
+struct Checker {
+  FILE* out;
+  int problems;
+};
+
+char topic_buffer[TOPIC_BUFFER_MAX];
+
+// Reports one problem, prefixed with its place when there is one.
+void report(Checker& check, const std::string& place, int line, const std::string& text) {
+  if (place.empty())
+    std::fprintf(check.out, "%s\n", text.c_str());
+  else if (line > 0)
+    std::fprintf(check.out, "%s:%d: %s\n", place.c_str(), line, text.c_str());
+  else
+    std::fprintf(check.out, "%s: %s\n", place.c_str(), text.c_str());
+  ++check.problems;
+}
+
+bool ends_with_separator(const std::string& path) {
+  return !path.empty() && (path.back() == '/' || path.back() == '\\');
+}
+
+// Returns the name of a directory group as the reader builds it.
+std::string group_suffix(unsigned group) {
+  char text[16];
+  std::snprintf(text, sizeof text, group > 10 ? "%u" : "0%u", group);
+  return text;
+}
+
+bool all_digits(const char* text) {
+  if (*text == 0) return false;
+  for (; *text; ++text)
+    if (!std::isdigit((unsigned char)*text)) return false;
+  return true;
+}
+
+// Returns true when a line toggles the highlight an odd number of times, as
+// the markup writer counts pairs of backslashes.
+bool markup_unbalanced(const char* line) {
+  int toggles = 0;
+  for (const char* p = line; *p && *p != '\n';) {
+    if (p[0] == '\\' && p[1] == '\\') {
+      ++toggles;
+      p += 2;
+    } else {
+      ++p;
+    }
+  }
+  return toggles % 2 != 0;
+}
+
+// Returns the first byte of a line that is no text in any code page, or -1.
+int control_byte(const char* line) {
+  for (const unsigned char* p = (const unsigned char*)line; *p && *p != '\n'; ++p)
+    if ((*p < 0x20 && *p != '\t') || *p == 0x7F) return *p;
+  return -1;
+}
+
+// Reports text that a Ctrl-Z hides: the reader ends a file at its first one.
+void check_ctrl_z(Checker& check, const std::string& host) {
+  FILE* file = std::fopen(host.c_str(), "rb");
+  if (!file) return;
+  long offset = 0;
+  long ctrl_z = -1;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) {
+    if (ctrl_z < 0 && c == 0x1A) {
+      ctrl_z = offset;
+    } else if (ctrl_z >= 0 && !std::isspace(c) && c != 0x1A) {
+      report(check, host, 0,
+             "a Ctrl-Z at byte " + std::to_string(ctrl_z) + " ends the file; the text after it is never read");
+      break;
+    }
+    ++offset;
+  }
+  std::fclose(file);
+}
+
+// Scans one topic file of a set, checking its lines and noting each topic
+// that the reader can reach in `topics`.
+void check_file(Checker& check, const std::string& host, unsigned group, unsigned block,
+                std::map<TopicNumber, TopicInfo>& topics) {
+  check_ctrl_z(check, host);
+  TextFile* file = text_open(host.c_str());
+  if (!file) {
+    report(check, host, 0, "cannot be read");
+    return;
+  }
+  char line[READ_SIZE];
+  std::map<TopicNumber, int> seen;
+  int number = 0;           // physical line number
+  bool continues = false;   // the previous read stopped inside a long line
+  bool in_topic = false;
+  TopicNumber topic = 0;
+  int topic_line = 0;
+  long body_lines = 0;
+  unsigned long body_bytes = 0;
+
+  auto close_topic = [&]() {
+    if (!in_topic) return;
+    if (body_lines > LINE_TABLE_SIZE)
+      report(check, host, topic_line,
+             "topic " + std::to_string(topic) + " has " + std::to_string(body_lines) + " lines; only the first " +
+                 std::to_string(LINE_TABLE_SIZE) + " are shown");
+    if (body_bytes > TOPIC_ROOM)
+      report(check, host, topic_line,
+             "topic " + std::to_string(topic) + " holds " + std::to_string(body_bytes) +
+                 " characters; the topic buffer holds " + std::to_string(TOPIC_ROOM) + ", so it is cut short");
+    in_topic = false;
+  };
+
+  int length;
+  while ((length = text_read_line(file, line, READ_SIZE)) > 0) {
+    if (!continues) ++number;
+    bool whole = line[length - 1] == '\n';
+    if (!whole && length == TOPIC_READ_MAX && !continues)
+      report(check, host, number,
+             "line is longer than " + std::to_string(TOPIC_READ_MAX) +
+                 " characters; its rest is read as a line of its own");
+    bool fragment = continues;
+    continues = !whole && length == TOPIC_READ_MAX;
+
+    int control = control_byte(line);
+    if (control >= 0) {
+      char text[64];
+      std::snprintf(text, sizeof text, "control byte 0x%02X in the text", control);
+      report(check, host, number, text);
+    }
+    if (markup_unbalanced(line)) report(check, host, number, "unbalanced highlight markup (an odd number of \\\\)");
+
+    bool body = line[0] == ' ' || line[0] == '\n';
+    if (body && in_topic) {
+      if (body_lines == 0 && std::strncmp(line + 1, "next", 4) == 0) {
+        topics[topic].redirects = true;
+        topics[topic].target = length > 6 ? parse_topic_number(line + 6) : 0;
+      }
+      ++body_lines;
+      body_bytes += (unsigned long)length;
+      continue;
+    }
+    if (body) {
+      if (line[0] == '\n' && group == 0 && block == 0)
+        report(check, host, number, "an empty line before any topic is taken as the header of topic 0");
+      continue;
+    }
+    close_topic();
+    if (fragment) {
+      report(check, host, number, "the rest of a long line does not start with a blank, so it is taken as a header line");
+    }
+    int digits = 0;
+    TopicNumber found = parse_topic_number(line, &digits);
+    if (digits == 0) {
+      if (line[0] == '\t')
+        report(check, host, number, "line starts with a tab, which ends the topic's text (body lines start with a blank)");
+      else
+        report(check, host, number, "line does not start with a blank, so it is taken as the header of topic 0");
+    }
+    auto first = seen.find(found);
+    if (first != seen.end()) {
+      report(check, host, number,
+             "topic " + std::to_string(found) + " appears again (first at line " + std::to_string(first->second) +
+                 "); this one is never reached");
+      continue;  // its body belongs to no reachable topic
+    }
+    seen[found] = number;
+    unsigned want_group = found / 3000 * 3;
+    unsigned want_block = found / 50 * 50;
+    if (digits > 0 && (want_group != group || want_block != block)) {
+      char place[64];
+      std::snprintf(place, sizeof place, "%s\\T%05u", group_suffix(want_group).c_str(), want_block % 100000);
+      report(check, host, number,
+             "topic " + std::to_string(found) + " is never found here: the reader looks for it in group " +
+                 place);
+      continue;
+    }
+    if (digits == 0) continue;
+    in_topic = true;
+    topic = found;
+    topic_line = number;
+    body_lines = 0;
+    body_bytes = 0;
+    topics[topic] = TopicInfo{host, number, false, 0};
+  }
+  close_topic();
+  text_close(file);
+}
+
+// Splits a set's directory into the folder that holds its groups and the
+// name that each group directory starts with.
+bool split_directory(const char* directory, std::string& parent, std::string& stem) {
+  std::string dos = directory;
+  size_t cut = dos.find_last_of("\\/");
+  std::string parent_dos = cut == std::string::npos ? "" : dos.substr(0, cut + 1);
+  stem = cut == std::string::npos ? dos : dos.substr(cut + 1);
+  if (parent_dos.empty()) parent_dos = ".";
+  if (parent_dos.size() == 2 && parent_dos[1] == ':') parent_dos += "\\";
+  char host[HOST_PATH_MAX];
+  if (dos_map_path(parent_dos.c_str(), host, sizeof host) != 0) return false;
+  parent = host;
+  return true;
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper((unsigned char)a[i]) != std::toupper((unsigned char)b[i])) return false;
+  return true;
+}
+
+// Checks one set: its group directories and files, its redirections, and
+// (for the default set) the readings of the year. Returns the topics found.
+void check_set(Checker& check, int index, std::map<TopicNumber, TopicInfo>& topics) {
+  const TopicSet& set = topic_sets[index];
+  std::string parent, stem;
+  if (!split_directory(set.directory, parent, stem)) {
+    report(check, set.directory, 0, "directory name is too long");
+    return;
+  }
+  DIR* folder = opendir(parent.c_str());
+  if (!folder) {
+    report(check, std::string(set.directory), 0,
+           "set " + std::string(set.name) + ": its folder " + parent + " cannot be opened");
+    return;
+  }
+  std::vector<std::pair<unsigned, std::string>> groups;
+  while (dirent* entry = readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name.size() <= stem.size() || !same_name(name.substr(0, stem.size()), stem)) continue;
+    std::string suffix = name.substr(stem.size());
+    if (!all_digits(suffix.c_str())) continue;
+    std::string path = parent + (ends_with_separator(parent) ? "" : "/") + name;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    unsigned group = (unsigned)std::strtoul(suffix.c_str(), nullptr, 10);
+    if (group % 3 != 0 || group_suffix(group) != suffix) {
+      report(check, path, 0, "directory is never looked in: group directories end in 00, 03, 06, 09, 12, 15, ...");
+      continue;
+    }
+    groups.emplace_back(group, path);
+  }
+  closedir(folder);
+  std::sort(groups.begin(), groups.end());
+
+  for (auto& [group, path] : groups) {
+    DIR* files = opendir(path.c_str());
+    if (!files) continue;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(files)) names.push_back(entry->d_name);
+    closedir(files);
+    std::sort(names.begin(), names.end());
+    for (auto& name : names) {
+      if (name.size() != 6 || std::toupper((unsigned char)name[0]) != 'T' || !all_digits(name.c_str() + 1)) continue;
+      unsigned block = (unsigned)std::strtoul(name.c_str() + 1, nullptr, 10);
+      std::string file = path + "/" + name;
+      if (block % 50 != 0) {
+        report(check, file, 0, "file is never looked in: topic files are named T and a multiple of 50");
+        continue;
+      }
+      check_file(check, file, group, block, topics);
+    }
+  }
+
+  for (auto& [number, info] : topics) {
+    if (!info.redirects) continue;
+    if (!topics.count(info.target)) {
+      report(check, info.file, info.line,
+             "topic " + std::to_string(number) + " redirects to " + std::to_string(info.target) +
+                 ", which does not exist in set " + set.name);
+      continue;
+    }
+    // Follow the chain; a circle is reported once, by its smallest member.
+    std::vector<TopicNumber> chain{number};
+    TopicNumber at = info.target;
+    while (topics.count(at) && topics[at].redirects &&
+           std::find(chain.begin(), chain.end(), at) == chain.end()) {
+      chain.push_back(at);
+      at = topics[at].target;
+    }
+    if (at == number && *std::min_element(chain.begin(), chain.end()) == number) {
+      std::string text = "topic " + std::to_string(number) + " starts a circle of redirections:";
+      for (TopicNumber step : chain) text += " " + std::to_string(step) + " ->";
+      text += " " + std::to_string(number);
+      report(check, info.file, info.line, text);
+    }
+  }
+}
+
+// Confirms with the reader itself that the readings are where the program
+// will look, and reports those it cannot find.
+void check_readings(Checker& check, int index, const std::map<TopicNumber, TopicInfo>& topics) {
+  std::vector<std::string> missing;
+  for (int month = 1; month <= 12; ++month)
+    for (int day = 1; day <= days_in_month[month - 1]; ++day)
+      for (int evening = 0; evening <= 1; ++evening) {
+        TopicNumber reading = topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
+        current_set_index = index;
+        make_set_current();
+        build_topic_path(reading);
+        bool found = topics.count(reading) && read_topic(topic_path, reading) == TOPIC_LOADED;
+        if (!found)
+          missing.push_back(std::to_string(day) + " " + MONTH_NAMES[month - 1] + (evening ? " Evening" : " Morning") +
+                            " (" + std::to_string(reading) + ")");
+      }
+  if ((int)missing.size() == READINGS) {
+    report(check, topic_sets[index].directory, 0,
+           "none of the " + std::to_string(READINGS) + " readings of the year exist: is the base directory right?");
+    return;
+  }
+  for (auto& reading : missing) report(check, topic_sets[index].directory, 0, "reading " + reading + " is missing");
+}
+
+// Any message the reader shows waits for one input; answer it at once.
+void answer_message() { headless_push_key(KEY_ENTER); }
+
+}  // namespace
+
+int check_collection(const char* base_dir, const char* config_path, FILE* out) {
+  headless_reset(80, 25);
+  headless_starved_hook = answer_message;
+  screen_memory = video_segment(COLOUR_SEGMENT);
+  screen_columns = 80;
+  screen_rows = 25;
+  status_row = 24;
+  topic_text.text_buffer = topic_buffer;
+  topic_text.buffer_size = TOPIC_BUFFER_MAX;
+  topic_text.last_line = -1;
+  reset_topic_sets();
+  std::strcpy(bible_dir, default_bible_dir);
+
+  if (config_path) {
+    TextFile* probe = text_open(config_path);
+    if (!probe) return -1;
+    text_close(probe);
+    read_configuration(config_path);
+  }
+  std::string base = base_dir ? base_dir : bible_dir;
+  if (!ends_with_separator(base)) base += "/";
+
+  Checker check{out, 0};
+  // Sets named without a path live under the base directory, as at start-up.
+  for (int i = 0; i < topic_set_count; ++i) {
+    TopicSet& set = topic_sets[i];
+    if (std::strcmp(set.directory, set.name) == 0) {
+      std::string directory = base + set.name;
+      if (directory.size() >= sizeof set.directory) {
+        report(check, directory, 0, "directory name is too long");
+        continue;
+      }
+      std::strcpy(set.directory, directory.c_str());
+    }
+  }
+
+  size_t topics_total = 0;
+  for (int i = 0; i < topic_set_count; ++i) {
+    std::map<TopicNumber, TopicInfo> topics;
+    check_set(check, i, topics);
+    if (i == 0) check_readings(check, i, topics);
+    topics_total += topics.size();
+  }
+
+  if (check.problems == 0)
+    std::fprintf(out, "clean: %zu topics in %d topic set%s, all %d readings present\n", topics_total,
+                 (int)topic_set_count, topic_set_count == 1 ? "" : "s", READINGS);
+  else
+    std::fprintf(out, "%d problem%s found\n", check.problems, check.problems == 1 ? "" : "s");
+  return check.problems;
+}
