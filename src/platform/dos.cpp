@@ -1,0 +1,289 @@
+// The DOS services: date and time, far memory, paths and text files.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/platform.h"
+
+// ---- Date and time ----------------------------------------------------------
+
+void (*platform_date_time_hook)(DosDateTime* now);
+uint32_t (*platform_bios_ticks_hook)();
+
+constexpr uint32_t SECONDS_PER_DAY = 86400;
+constexpr uint32_t TICK_DIVISOR = 65536;
+
+static void local_now(struct tm* out) {
+  time_t now = time(nullptr);
+  localtime_r(&now, out);
+}
+
+void dos_get_date_time(DosDateTime* now) {
+  if (platform_date_time_hook != nullptr) {
+    platform_date_time_hook(now);
+    return;
+  }
+  struct tm local;
+  local_now(&local);
+  now->year = (int16_t)(local.tm_year + 1900);
+  now->month = (int16_t)(local.tm_mon + 1);
+  now->day = (int16_t)local.tm_mday;
+  now->hour = (int16_t)local.tm_hour;
+  now->minute = (int16_t)local.tm_min;
+  // A leap second reads as the last ordinary one.
+  now->second = (int16_t)(local.tm_sec > 59 ? 59 : local.tm_sec);
+}
+
+uint32_t bios_ticks_since_midnight() {
+  if (platform_bios_ticks_hook != nullptr) return platform_bios_ticks_hook();
+  struct tm local;
+  local_now(&local);
+  uint64_t seconds = (uint64_t)local.tm_hour * 3600 + (uint64_t)local.tm_min * 60 + (uint64_t)local.tm_sec;
+  if (seconds >= SECONDS_PER_DAY) seconds = SECONDS_PER_DAY - 1;
+  return (uint32_t)(seconds * TICK_HZ_NUMERATOR / TICK_DIVISOR);
+}
+
+// ---- Far memory ---------------------------------------------------------------
+
+constexpr int FAR_BLOCKS_MAX = 256;
+
+struct FarBlock {
+  void* block;
+  uint32_t bytes;
+  bool counted;  // false for blocks of an earlier machine
+};
+
+int64_t far_memory_limit = -1;
+static FarBlock far_blocks[FAR_BLOCKS_MAX];
+static int64_t far_bytes_in_use;
+
+void* far_alloc(uint32_t bytes) {
+  if (far_memory_limit >= 0 && far_bytes_in_use + bytes > far_memory_limit) return nullptr;
+  for (FarBlock& slot : far_blocks) {
+    if (slot.block != nullptr) continue;
+    // A block of 0 bytes is still a distinct block.
+    void* block = std::malloc(bytes != 0 ? bytes : 1);
+    if (block == nullptr) return nullptr;
+    slot = FarBlock{block, bytes, true};
+    far_bytes_in_use += bytes;
+    return block;
+  }
+  return nullptr;
+}
+
+// Frees a block from far_alloc; null and unknown pointers are ignored.
+void far_free(void* block) {
+  if (block == nullptr) return;
+  for (FarBlock& slot : far_blocks) {
+    if (slot.block != block) continue;
+    if (slot.counted) far_bytes_in_use -= slot.bytes;
+    std::free(block);
+    slot = FarBlock{};
+    return;
+  }
+}
+
+void far_reset_accounting() {
+  for (FarBlock& slot : far_blocks) slot.counted = false;
+  far_bytes_in_use = 0;
+}
+
+// ---- Paths --------------------------------------------------------------------
+
+constexpr const char* DRIVE_VARIABLE_PREFIX = "DAWNDUSK_DRIVE_";
+constexpr int COMPONENT_MAX = 256;
+
+// A host path under construction, with its capacity.
+struct PathBuilder {
+  char* text;
+  size_t capacity;
+  size_t length;
+  bool overflow;
+};
+
+static void path_append(PathBuilder* path, const char* text, size_t length) {
+  if (path->length + length + 1 > path->capacity) {
+    path->overflow = true;
+    return;
+  }
+  std::memcpy(path->text + path->length, text, length);
+  path->length += length;
+  path->text[path->length] = '\0';
+}
+
+static bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+static bool same_letters(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; i++) {
+    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+    if (x >= 'a' && x <= 'z') x = (unsigned char)(x - 32);
+    if (y >= 'a' && y <= 'z') y = (unsigned char)(y - 32);
+    if (x != y) return false;
+  }
+  return b[length] == '\0';
+}
+
+// Finds the entry of the directory that matches the component ignoring
+// case; writes its name to found. Returns true when there is one.
+static bool find_entry(const char* directory, const char* component, size_t length, char* found) {
+  DIR* dir = opendir(directory[0] != '\0' ? directory : ".");
+  if (dir == nullptr) return false;
+  bool matched = false;
+  while (struct dirent* entry = readdir(dir)) {
+    if (!same_letters(component, entry->d_name, length)) continue;
+    std::memcpy(found, entry->d_name, length + 1);
+    matched = true;
+    break;
+  }
+  closedir(dir);
+  return matched;
+}
+
+// Appends one component: as written when that exists, else the directory's
+// entry that matches it ignoring case, else as written.
+static void append_component(PathBuilder* path, const char* component, size_t length) {
+  size_t directory_length = path->length;
+  bool needs_slash = directory_length > 0 && path->text[directory_length - 1] != '/';
+  if (needs_slash) path_append(path, "/", 1);
+  path_append(path, component, length);
+  if (path->overflow) return;
+  struct stat info;
+  if (lstat(path->text, &info) == 0 || length >= COMPONENT_MAX) return;
+  char directory[HOST_PATH_MAX];
+  if (directory_length >= sizeof directory) return;
+  std::memcpy(directory, path->text, directory_length);
+  directory[directory_length] = '\0';
+  char found[COMPONENT_MAX];
+  if (!find_entry(directory, component, length, found)) return;
+  // Same length, so the match replaces the component in place.
+  std::memcpy(path->text + path->length - length, found, length);
+}
+
+int dos_map_path(const char* dos_path, char* host_path, size_t capacity) {
+  if (capacity == 0) return -1;
+  host_path[0] = '\0';
+  PathBuilder path{host_path, capacity, 0, false};
+  const char* rest = dos_path;
+  if (((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')) && rest[1] == ':') {
+    char variable[32];
+    std::snprintf(variable, sizeof variable, "%s%c", DRIVE_VARIABLE_PREFIX, rest[0] & ~0x20);
+    const char* root = std::getenv(variable);
+    if (root == nullptr || root[0] == '\0') root = "/";
+    path_append(&path, root, std::strlen(root));
+    rest += 2;
+  } else if (is_separator(rest[0])) {
+    path_append(&path, "/", 1);
+  }
+  while (*rest != '\0') {
+    while (is_separator(*rest)) rest++;
+    const char* end = rest;
+    while (*end != '\0' && !is_separator(*end)) end++;
+    if (end > rest) append_component(&path, rest, (size_t)(end - rest));
+    rest = end;
+  }
+  if (path.overflow) {
+    host_path[0] = '\0';
+    return -1;
+  }
+  return 0;
+}
+
+// ---- Text files -------------------------------------------------------------
+
+constexpr int TEXT_FILES_MAX = 4;
+constexpr int TEXT_BUFFER_BYTES = 32768;
+constexpr uint8_t CTRL_Z = 0x1A;
+
+struct TextFile {
+  int descriptor;
+  bool in_use;
+  bool ended;  // end of file or Ctrl-Z seen
+  int position, filled;
+  uint8_t buffer[TEXT_BUFFER_BYTES];
+};
+
+static TextFile text_files[TEXT_FILES_MAX];
+
+TextFile* text_open(const char* dos_path) {
+  TextFile* file = nullptr;
+  for (TextFile& slot : text_files) {
+    if (!slot.in_use) {
+      file = &slot;
+      break;
+    }
+  }
+  if (file == nullptr) return nullptr;
+  char host_path[HOST_PATH_MAX];
+  if (dos_map_path(dos_path, host_path, sizeof host_path) != 0) return nullptr;
+  int descriptor = open(host_path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(descriptor);
+    return nullptr;
+  }
+  file->descriptor = descriptor;
+  file->in_use = true;
+  file->ended = false;
+  file->position = 0;
+  file->filled = 0;
+  return file;
+}
+
+// Refills the buffer; returns false at the end of the file.
+static bool refill(TextFile* file) {
+  for (;;) {
+    ssize_t got = read(file->descriptor, file->buffer, sizeof file->buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      file->ended = true;
+      return false;
+    }
+    file->position = 0;
+    file->filled = (int)got;
+    return true;
+  }
+}
+
+int text_read_line(TextFile* file, char* dest, int size) {
+  if (size <= 0) return 0;
+  int stored = 0;
+  int room = size - 1;
+  while (stored < room && !file->ended) {
+    if (file->position == file->filled && !refill(file)) break;
+    const uint8_t* next = file->buffer + file->position;
+    const uint8_t* end = file->buffer + file->filled;
+    bool line_done = false;
+    // Tight copy loop: carriage returns vanish, Ctrl-Z ends the file.
+    while (next < end && stored < room) {
+      uint8_t c = *next++;
+      if (c == '\r') continue;
+      if (c == CTRL_Z) {
+        file->ended = true;
+        break;
+      }
+      dest[stored++] = (char)c;
+      if (c == '\n') {
+        line_done = true;
+        break;
+      }
+    }
+    file->position = (int)(next - file->buffer);
+    if (line_done) break;
+  }
+  dest[stored] = '\0';
+  return stored;
+}
+
+void text_close(TextFile* file) {
+  if (file == nullptr || !file->in_use) return;
+  close(file->descriptor);
+  file->in_use = false;
+}
