@@ -6,19 +6,17 @@
 // and never outside it.
 #include "screen/screen.h"
 
-#include "platform/platform.h"
-
 // TEXT MENU HIGH TITL HKEY SCRB CLCK ERRM INPU INAC
 const uint16_t default_colour_table[COLOUR_SLOT_COUNT] = {0x17, 0x70, 0x1E, 0x03, 0x74,
                                                           0x20, 0x1E, 0x4F, 0x20, 0x78};
 uint16_t colour_table[COLOUR_SLOT_COUNT] = {0x17, 0x70, 0x1E, 0x03, 0x74, 0x20, 0x1E, 0x4F, 0x20, 0x78};
 
-// Start-up reads the real size; until then the usual 80 x 25 colour screen
-// stands in, so a writer called early still stores into a real segment.
-int16_t screen_columns = 80;
-int16_t screen_rows = 25;
-int16_t status_row = 24;
-uint8_t* screen_memory = video_colour;
+// Set once by start-up; 0 and null until then, which start-up and shutdown
+// test to know whether they are taken yet.
+int16_t screen_columns;
+int16_t screen_rows;
+int16_t status_row;
+uint8_t* screen_memory;
 
 uint16_t current_attribute;
 uint16_t highlight_attribute;
