@@ -1,0 +1,25 @@
+// Shared set-up of the fuzz targets: a headless screen of 80 x 25 whose
+// messages are answered at once.
+#pragma once
+#include "core/core.h"
+#include "input/input.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+
+inline void fuzz_answer_message() { headless_push_key(KEY_ENTER); }
+
+inline void fuzz_reset_screen() {
+  headless_reset(80, 25);
+  headless_starved_hook = fuzz_answer_message;
+  screen_memory = video_segment(COLOUR_SEGMENT);
+  screen_columns = 80;
+  screen_rows = 25;
+  status_row = 24;
+  for (int i = 0; i < COLOUR_SLOT_COUNT; ++i) colour_table[i] = default_colour_table[i];
+  current_attribute = colour_table[TEXT];
+  highlight_attribute = colour_table[HIGH];
+  idle_countdown = saver_timeout;
+}
+
+// Writes data to a file of this process's own and returns its path.
+const char* fuzz_write_file(const char* stem, const uint8_t* data, size_t size);

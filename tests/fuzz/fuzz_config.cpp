@@ -1,0 +1,37 @@
+// Any bytes as a configuration file: every topic set must stay within its
+// fields and the limit of ten sets.
+#include <cstdint>
+#include <cstring>
+
+#include "config/config.h"
+#include "fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_reset_screen();
+  reset_topic_sets();
+  std::strcpy(bible_dir, default_bible_dir);
+  hotkeys_on = 0;
+  saver_on = 1;
+  saver_timeout = DEFAULT_SAVER_TIMEOUT;
+  vertical_sensitivity = 30;
+  const char* path = fuzz_write_file("settings.cfg", data, size);
+  read_configuration(path);
+  if (topic_set_count < 1 || topic_set_count > MAX_TOPIC_SETS) __builtin_trap();
+  for (int i = 0; i < topic_set_count; ++i) {
+    if (!std::memchr(topic_sets[i].name, 0, SET_NAME_MAX + 1)) __builtin_trap();
+    if (!std::memchr(topic_sets[i].directory, 0, SET_DIRECTORY_SIZE)) __builtin_trap();
+  }
+  if (!std::memchr(bible_dir, 0, BIBLE_DIR_SIZE)) __builtin_trap();
+  if (vertical_sensitivity <= 0) __builtin_trap();
+  for (int i = 0; i < COLOUR_SLOT_COUNT; ++i)
+    if (colour_table[i] & 0xFF80) __builtin_trap();  // never blink, nothing above the byte
+  // The completed path of every set fits the topic path.
+  for (int i = 0; i < topic_set_count; ++i) {
+    current_set_index = i;
+    make_set_current();
+    build_topic_path(4294967295u);
+    if (!std::memchr(topic_path, 0, TOPIC_PATH_SIZE)) __builtin_trap();
+  }
+  current_set_index = 0;
+  return 0;
+}
