@@ -1,15 +1,358 @@
-// STUB: replaced by the terminal back end.
-#include "platform/platform.h"
+// The terminal back end's life cycle: taking the terminal from the shell
+// and giving it back, the signals, the tick clock and the program's path.
+// platform_stop is written as the mirror image of platform_start.
+#include <curses.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
-void mouse_driver_show(int) {}
-uint16_t mouse_driver_reset() { return 0; }
-void mouse_driver_state(uint16_t* x, uint16_t* y, uint16_t* b) { *x = *y = *b = 0; }
-void mouse_driver_motion(int16_t* x, int16_t* y) { *x = *y = 0; }
-void mouse_driver_place(uint16_t, uint16_t) {}
-void platform_idle() {}
-const char* platform_program_path() { return "dawndusk"; }
-int platform_start(int, char**) { return 0; }
-void platform_stop() {}
-void platform_exit(int code) { std::exit(code); }
-void platform_poll_input() {}
-uint32_t platform_tick_clock() { return 0; }
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/term_internal.h"
+
+int term_active;
+volatile sig_atomic_t term_gone;
+volatile sig_atomic_t term_resized;
+volatile sig_atomic_t term_suspend_requested;
+int term_mouse_enabled;
+int term_utf8;
+int term_colours;
+uint32_t term_escape_delay_ms = ESCAPE_DELAY_MS;
+
+namespace {
+
+constexpr int CELLS_MAX = (int)(VIDEO_SEGMENT_BYTES / 2);
+constexpr int COLUMNS_MAX = 32767;  // the widest a 16-bit column count holds
+constexpr long NANOSECONDS = 1000000000L;
+constexpr uint64_t TICK_UNIT_SHIFT = 16;  // one tick = 65536 units of 1/1193182 s
+constexpr char MOUSE_ON[] = "\033[?1003h\033[?1006h";
+constexpr char MOUSE_OFF[] = "\033[?1006l\033[?1003l";
+constexpr char CLEAR_SCREEN[] = "\033[H\033[2J";
+constexpr char LINE_END[] = "\r\n";
+constexpr int RESET_STRING_MAX = 256;
+constexpr int PATH_MAX_BYTES = HOST_PATH_MAX;
+
+SCREEN* term_screen;
+termios shell_modes;  // the terminal as the shell left it
+int shell_modes_saved;
+const char* program_argument;  // argv[0]
+char program_path[PATH_MAX_BYTES];
+int exit_guard_installed;
+
+timespec clock_start;
+int clock_started;
+
+// Written from the fatal-signal handler, where curses may not run: mouse
+// reporting off, the ordinary screen back, normal attributes, cursor shown.
+char reset_string[RESET_STRING_MAX];
+int reset_length;
+
+// Room for one row of the closing screen at the widest screen possible.
+char closing_row[CELLS_MAX * TERMINAL_CELL_BYTES_MAX + TERMINAL_ROW_OVERHEAD];
+
+constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Writes all of a buffer to the terminal, retrying after interruptions.
+void write_all(const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(STDOUT_FILENO, data, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += written;
+    length -= (size_t)written;
+  }
+}
+
+void start_clock() {
+  if (clock_started) return;
+  clock_gettime(CLOCK_MONOTONIC, &clock_start);
+  clock_started = 1;
+}
+
+// Returns the time since the clock started in units of 1/1193182 second.
+uint64_t clock_units() {
+  start_clock();
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  int64_t seconds = now.tv_sec - clock_start.tv_sec;
+  long nanoseconds = now.tv_nsec - clock_start.tv_nsec;
+  if (nanoseconds < 0) {
+    nanoseconds += NANOSECONDS;
+    --seconds;
+  }
+  if (seconds < 0) return 0;
+  return (uint64_t)seconds * TICK_HZ_NUMERATOR + (uint64_t)nanoseconds * TICK_HZ_NUMERATOR / NANOSECONDS;
+}
+
+void on_break_signal(int) { platform_break_pending = 1; }
+
+void on_hangup(int) {
+  term_gone = 1;
+  platform_break_pending = 1;
+}
+
+void on_resize(int) { term_resized = 1; }
+
+void on_stop_request(int) { term_suspend_requested = 1; }
+
+// Curses is not safe here: the precomputed reset goes out with write(2),
+// the shell's terminal modes come back, and the signal takes its default
+// course.
+void on_fatal(int signal_number) {
+  if (term_active && !term_gone) {
+    ssize_t ignored = write(STDOUT_FILENO, reset_string, (size_t)reset_length);
+    (void)ignored;
+    if (shell_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+  }
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  raise(signal_number);
+}
+
+void set_handler(int signal_number, void (*handler)(int)) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a signal must wake the sleep in poll().
+  action.sa_flags = handler == on_fatal ? SA_NODEFER : 0;
+  sigaction(signal_number, &action, nullptr);
+}
+
+// Installed before curses starts, so that curses leaves these signals to us.
+void install_signals() {
+  set_handler(SIGINT, on_break_signal);
+  set_handler(SIGTERM, on_break_signal);
+  set_handler(SIGHUP, on_hangup);
+  set_handler(SIGWINCH, on_resize);
+  set_handler(SIGTSTP, on_stop_request);
+  for (int signal_number : FATAL_SIGNALS) set_handler(signal_number, on_fatal);
+}
+
+void restore_signals() {
+  for (int signal_number : CAUGHT_SIGNALS) set_handler(signal_number, SIG_DFL);
+  for (int signal_number : FATAL_SIGNALS) set_handler(signal_number, SIG_DFL);
+}
+
+void append_reset(const char* text) {
+  if (text == nullptr || text == (const char*)-1) return;
+  size_t length = strlen(text);
+  if (reset_length + (int)length >= RESET_STRING_MAX) return;
+  memcpy(reset_string + reset_length, text, length);
+  reset_length += (int)length;
+}
+
+// The terminal's own sequences where terminfo knows them, else xterm's.
+void build_reset_string() {
+  reset_length = 0;
+  append_reset(MOUSE_OFF);
+  char* leave_alternate = tigetstr("rmcup");
+  append_reset(leave_alternate && leave_alternate != (char*)-1 ? leave_alternate : "\033[?1049l");
+  char* normal = tigetstr("sgr0");
+  append_reset(normal && normal != (char*)-1 ? normal : "\033[0m");
+  char* cursor = tigetstr("cnorm");
+  append_reset(cursor && cursor != (char*)-1 ? cursor : "\033[?25h");
+  append_reset("\r\n");
+}
+
+// ESCDELAY set by the user wins; else Esc alone counts after 25 ms.
+uint32_t choose_escape_delay() {
+  const char* text = getenv("ESCDELAY");
+  if (text != nullptr && *text != 0) {
+    char* end = nullptr;
+    long value = strtol(text, &end, 10);
+    if (end != text && *end == 0 && value >= 0 && value <= 10000) return (uint32_t)value;
+  }
+  set_escdelay((int)ESCAPE_DELAY_MS);
+  return ESCAPE_DELAY_MS;
+}
+
+// Chooses the screen size: the terminal's, cut so the cells fit in one
+// video segment.
+void choose_screen_size() {
+  int rows = 0, columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  if (columns < 1) columns = 1;
+  if (rows < 1) rows = 1;
+  if (columns > COLUMNS_MAX) columns = COLUMNS_MAX;
+  if (rows * columns > CELLS_MAX) rows = CELLS_MAX / columns;
+  platform_columns = (int16_t)columns;
+  platform_rows = (int16_t)rows;
+}
+
+// The closing screen on the ordinary screen: rows above the cursor row in
+// their colours, so the shell's prompt follows on the cursor row.
+void write_closing_screen() {
+  write_all(CLEAR_SCREEN, sizeof CLEAR_SCREEN - 1);
+  int16_t mode = query_video_mode();
+  const uint8_t* cells = video_segment(mode == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT);
+  int rows = platform_cursor_row;
+  if (rows > platform_rows) rows = platform_rows;
+  for (int row = 0; row < rows; ++row) {
+    int length = terminal_format_row(cells + (size_t)row * platform_columns * 2, platform_columns, mode,
+                                     term_colours, term_utf8, closing_row, (int)sizeof closing_row);
+    write_all(closing_row, (size_t)length);
+    write_all(LINE_END, sizeof LINE_END - 1);
+  }
+}
+
+void exit_guard() {
+  if (term_active) platform_stop();
+}
+
+}  // namespace
+
+// Returns milliseconds since the back end started.
+uint32_t term_now_ms() { return (uint32_t)(clock_units() * 1000 / TICK_HZ_NUMERATOR); }
+
+// Returns the milliseconds until the next tick, rounded up, at least 1.
+int term_ms_until_tick() {
+  uint64_t units = clock_units();
+  uint64_t next = ((units >> TICK_UNIT_SHIFT) + 1) << TICK_UNIT_SHIFT;
+  uint64_t milliseconds = ((next - units) * 1000 + TICK_HZ_NUMERATOR - 1) / TICK_HZ_NUMERATOR;
+  return milliseconds < 1 ? 1 : (int)milliseconds;
+}
+
+// Asks the terminal for any-motion mouse reports in SGR form, or stops them.
+void term_mouse_reporting(int on) {
+  if (!term_mouse_enabled || term_gone) return;
+  if (on)
+    write_all(MOUSE_ON, sizeof MOUSE_ON - 1);
+  else
+    write_all(MOUSE_OFF, sizeof MOUSE_OFF - 1);
+}
+
+// Ctrl-Z: the shell gets the terminal while the process is stopped.
+void term_suspend() {
+  if (!term_active || term_gone) return;
+  term_mouse_reporting(0);
+  endwin();
+  struct sigaction stop_action, previous;
+  memset(&stop_action, 0, sizeof stop_action);
+  stop_action.sa_handler = SIG_DFL;
+  sigemptyset(&stop_action.sa_mask);
+  sigaction(SIGTSTP, &stop_action, &previous);
+  raise(SIGTSTP);
+  // Running again.
+  sigaction(SIGTSTP, &previous, nullptr);
+  term_suspend_requested = 0;
+  refresh();
+  term_mouse_reporting(1);
+  term_resized = 1;  // the size may have changed meanwhile
+  term_repaint_all();
+}
+
+// Returns the ticks since the back end started.
+uint32_t platform_tick_clock() { return (uint32_t)(clock_units() >> TICK_UNIT_SHIFT); }
+
+// Returns the real path of the running binary, or argv[0] when it cannot
+// be read.
+const char* platform_program_path() {
+  if (program_path[0] != 0) return program_path;
+  ssize_t length = readlink("/proc/self/exe", program_path, sizeof program_path - 1);
+  if (length > 0) {
+    program_path[length] = 0;
+    return program_path;
+  }
+  program_path[0] = 0;
+  return program_argument != nullptr ? program_argument : "dawndusk";
+}
+
+// Takes the terminal. Returns 0, or 1 after saying on stderr why the
+// program cannot run here.
+int platform_start(int argc, char** argv) {
+  program_argument = argc > 0 ? argv[0] : nullptr;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    fputs("dawndusk: standard input and output must be a terminal\n", stderr);
+    return 1;
+  }
+  setlocale(LC_ALL, "");
+  term_utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  shell_modes_saved = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
+  const char* mouse_setting = getenv("DAWNDUSK_MOUSE");
+  term_mouse_enabled = !(mouse_setting != nullptr && strcmp(mouse_setting, "0") == 0);
+  term_escape_delay_ms = choose_escape_delay();
+  install_signals();
+
+  term_screen = newterm(nullptr, stdout, stdin);
+  if (term_screen == nullptr) {
+    restore_signals();
+    const char* type = getenv("TERM");
+    if (type == nullptr || *type == 0)
+      fputs("dawndusk: TERM is not set, so the terminal cannot be driven\n", stderr);
+    else
+      fprintf(stderr, "dawndusk: cannot drive a terminal of type \"%s\"\n", type);
+    return 1;
+  }
+  set_term(term_screen);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);  // the shared decoder reads the bytes itself
+  intrflush(stdscr, FALSE);
+  meta(stdscr, TRUE);
+  idlok(stdscr, TRUE);  // one-line scrolls become a scroll sequence and one line
+  scrollok(stdscr, FALSE);
+  const char* no_color = getenv("NO_COLOR");
+  int colour_wanted = has_colors() && !(no_color != nullptr && *no_color != 0);
+  term_colours = 0;
+  platform_video_mode = VIDEO_MODE_MONO;
+  if (colour_wanted && start_color() == OK) {
+    use_default_colors();
+    term_colours = COLORS;
+    platform_video_mode = VIDEO_MODE_COLOUR;
+  }
+  choose_screen_size();
+  build_reset_string();
+  start_clock();
+  term_gone = 0;
+  term_resized = 0;
+  term_suspend_requested = 0;
+  term_active = 1;
+  term_screen_start();
+  term_input_start();
+  erase();
+  refresh();  // enters the full-screen mode before the mouse is asked for
+  term_mouse_reporting(1);
+  if (!exit_guard_installed) {
+    atexit(exit_guard);
+    exit_guard_installed = 1;
+  }
+  return 0;
+}
+
+// Gives the terminal back and leaves the closing screen on the ordinary
+// screen, in the reverse order of platform_start.
+void platform_stop() {
+  if (!term_active) return;
+  term_active = 0;
+  if (term_gone) {
+    restore_signals();
+    return;
+  }
+  term_mouse_reporting(0);
+  endwin();
+  write_closing_screen();
+  delscreen(term_screen);
+  term_screen = nullptr;
+  restore_signals();
+}
+
+// Gives the terminal back and ends the process with the code.
+void platform_exit(int code) {
+  platform_stop();
+  exit(code);
+}

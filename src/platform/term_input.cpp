@@ -1,0 +1,250 @@
+// Input of the terminal back end: bytes from the terminal through the
+// shared decoder into the keyboard buffer and the emulated mouse driver,
+// and the idle sleep of every waiting loop.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/platform.h"
+#include "platform/term_internal.h"
+
+namespace {
+
+constexpr int READ_CHUNK = 256;
+constexpr int READS_PER_POLL_MAX = 16;  // a flood of bytes still lets the program run
+constexpr int EVENTS_PER_BYTE_MAX = 8;
+constexpr int MOUSE_BUTTONS = 2;
+constexpr uint16_t BUTTON_BITS = 3;
+constexpr int PIXELS_PER_CELL = 8;
+constexpr int MICKEYS_PER_COLUMN = 8;
+constexpr int MICKEYS_PER_ROW = 16;
+constexpr int BUTTON_RING_SIZE = 16;
+constexpr int32_t MOTION_LIMIT = 32767;
+
+KeyDecoder decoder;
+
+// The emulated mouse driver.
+struct MouseState {
+  uint16_t x, y;           // reported pointer, driver pixels
+  uint16_t buttons;        // reported buttons
+  int16_t real_column, real_row;  // where the last real report put the pointer
+  int have_real;
+  int32_t motion_x, motion_y;  // mickeys since the last motion read
+  int shown;
+  // Button changes not yet reported: one is handed out per state read, so
+  // a press and its release that arrive together are both seen.
+  uint16_t ring[BUTTON_RING_SIZE];
+  int ring_first, ring_count;
+  uint16_t last_queued;  // the buttons once every queued change is reported
+};
+MouseState mouse;
+
+// Events handled by the last input poll, so the idle sleep knows that
+// something came.
+int events_handled;
+
+int16_t clamp_cell(int value, int limit) {
+  if (value < 0) return 0;
+  if (value >= limit) return (int16_t)(limit - 1);
+  return (int16_t)value;
+}
+
+int32_t clamp_motion(int32_t value) {
+  if (value > MOTION_LIMIT) return MOTION_LIMIT;
+  if (value < -MOTION_LIMIT) return -MOTION_LIMIT;
+  return value;
+}
+
+void queue_buttons(uint16_t buttons) {
+  if (buttons == mouse.last_queued) return;
+  mouse.last_queued = buttons;
+  if (mouse.ring_count == BUTTON_RING_SIZE) {
+    // Full: the newest state replaces the last queued one.
+    mouse.ring[(mouse.ring_first + BUTTON_RING_SIZE - 1) % BUTTON_RING_SIZE] = buttons;
+    return;
+  }
+  mouse.ring[(mouse.ring_first + mouse.ring_count) % BUTTON_RING_SIZE] = buttons;
+  ++mouse.ring_count;
+}
+
+void take_mouse_report(const InputEvent& event) {
+  if (!term_mouse_enabled) return;
+  int16_t column = clamp_cell(event.column, platform_columns);
+  int16_t row = clamp_cell(event.row, platform_rows);
+  if (mouse.have_real) {
+    mouse.motion_x = clamp_motion(mouse.motion_x + (column - mouse.real_column) * MICKEYS_PER_COLUMN);
+    mouse.motion_y = clamp_motion(mouse.motion_y + (row - mouse.real_row) * MICKEYS_PER_ROW);
+  }
+  mouse.real_column = column;
+  mouse.real_row = row;
+  mouse.have_real = 1;
+  mouse.x = (uint16_t)(column * PIXELS_PER_CELL);
+  mouse.y = (uint16_t)(row * PIXELS_PER_CELL);
+  queue_buttons(event.buttons & BUTTON_BITS);
+}
+
+void take_events(const InputEvent* events, int count) {
+  for (int i = 0; i < count; ++i) {
+    const InputEvent& event = events[i];
+    ++events_handled;
+    switch (event.kind) {
+      case INPUT_KEY: keyboard_buffer_push(event.key); break;
+      case INPUT_MOUSE: take_mouse_report(event); break;
+      case INPUT_BREAK: platform_break_pending = 1; break;
+      case INPUT_SUSPEND: term_suspend(); break;
+      case INPUT_REPAINT: term_repaint_all(); break;
+      case INPUT_NONE: break;
+    }
+  }
+}
+
+// The terminal is gone: the program is asked to end, and nothing more is
+// read or written.
+void lose_terminal() {
+  term_gone = 1;
+  platform_break_pending = 1;
+}
+
+// Reads what has arrived, without waiting, and feeds it to the decoder.
+void read_terminal() {
+  uint8_t bytes[READ_CHUNK];
+  InputEvent events[EVENTS_PER_BYTE_MAX];
+  for (int reads = 0; reads < READS_PER_POLL_MAX && !term_gone; ++reads) {
+    pollfd terminal{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&terminal, 1, 0);
+    if (ready <= 0) return;  // nothing waits, or a signal came: next poll
+    if (!(terminal.revents & POLLIN)) {
+      lose_terminal();
+      return;
+    }
+    ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (count <= 0) {
+      lose_terminal();
+      return;
+    }
+    uint32_t now = term_now_ms();
+    for (ssize_t i = 0; i < count; ++i)
+      take_events(events, decoder_feed(&decoder, bytes[i], now, events, EVENTS_PER_BYTE_MAX));
+    if (count < (ssize_t)sizeof bytes) return;
+  }
+}
+
+}  // namespace
+
+// Starts the decoder and the emulated mouse afresh.
+void term_input_start() {
+  decoder_init(&decoder, term_escape_delay_ms);
+  mouse = MouseState{};
+  events_handled = 0;
+}
+
+// Returns nonzero while the pointer is shown, with its cell.
+int term_pointer_cell(int* column, int* row) {
+  if (!mouse.shown) return 0;
+  *column = mouse.x / PIXELS_PER_CELL;
+  *row = mouse.y / PIXELS_PER_CELL;
+  return 1;
+}
+
+// Returns the decoder's wait before a lone Esc counts, or -1.
+int term_decoder_wait_ms() { return decoder_wait_ms(&decoder, term_now_ms()); }
+
+// Reads and delivers what input has arrived, without waiting.
+void platform_poll_input() {
+  events_handled = 0;
+  if (!term_active) return;
+  if (term_suspend_requested) {
+    term_suspend_requested = 0;
+    term_suspend();
+  }
+  read_terminal();
+  InputEvent events[EVENTS_PER_BYTE_MAX];
+  take_events(events, decoder_timeout(&decoder, term_now_ms(), events, EVENTS_PER_BYTE_MAX));
+}
+
+// Presents the screen, then sleeps until input arrives, the next tick is
+// due or the decoder must flush a lone Esc, and delivers what came.
+void platform_idle() {
+  if (!term_active) {
+    timer_run_due();
+    return;
+  }
+  platform_poll_input();
+  int arrived = events_handled;
+  timer_run_due();
+  term_present();
+  if (!arrived && !platform_break_pending && !term_resized && !term_suspend_requested &&
+      keyboard_buffer_count() == 0) {
+    int timeout = term_ms_until_tick();
+    int flush = term_decoder_wait_ms();
+    if (flush >= 0 && flush < timeout) timeout = flush;
+    if (term_gone) {
+      poll(nullptr, 0, timeout);
+    } else {
+      pollfd terminal{STDIN_FILENO, POLLIN, 0};
+      poll(&terminal, 1, timeout);
+    }
+  }
+  platform_poll_input();
+  timer_run_due();
+}
+
+// ---- Mouse driver ---------------------------------------------------------
+
+// Returns 2 buttons when the terminal reports a mouse, else 0. The pointer
+// goes to the middle of the screen, hidden, with no motion and no button.
+uint16_t mouse_driver_reset() {
+  timer_run_due();
+  if (!term_active || !term_mouse_enabled) return 0;
+  int have_real = mouse.have_real;
+  int16_t real_column = mouse.real_column, real_row = mouse.real_row;
+  mouse = MouseState{};
+  mouse.have_real = have_real;
+  mouse.real_column = real_column;
+  mouse.real_row = real_row;
+  mouse.x = (uint16_t)(platform_columns / 2 * PIXELS_PER_CELL);
+  mouse.y = (uint16_t)(platform_rows / 2 * PIXELS_PER_CELL);
+  return MOUSE_BUTTONS;
+}
+
+// Shows or hides the pointer; the presenter draws it.
+void mouse_driver_show(int visible) {
+  mouse.shown = visible != 0;
+  timer_run_due();
+}
+
+// Returns the pointer in pixels and the buttons, with at most one queued
+// button change applied.
+void mouse_driver_state(uint16_t* x, uint16_t* y, uint16_t* buttons) {
+  platform_poll_input();
+  timer_run_due();
+  if (mouse.ring_count > 0) {
+    mouse.buttons = mouse.ring[mouse.ring_first];
+    mouse.ring_first = (mouse.ring_first + 1) % BUTTON_RING_SIZE;
+    --mouse.ring_count;
+  }
+  *x = mouse.x;
+  *y = mouse.y;
+  *buttons = mouse.buttons;
+}
+
+// Returns the mickeys moved since the previous call and starts counting
+// again.
+void mouse_driver_motion(int16_t* x, int16_t* y) {
+  platform_poll_input();
+  timer_run_due();
+  *x = (int16_t)mouse.motion_x;
+  *y = (int16_t)mouse.motion_y;
+  mouse.motion_x = mouse.motion_y = 0;
+}
+
+// Sets the reported pointer (pixels) until the next real report.
+void mouse_driver_place(uint16_t x, uint16_t y) {
+  timer_run_due();
+  int16_t column = clamp_cell(x / PIXELS_PER_CELL, platform_columns);
+  int16_t row = clamp_cell(y / PIXELS_PER_CELL, platform_rows);
+  mouse.x = (uint16_t)(column * PIXELS_PER_CELL);
+  mouse.y = (uint16_t)(row * PIXELS_PER_CELL);
+}

@@ -1,0 +1,53 @@
+// State and services that the files of the terminal back end share: life
+// cycle and signals (term_backend.cpp), presentation (term_screen.cpp) and
+// input with the mouse driver (term_input.cpp).
+#pragma once
+#include <csignal>
+#include <cstdint>
+
+// Curses has the terminal (between platform_start and platform_stop).
+extern int term_active;
+// The terminal went away (SIGHUP, or a read that failed): nothing more is
+// written to it.
+extern volatile sig_atomic_t term_gone;
+// Set by SIGWINCH; the presenter takes the new size.
+extern volatile sig_atomic_t term_resized;
+// Set by SIGTSTP from outside; the next input poll suspends.
+extern volatile sig_atomic_t term_suspend_requested;
+// The terminal is asked for mouse reports (DAWNDUSK_MOUSE is not 0).
+extern int term_mouse_enabled;
+// The locale's character set is UTF-8.
+extern int term_utf8;
+// Colours the terminal offers, 0 when it has none or they are not used.
+extern int term_colours;
+// Delay after which a lone Esc counts as the Esc key.
+extern uint32_t term_escape_delay_ms;
+
+// Returns milliseconds of the monotonic clock since the back end started.
+uint32_t term_now_ms();
+// Returns the milliseconds until the tick clock next advances (at least 1).
+int term_ms_until_tick();
+// Turns the terminal's mouse reporting on or off (only when enabled).
+void term_mouse_reporting(int on);
+// Gives the terminal back, stops the process as Ctrl-Z does, and takes the
+// terminal again on resume with a full repaint.
+void term_suspend();
+
+// Presentation: prepares colour pairs, glyphs and the shadow after curses
+// has started.
+void term_screen_start();
+// Hands the cells changed since the last call, the pointer and the cursor
+// to curses and refreshes once.
+void term_present();
+// Makes the next presentation redraw the whole terminal.
+void term_repaint_all();
+// Takes the terminal's new size: curses resized, the fixed screen drawn
+// again from the top-left.
+void term_take_size();
+
+// Input: the decoder and the emulated mouse start afresh.
+void term_input_start();
+// Where the presenter draws the pointer. Returns nonzero while it is shown.
+int term_pointer_cell(int* column, int* row);
+// Returns the milliseconds until the decoder wants to flush, or -1.
+int term_decoder_wait_ms();
