@@ -1,0 +1,216 @@
+// The clock on the status row and its timer handler, on the manual clock of
+// the headless back end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "input/input.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr uint32_t TICKS_PER_HOUR = 65543;
+constexpr uint32_t TICKS_PER_MINUTE = 1092;
+
+uint32_t bios_ticks(uint32_t hours, uint32_t minutes, uint32_t seconds) {
+  return hours * TICKS_PER_HOUR + minutes * TICKS_PER_MINUTE + seconds * 18;
+}
+
+class Clock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless_reset(80, 25);
+    screen_memory = video_segment(COLOUR_SEGMENT);
+    screen_columns = 80;
+    screen_rows = 25;
+    status_row = 24;
+    memcpy(colour_table, default_colour_table, sizeof colour_table);
+    tick_count = 0;
+    extra_tick_taken = 0;
+    draw_guard = 0;
+    show_clock = 1;
+    saver_on = 1;
+    idle_countdown = 0;
+    delay_ticks = 0;
+  }
+  void TearDown() override {
+    if (clock_running) stop_clock();
+  }
+
+  void start_at(uint32_t ticks) {
+    headless_set_bios_ticks(ticks);
+    start_clock();
+  }
+  static std::string shown() { return std::string(headless_text(0, 24, 10), 10); }
+  static std::string time_now() {
+    char text[32];
+    snprintf(text, sizeof text, "%02u:%02u:%02u", (unsigned)time_hours, (unsigned)time_minutes,
+             (unsigned)time_seconds);
+    return text;
+  }
+};
+
+TEST_F(Clock, StartDividesTheTicksSinceMidnight) {
+  const struct {
+    uint32_t ticks;
+    const char* expected;
+  } cases[] = {
+      {0, "00:00:00"},
+      {65543, "01:00:00"},
+      {1092 * 5 + 18 * 7, "00:05:07"},
+      {bios_ticks(13, 59, 59) + 17, "13:59:59"},  // the rest of 18 is dropped
+      {bios_ticks(23, 59, 59), "23:59:59"},
+      // The last ticks of a minute and of the day divide to second 60 and
+      // minute 60; they are carried instead of shown.
+      {1085, "00:01:00"},
+      {24 * TICKS_PER_HOUR - 1, "00:00:01"},
+      {24 * TICKS_PER_HOUR + 7, "00:00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ticks);
+    SetUp();
+    tick_count = 1234;
+    start_at(c.ticks);
+    EXPECT_EQ(time_now(), c.expected);
+    EXPECT_EQ(tick_count, 1234);  // the count of ticks is not touched
+    stop_clock();
+  }
+}
+
+void counting_handler();
+std::vector<uint16_t> seen_tick_counts;
+void counting_handler() { seen_tick_counts.push_back(tick_count); }
+
+TEST_F(Clock, TheHandlerChainsToThePreviousOneFirstAndStopPutsItBack) {
+  timer_set_handler(counting_handler);
+  start_at(0);
+  EXPECT_EQ(clock_running, 1);
+  EXPECT_EQ(timer_get_handler(), &timer_tick);
+  EXPECT_EQ(previous_timer_handler, &counting_handler);
+  seen_tick_counts.clear();
+  headless_advance_ticks(3);
+  // Called before tick_count moves on.
+  EXPECT_EQ(seen_tick_counts, (std::vector<uint16_t>{0, 1, 2}));
+  stop_clock();
+  EXPECT_EQ(clock_running, 0);
+  EXPECT_EQ(timer_get_handler(), &counting_handler);
+  headless_advance_ticks(2);
+  EXPECT_EQ(tick_count, 3);
+  EXPECT_EQ(seen_tick_counts.size(), 5u);
+}
+
+TEST_F(Clock, EveryFifthSecondLastsNineteenTicks) {
+  start_at(0);
+  std::vector<int> lengths;  // ticks each second stood
+  uint16_t second = time_seconds;
+  int length = 0;
+  while (lengths.size() < 61) {
+    headless_advance_ticks(1);
+    length++;
+    if (time_seconds != second) {
+      lengths.push_back(length);
+      length = 0;
+      second = time_seconds;
+    }
+  }
+  for (size_t s = 0; s < lengths.size(); s++) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(lengths[s], s % 5 == 0 ? 19 : 18);
+  }
+  // So a minute is exactly the 1092 ticks that start_clock divides by.
+  SetUp();
+  start_at(bios_ticks(7, 30, 0));
+  headless_advance_ticks(TICKS_PER_MINUTE - 1);
+  EXPECT_EQ(time_now(), "07:30:59");
+  headless_advance_ticks(1);
+  EXPECT_EQ(time_now(), "07:31:00");
+}
+
+TEST_F(Clock, TheClockIsDrawnInClckOnceASecond) {
+  colour_table[CLCK] = 0x4E;
+  put_cell(0, 24, 'x', 0x07);
+  start_at(bios_ticks(9, 8, 6));
+  headless_advance_ticks(17);
+  EXPECT_EQ(headless_char(0, 24), 'x');  // nothing before the first second
+  headless_advance_ticks(1);
+  EXPECT_EQ(shown(), " 09:08:07 ");
+  for (int16_t column = 0; column < 10; column++) EXPECT_EQ(headless_attr(column, 24), 0x4E);
+  EXPECT_EQ(headless_char(10, 24), ' ');
+  EXPECT_EQ(headless_attr(10, 24), 0x07);  // the cell beside it is left alone
+}
+
+TEST_F(Clock, MidnightWrapsToZero) {
+  start_at(bios_ticks(23, 59, 59));
+  headless_advance_ticks(17);
+  EXPECT_EQ(time_now(), "23:59:59");
+  headless_advance_ticks(1);
+  EXPECT_EQ(time_now(), "00:00:00");
+  EXPECT_EQ(shown(), " 00:00:00 ");
+}
+
+TEST_F(Clock, TheSecondOfTheTickCountWrapIsTwoTicksShort) {
+  start_at(bios_ticks(0, 0, 1));
+  tick_count = 65520;  // a second boundary, 16 ticks before the wrap
+  headless_advance_ticks(15);
+  EXPECT_EQ(time_seconds, 1);
+  headless_advance_ticks(1);
+  EXPECT_EQ(tick_count, 0);
+  EXPECT_EQ(time_seconds, 2);
+}
+
+TEST_F(Clock, TheSaverCountersRunOnlyWhileTheSaverIsOn) {
+  start_at(0);
+  saver_on = 0;
+  idle_countdown = 10;
+  delay_ticks = 10;
+  headless_advance_ticks(19);
+  EXPECT_EQ(idle_countdown, 10u);
+  EXPECT_EQ(delay_ticks, 10u);
+  EXPECT_EQ(shown(), " 00:00:01 ");  // the clock itself goes on
+
+  saver_on = 1;
+  headless_advance_ticks(4);
+  EXPECT_EQ(idle_countdown, 6u);
+  EXPECT_EQ(delay_ticks, 6u);
+  headless_advance_ticks(20);
+  EXPECT_EQ(idle_countdown, 0u);  // stops at 0
+  EXPECT_EQ(delay_ticks, 0u);
+}
+
+TEST_F(Clock, NothingIsDrawnWhileHiddenAndTheCurrentTimeComesBackAtTheNextSecond) {
+  start_at(0);
+  put_cell(3, 24, 'x', 0x07);
+  show_clock = 0;
+  headless_advance_ticks(19 + 18 * 4);  // to 00:00:05
+  EXPECT_EQ(headless_char(3, 24), 'x');
+  EXPECT_EQ(time_now(), "00:00:05");
+  show_clock = 1;
+  headless_advance_ticks(18);
+  EXPECT_EQ(headless_char(3, 24), 'x');  // second 5 lasts one tick more
+  headless_advance_ticks(1);
+  EXPECT_EQ(shown(), " 00:00:06 ");
+}
+
+TEST_F(Clock, ASecondReachedWhileDrawingIsNotDrawn) {
+  start_at(0);
+  draw_guard = 1;
+  headless_advance_ticks(19);
+  EXPECT_EQ(time_seconds, 1);
+  EXPECT_EQ(headless_char(1, 24), ' ');
+  EXPECT_EQ(draw_guard, 1);
+}
+
+TEST_F(Clock, AScreenTooNarrowForTheClockIsLeftAlone) {
+  headless_reset(8, 25);
+  screen_columns = 8;
+  std::vector<uint8_t> before(screen_memory, screen_memory + VIDEO_SEGMENT_BYTES);
+  start_at(0);
+  headless_advance_ticks(40);
+  EXPECT_EQ(time_seconds, 2);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), screen_memory));
+}
+
+}  // namespace
