@@ -302,8 +302,9 @@ static void finish_csi(KeyDecoder* decoder, EventSink* sink) {
   uint16_t key = 0;
   if (final == '~' || final == '$' || final == '^') {
     if (count >= 1) key = tilde_key(values[0]);
-  } else {
-    // CSI A, CSI 1;5A: the modifier does not change the key.
+  } else if (count == 0 || values[0] <= 1) {
+    // CSI A, CSI 1;5A: the modifier does not change the key. Other first
+    // parameters are answers to queries (CSI 12;40R), not keys.
     key = cursor_key(final);
   }
   if (key != 0) emit(sink, INPUT_KEY, key);

@@ -1,0 +1,240 @@
+// DOS services: path mapping, text files in DOS text mode, far memory and
+// the time of day.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+// A temporary directory tree, removed with everything in it at the end.
+class PlatformDos : public ::testing::Test {
+ protected:
+  std::string root;
+
+  void SetUp() override {
+    headless_reset();
+    char pattern[] = "/tmp/dawndusk-plat-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+  }
+  void TearDown() override {
+    unsetenv("DAWNDUSK_DRIVE_C");
+    unsetenv("DAWNDUSK_DRIVE_D");
+    std::string command = "rm -rf '" + root + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void make_dir(const std::string& relative) { ASSERT_EQ(mkdir((root + "/" + relative).c_str(), 0755), 0); }
+  void write_file(const std::string& relative, const std::string& bytes) {
+    FILE* f = std::fopen((root + "/" + relative).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  std::string map(const char* dos_path) {
+    char host[HOST_PATH_MAX];
+    EXPECT_EQ(dos_map_path(dos_path, host, sizeof host), 0) << dos_path;
+    return host;
+  }
+};
+
+TEST_F(PlatformDos, PathsMapDrivesSeparatorsAndCase) {
+  make_dir("Bible");
+  make_dir("Bible/topics27");
+  write_file("Bible/topics27/T27650", "x");
+  make_dir("exact");
+  make_dir("EXACT");
+  setenv("DAWNDUSK_DRIVE_C", root.c_str(), 1);
+  struct Case {
+    const char* dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\BIBLE\\TOPICS27\\T27650", root + "/Bible/topics27/T27650"},
+      {"c:/bible/Topics27/t27650", root + "/Bible/topics27/T27650"},
+      {"C:\\BIBLE\\\\TOPICS27/", root + "/Bible/topics27"},
+      {"C:\\BIBLE\\MISSING\\T1", root + "/Bible/MISSING/T1"},  // kept as written past a missing part
+      {"C:\\exact", root + "/exact"},                        // the exact name wins over a case match
+      {"C:\\EXACT", root + "/EXACT"},
+      {"C:", root},
+      {"D:\\etc", "/etc"},  // an unset drive is the root
+  };
+  for (const Case& c : cases) EXPECT_EQ(map(c.dos), c.host) << c.dos;
+
+  // Without a drive: absolute as it stands, relative to the current directory.
+  std::string absolute = root + "\\BIBLE\\TOPICS27";
+  EXPECT_EQ(map(absolute.c_str()), root + "/Bible/topics27");
+  char saved[HOST_PATH_MAX];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(root.c_str()), 0);
+  EXPECT_EQ(map("bible\\TOPICS27\\t27650"), "Bible/topics27/T27650");
+  EXPECT_EQ(map("."), ".");
+  ASSERT_EQ(chdir(saved), 0);
+
+  // A drive set to an empty value is the root too.
+  setenv("DAWNDUSK_DRIVE_D", "", 1);
+  EXPECT_EQ(map("D:\\tmp"), "/tmp");
+}
+
+TEST_F(PlatformDos, PathThatDoesNotFitIsRefused) {
+  char small[8];
+  EXPECT_EQ(dos_map_path("D:\\TMP\\LONGNAME", small, sizeof small), -1);
+  EXPECT_STREQ(small, "");
+  EXPECT_EQ(dos_map_path("D:\\T", small, sizeof small), 0);
+  EXPECT_STREQ(small, "/T");
+}
+
+TEST_F(PlatformDos, TextFilesReadAsDosTextMode) {
+  setenv("DAWNDUSK_DRIVE_C", root.c_str(), 1);
+  write_file("dos.txt", "one\r\ntwo\r\r\n\r\nlast");
+  write_file("ctrlz.txt", "keep\nthis\x1atail\nmore\n");
+  make_dir("folder");
+
+  TextFile* file = text_open("C:\\DOS.TXT");
+  ASSERT_NE(file, nullptr);
+  char line[64];
+  const char* expected[] = {"one\n", "two\n", "\n", "last"};
+  for (const char* want : expected) {
+    EXPECT_EQ(text_read_line(file, line, sizeof line), (int)std::strlen(want));
+    EXPECT_STREQ(line, want);
+  }
+  EXPECT_EQ(text_read_line(file, line, sizeof line), 0);
+  EXPECT_STREQ(line, "");
+  text_close(file);
+
+  file = text_open("C:\\ctrlz.txt");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(text_read_line(file, line, sizeof line), 5);
+  EXPECT_EQ(text_read_line(file, line, sizeof line), 4);
+  EXPECT_STREQ(line, "this");
+  EXPECT_EQ(text_read_line(file, line, sizeof line), 0);
+  EXPECT_EQ(text_read_line(file, line, sizeof line), 0);  // Ctrl-Z stays the end
+  text_close(file);
+
+  EXPECT_EQ(text_open("C:\\folder"), nullptr);
+  EXPECT_EQ(text_open("C:\\missing.txt"), nullptr);
+}
+
+TEST_F(PlatformDos, LongLinesComeInPiecesAcrossTheBuffer) {
+  setenv("DAWNDUSK_DRIVE_C", root.c_str(), 1);
+  // Longer than the read buffer, with CRs straddling its refills.
+  std::string content;
+  std::string expected;
+  for (int i = 0; i < 50000; i++) {
+    char c = (char)('a' + i % 26);
+    content += c;
+    expected += c;
+    if (i % 7 == 0) content += '\r';
+  }
+  content += "\r\nend\n";
+  write_file("long.txt", content);
+  TextFile* file = text_open("C:\\LONG.TXT");
+  ASSERT_NE(file, nullptr);
+  std::string joined;
+  char piece[100];
+  int n;
+  int pieces = 0;
+  while ((n = text_read_line(file, piece, sizeof piece)) > 0) {
+    EXPECT_LE(n, 99);
+    EXPECT_EQ((int)std::strlen(piece), n);
+    if (joined.size() < expected.size()) {
+      EXPECT_EQ(n, std::min(99, (int)(expected.size() + 1 - joined.size())));
+    }
+    joined += piece;
+    pieces++;
+  }
+  EXPECT_EQ(joined, expected + "\nend\n");
+  EXPECT_EQ(pieces, (int)((expected.size() + 1 + 98) / 99) + 1);
+  text_close(file);
+}
+
+TEST_F(PlatformDos, TextFilePoolIsSmallAndReusable) {
+  setenv("DAWNDUSK_DRIVE_C", root.c_str(), 1);
+  write_file("a", "a\n");
+  TextFile* open_files[8];
+  int opened = 0;
+  while (opened < 8 && (open_files[opened] = text_open("C:\\A")) != nullptr) opened++;
+  EXPECT_GE(opened, 2);
+  EXPECT_LT(opened, 8);
+  text_close(open_files[0]);
+  TextFile* again = text_open("C:\\A");
+  ASSERT_NE(again, nullptr);
+  char line[8];
+  EXPECT_EQ(text_read_line(again, line, sizeof line), 2);  // a fresh read from the start
+  text_close(again);
+  for (int i = 1; i < opened; i++) text_close(open_files[i]);
+  text_close(nullptr);
+}
+
+TEST_F(PlatformDos, FarMemoryHonoursTheLimit) {
+  far_memory_limit = 10000;
+  void* a = far_alloc(6000);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(far_alloc(4001), nullptr);
+  void* b = far_alloc(4000);
+  ASSERT_NE(b, nullptr);
+  std::memset(a, 1, 6000);
+  far_free(a);
+  void* c = far_alloc(6000);
+  EXPECT_NE(c, nullptr);
+  far_free(b);
+  far_free(c);
+  far_free(nullptr);
+
+  // The topic-buffer fallback: the largest multiple of 4096 that fits.
+  far_memory_limit = 20000;
+  uint32_t size = 57344;
+  void* block = nullptr;
+  while (size >= 4096 && (block = far_alloc(size)) == nullptr) size -= 4096;
+  EXPECT_EQ(size, 16384u);
+  far_free(block);
+  far_memory_limit = 4095;
+  EXPECT_EQ(far_alloc(4096), nullptr);
+
+  // A fresh machine starts counting anew; old blocks can still be freed.
+  far_memory_limit = -1;
+  void* old = far_alloc(50000);
+  ASSERT_NE(old, nullptr);
+  headless_reset();
+  far_memory_limit = 50000;
+  void* fresh = far_alloc(50000);
+  EXPECT_NE(fresh, nullptr);
+  far_free(old);
+  far_free(fresh);
+}
+
+TEST_F(PlatformDos, HeadlessTimeOfDayIsManual) {
+  DosDateTime now;
+  dos_get_date_time(&now);
+  EXPECT_EQ(now.year, 2026);
+  EXPECT_EQ(now.month, 1);
+  EXPECT_EQ(now.day, 1);
+  EXPECT_EQ(now.hour, 0);
+  EXPECT_EQ(bios_ticks_since_midnight(), 0u);
+  headless_set_date_time(DosDateTime{2027, 2, 28, 13, 59, 30});
+  headless_set_bios_ticks(65543);
+  dos_get_date_time(&now);
+  EXPECT_EQ(now.month, 2);
+  EXPECT_EQ(now.hour, 13);
+  EXPECT_EQ(now.second, 30);
+  EXPECT_EQ(bios_ticks_since_midnight(), 65543u);
+
+  // Without the manual clock: the host's local time.
+  platform_date_time_hook = nullptr;
+  platform_bios_ticks_hook = nullptr;
+  dos_get_date_time(&now);
+  EXPECT_GE(now.year, 2024);
+  uint32_t ticks = bios_ticks_since_midnight();
+  EXPECT_LT(ticks, 86400ull * TICK_HZ_NUMERATOR / 65536 + 1);
+  uint32_t from_clock = (uint32_t)(((uint64_t)now.hour * 3600 + now.minute * 60 + now.second) * TICK_HZ_NUMERATOR / 65536);
+  EXPECT_LE(ticks - from_clock, 19u * 2);  // the same second, give or take a boundary
+}
+
+}  // namespace
