@@ -157,7 +157,8 @@ TerminalStyle terminal_style(uint8_t attribute, int16_t video_mode, int colours)
 
 // Returns the attribute of the cell under a shown mouse pointer.
 uint8_t terminal_pointer_attribute(uint8_t attribute) {
-  return (uint8_t)(attribute ^ (ATTR_FOREGROUND | ATTR_BACKGROUND));
+  return (uint8_t)((attribute & (ATTR_BRIGHT | ATTR_BLINK)) | (attribute & ATTR_FOREGROUND) << 4 |
+                   (attribute & ATTR_BACKGROUND) >> 4);
 }
 
 // Returns the ASCII stand-in of a code.
