@@ -60,6 +60,7 @@ void make_file() {
 }
 
 void prepare() {
+  headless_reset(80, 25);
   make_file();
   topic_text.text_buffer = topic_buffer;
   topic_text.buffer_size = TOPIC_BUFFER_MAX;

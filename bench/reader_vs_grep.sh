@@ -5,7 +5,7 @@
 #   bench/reader_vs_grep.sh [build-dir]
 set -eu
 build=${1:-build}
-bench="$build/reader_bench"
+bench="$build/bench/reader_bench"
 if [ ! -x "$bench" ]; then
   echo "no $bench: configure with -DDAWNDUSK_BENCH=ON (make bench)" >&2
   exit 2
