@@ -261,19 +261,28 @@ int text_read_line(TextFile* file, char* dest, int size) {
     const uint8_t* next = file->buffer + file->position;
     const uint8_t* end = file->buffer + file->filled;
     bool line_done = false;
-    // Tight copy loop: carriage returns vanish, Ctrl-Z ends the file.
+    // Whole runs at a time: find the first newline, carriage return or
+    // Ctrl-Z within the room left and copy what lies before it.
     while (next < end && stored < room) {
+      size_t span = (size_t)(end - next);
+      if (span > (size_t)(room - stored)) span = (size_t)(room - stored);
+      const uint8_t* stop = (const uint8_t*)std::memchr(next, '\n', span);
+      size_t plain = stop != nullptr ? (size_t)(stop - next) : span;
+      if (const void* cr = std::memchr(next, '\r', plain)) plain = (size_t)((const uint8_t*)cr - next);
+      if (const void* eof = std::memchr(next, CTRL_Z, plain)) plain = (size_t)((const uint8_t*)eof - next);
+      std::memcpy(dest + stored, next, plain);
+      stored += (int)plain;
+      next += plain;
+      if (next == end || stored == room) break;
       uint8_t c = *next++;
       if (c == '\r') continue;
       if (c == CTRL_Z) {
         file->ended = true;
         break;
       }
-      dest[stored++] = (char)c;
-      if (c == '\n') {
-        line_done = true;
-        break;
-      }
+      dest[stored++] = (char)c;  // the newline
+      line_done = true;
+      break;
     }
     file->position = (int)(next - file->buffer);
     if (line_done) break;
