@@ -166,7 +166,6 @@ int shut_down() {
   if (topic_text.text_buffer != nullptr) {
     far_free(topic_text.text_buffer);
     topic_text.text_buffer = nullptr;
-    topic_text.buffer_size = 0;
   }
   return 0;
 }
