@@ -25,6 +25,7 @@ struct Snapshot {
   std::vector<std::string> attrs;  // one byte per cell
   int16_t cursor_column, cursor_row;
   int cursor_shape;
+  int16_t horizontal_sensitivity;
 
   std::string text(int16_t column, int16_t row, int16_t width) const {
     return rows[row].substr(column, width);
@@ -46,6 +47,7 @@ inline Snapshot take_snapshot() {
   s.cursor_column = platform_cursor_column;
   s.cursor_row = platform_cursor_row;
   s.cursor_shape = platform_cursor_shape;
+  s.horizontal_sensitivity = horizontal_sensitivity;
   return s;
 }
 
