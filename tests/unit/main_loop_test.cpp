@@ -149,6 +149,21 @@ TEST_F(MainLoop, SetCommandThenTodayLoadsFromTheFirstSet) {
   EXPECT_EQ(history(0), (std::vector<uint16_t>{150, 27651}));
 }
 
+TEST_F(MainLoop, SetCommandThenDateLoadsFromTheFirstSet) {
+  // Today is 16 January: January, the 16th, Morning.
+  run(150, std::vector<uint16_t>{KEY_ESC, '*', 'd', KEY_ENTER, KEY_ENTER, 'm'} + QUIT);
+  EXPECT_EQ(top_row(6), "Morning of 16 January");
+  EXPECT_EQ(shown_set_index, 0);
+  EXPECT_EQ(history(0), (std::vector<uint16_t>{150, 27651}));
+  EXPECT_EQ(history(1).size(), 0u);
+}
+
+TEST_F(MainLoop, CancelledDateComesBackToTheTopicOnView) {
+  run(151, std::vector<uint16_t>{KEY_DOWN, KEY_ESC, 'd', KEY_ESC} + QUIT);
+  EXPECT_EQ(top_row(4), "Line 2");
+  EXPECT_EQ(history(0), (std::vector<uint16_t>{151}));
+}
+
 TEST_F(MainLoop, TenSetCommandsComeBackToTheFirstSet) {
   const char* names[] = {"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9"};
   for (int i = 0; i < 9; ++i) add_set(i + 1, names[i], 0);
