@@ -92,6 +92,7 @@ TEST(CollectionCheck, WrongBaseDirectoryIsOneLine) {
 
 // One broken file per finding; each must be named with its line.
 struct Finding {
+  const char* name;
   const char* file;
   const char* text;
   const char* expected;
@@ -126,21 +127,22 @@ const std::string BIG_TOPIC = big_topic();
 INSTANTIATE_TEST_SUITE_P(
     Broken, CollectionFindings,
     ::testing::Values(
-        Finding{"TOPICS00/T00000", "1\n one\n1\n again\n", ":3: topic 1 appears again (first at line 1)"},
-        Finding{"TOPICS00/T00000", "60\n in the wrong file\n", "topic 60 is never found here"},
-        Finding{"TOPICS03/T03000", "2999\n wrong group\n", "topic 2999 is never found here"},
-        Finding{"TOPICS00/T00000", "1\n next 40\n", "topic 1 redirects to 40, which does not exist"},
-        Finding{"TOPICS00/T00000", "1\n next 2\n2\n next 3\n3\n next 1\n",
+        Finding{"DuplicateHeader", "TOPICS00/T00000", "1\n one\n1\n again\n", ":3: topic 1 appears again (first at line 1)"},
+        Finding{"WrongFile", "TOPICS00/T00000", "60\n in the wrong file\n", "topic 60 is never found here"},
+        Finding{"WrongGroup", "TOPICS03/T03000", "2999\n wrong group\n", "topic 2999 is never found here"},
+        Finding{"RedirectNowhere", "TOPICS00/T00000", "1\n next 40\n", "topic 1 redirects to 40, which does not exist"},
+        Finding{"RedirectCircle", "TOPICS00/T00000", "1\n next 2\n2\n next 3\n3\n next 1\n",
                 "topic 1 starts a circle of redirections: 1 -> 2 -> 3 -> 1"},
-        Finding{"TOPICS00/T00000", LONG_TOPIC.c_str(), ":2: line is longer than 254 characters"},
-        Finding{"TOPICS00/T00000", MANY_LINES.c_str(), "topic 5 has 1700 lines"},
-        Finding{"TOPICS00/T00000", BIG_TOPIC.c_str(), "so it is cut short"},
-        Finding{"TOPICS00/T00000", "1\n a \\\\bright word\n", ":2: unbalanced highlight markup"},
-        Finding{"TOPICS00/T00000", "1\n bell \x07 here\n", ":2: control byte 0x07"},
-        Finding{"TOPICS00/T00000", "1\n text\n\tindented\n", ":3: line starts with a tab"},
-        Finding{"TOPICS00/T00000", "1\n text\x1a more text\n", "a Ctrl-Z at byte 7 ends the file"},
-        Finding{"TOPICS5/T05000", "5000\n x\n", "directory is never looked in"},
-        Finding{"TOPICS00/T00010", "10\n x\n", "file is never looked in"}));
+        Finding{"LongLine", "TOPICS00/T00000", LONG_TOPIC.c_str(), ":2: line is longer than 254 characters"},
+        Finding{"TooManyLines", "TOPICS00/T00000", MANY_LINES.c_str(), "topic 5 has 1700 lines"},
+        Finding{"TooBig", "TOPICS00/T00000", BIG_TOPIC.c_str(), "so it is cut short"},
+        Finding{"UnbalancedMarkup", "TOPICS00/T00000", "1\n a \\\\bright word\n", ":2: unbalanced highlight markup"},
+        Finding{"ControlByte", "TOPICS00/T00000", "1\n bell \x07 here\n", ":2: control byte 0x07"},
+        Finding{"TabLine", "TOPICS00/T00000", "1\n text\n\tindented\n", ":3: line starts with a tab"},
+        Finding{"CtrlZ", "TOPICS00/T00000", "1\n text\x1a more text\n", "a Ctrl-Z at byte 7 ends the file"},
+        Finding{"BadGroupDirectory", "TOPICS5/T05000", "5000\n x\n", "directory is never looked in"},
+        Finding{"BadFileName", "TOPICS00/T00010", "10\n x\n", "file is never looked in"}),
+    [](const ::testing::TestParamInfo<Finding>& info) { return std::string(info.param.name); });
 
 TEST(CollectionCheck, ConfiguredSetIsChecked) {
   Collection collection;
