@@ -85,8 +85,9 @@ TopicNumber point_at_topic() {
       // Only Esc counts; Enter must not pick what lies under the pointer.
       if (wait_input() == KEY_ESC) return cancel_pointing();
     }
+    // The saver leaves the countdown at 0 when it could not run, so its
+    // pass still counts as idle: the loop must not spin on it.
     if (idle_countdown == 0) {
-      busy = true;
       hide_mouse_pointer();
       run_screen_saver();
       show_mouse_pointer();

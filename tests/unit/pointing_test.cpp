@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "input/input.h"
 #include "platform/platform.h"
@@ -137,6 +138,23 @@ TEST_F(Pointing, ScansStopAtTheScreensBounds) {
   click(79, ROWS - 1);
   EXPECT_EQ(point_at_topic(), 78u);
   after[0] = after[2] = 0;
+}
+
+TEST_F(Pointing, ScreenSaverThatCannotStartDoesNotStopPointing) {
+  // The saver cannot get its screen copy, so the countdown stays at 0 on
+  // every pass; pointing must still wait for ticks and take the click.
+  far_memory_limit = 0;
+  idle_countdown = 0;
+  alarm(10);  // a spinning loop never reaches the click: end the run
+  write_markup(10, 5, "88");
+  headless_push_mouse_position(10, 5, 5);
+  headless_push_mouse_buttons(1);
+  headless_push_mouse_buttons(0, 1);
+  EXPECT_EQ(point_at_topic(), 88u);
+  alarm(0);
+  EXPECT_EQ(idle_countdown, 0u);
+  EXPECT_GE(headless_idle_count(), 6u);
+  far_memory_limit = -1;
 }
 
 TEST_F(Pointing, WithoutAMouseNothingIsShown) {
