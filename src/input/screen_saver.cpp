@@ -47,8 +47,6 @@ constexpr int16_t BANNER_LEFTMOST = 0;
 constexpr int16_t BANNER_RIGHTMOST = 60;
 constexpr int16_t BANNER_SLOW_PERIOD = 5;
 
-uint8_t* saved_screen;  // the screen under the saver, for one run
-
 // Returns whether (column, row) is a cell of the screen; the letters and
 // the window may travel beyond a small screen, and nothing is drawn there.
 bool on_screen(int16_t column, int16_t row) {
@@ -262,7 +260,8 @@ void run_screen_saver() {
   build_saver_banner();
 
   uint32_t bytes = (uint32_t)screen_columns * (uint32_t)screen_rows * 2;
-  saved_screen = (uint8_t*)far_alloc(bytes);
+  // The screen under the saver, for this run only.
+  uint8_t* saved_screen = (uint8_t*)far_alloc(bytes);
   if (saved_screen == nullptr) return;
   show_clock = 0;
   console_save_rect(1, 1, screen_columns, screen_rows, saved_screen);
@@ -277,7 +276,6 @@ void run_screen_saver() {
   current_attribute = slot_attribute(TEXT);
   highlight_attribute = slot_attribute(HIGH);
   far_free(saved_screen);
-  saved_screen = nullptr;
   if (console_key_waiting()) {
     if (console_read_key() == 0) console_read_key();
   }
