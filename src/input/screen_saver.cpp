@@ -53,6 +53,7 @@ bool on_screen(int16_t column, int16_t row) {
   return column >= 0 && column < screen_columns && row >= 0 && row < screen_rows;
 }
 
+// Stores one cell when it is on the screen; does nothing otherwise.
 void put_visible_cell(int16_t column, int16_t row, uint8_t character, uint8_t attribute) {
   if (on_screen(column, row)) put_cell(column, row, character, attribute);
 }
