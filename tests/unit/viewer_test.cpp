@@ -91,6 +91,8 @@ class Viewer : public ::testing::Test {
     current_topic = shown_topic = 150;
     idle_countdown = saver_timeout = 1000000;
     escape_flag = 0;
+    headless_set_mouse(0);
+    detect_mouse();
     script = &run;
     headless_starved_hook = at_wait;
     load_lines(0);
@@ -195,6 +197,7 @@ TEST_F(Viewer, PageDrawsMarkupAndTheStatusRow) {
   EXPECT_EQ(row_text(SET_TOPIC_COLUMN, status_row, 13), "TOPICS:   150");
   EXPECT_EQ(headless_attr(MESSAGE_COLUMN, status_row), default_colour_table[TEXT]);
   EXPECT_EQ(headless_attr(66, status_row), default_colour_table[TEXT]);
+  EXPECT_EQ(headless_attr(5, status_row), default_colour_table[HIGH]);
 }
 
 TEST_F(Viewer, EmptyTopicAfterAFullOneShowsNoOldLine) {
@@ -240,7 +243,6 @@ TEST_F(Viewer, ResultsOfTheNavigationKeys) {
 }
 
 TEST_F(Viewer, EnterWithoutAMouseKeepsWaitingOnTheSamePage) {
-  headless_set_mouse(0);
   load_lines(100);
   view({KEY_DOWN, KEY_ENTER, KEY_DOWN}, 0, 5);
   ASSERT_EQ(run.seen.size(), 4u);
@@ -249,6 +251,32 @@ TEST_F(Viewer, EnterWithoutAMouseKeepsWaitingOnTheSamePage) {
   EXPECT_EQ(run.seen[2].mark_row, 4);  // no redraw
   EXPECT_EQ(run.seen[3].top, 2);
   EXPECT_EQ(current_topic, 150u);
+}
+
+TEST_F(Viewer, EnterPointsAtANumberAndReturnsIt) {
+  headless_set_mouse(2);
+  detect_mouse();
+  hide_mouse_pointer();
+  load_lines(100);
+  static int waits;
+  waits = 0;
+  // At the first wait: Enter, then a click on the 7 of "line 007" in row 7
+  // once pointing has begun. Any later wait ends the run with Esc.
+  headless_starved_hook = [] {
+    if (waits++ > 0) {
+      headless_push_key(KEY_ESC);
+      return;
+    }
+    headless_push_key(KEY_ENTER);
+    // The tick of this wait would count too: the pointer moves only after
+    // pointing has placed it at its start.
+    headless_push_mouse_position(8, 7, 2);
+    headless_push_mouse_buttons(1);
+    headless_push_mouse_buttons(0, 1);
+  };
+  EXPECT_EQ(view_topic(0), VIEW_POINTED);
+  EXPECT_EQ(current_topic, 7u);
+  EXPECT_EQ(escape_flag, 0);
 }
 
 }  // namespace
