@@ -36,6 +36,7 @@ constexpr char MOUSE_ON[] = "\033[?1003h\033[?1006h";
 constexpr char MOUSE_OFF[] = "\033[?1006l\033[?1003l";
 constexpr char CLEAR_SCREEN[] = "\033[H\033[2J";
 constexpr char LINE_END[] = "\r\n";
+constexpr uint8_t NORMAL_ATTRIBUTE = 0x07;
 constexpr int RESET_STRING_MAX = 256;
 constexpr int PATH_MAX_BYTES = HOST_PATH_MAX;
 
@@ -209,6 +210,14 @@ void write_closing_screen() {
   }
 }
 
+// A screen that has just been switched on: blanks in the normal attribute.
+void fill_blanks(uint8_t* segment) {
+  for (uint32_t offset = 0; offset < VIDEO_SEGMENT_BYTES; offset += 2) {
+    segment[offset] = ' ';
+    segment[offset + 1] = NORMAL_ATTRIBUTE;
+  }
+}
+
 void exit_guard() {
   if (term_active) platform_stop();
 }
@@ -316,8 +325,12 @@ int platform_start(int argc, char** argv) {
     platform_video_mode = VIDEO_MODE_COLOUR;
   }
   choose_screen_size();
+  fill_blanks(video_mono);
+  fill_blanks(video_colour);
+  console_reset();
   build_reset_string();
   start_clock();
+  timer_reset();
   term_gone = 0;
   term_resized = 0;
   term_suspend_requested = 0;
