@@ -19,7 +19,7 @@ class MainLoop : public ::testing::Test {
     std::string long_topic = "151\n";
     for (int i = 1; i <= 40; ++i) long_topic += " Line " + std::to_string(i) + "\n";
     collection.write("TOPICS00/T00000",
-                     "0\n Topic zero\n1\n next 27651\n2\n next 3\n3\n next 2\n5\n6\n Six\n");
+                     "0\n Topic zero\n1\n next 27651\n2\n next 3\n3\n next 2\n5\n6\n Six\n7\n next 9\n");
     collection.write("TOPICS00/T00150", "150\n One hundred fifty\n" + long_topic);
     collection.write("TOPICS27/T27650", "27651\n Morning of 16 January\n");
     collection.write("OTHER00/T00500", "500\n Other index\n");
@@ -258,6 +258,26 @@ TEST_F(MainLoop, RedirectionCircleIsReportedAndFallsBack) {
   EXPECT_EQ(message(0), " Topic     2 (TOPICS) redirects in a circle!");
   EXPECT_EQ(top_row(1), "Topic zero");
   EXPECT_EQ(history(0), (std::vector<uint16_t>{0}));
+}
+
+TEST_F(MainLoop, RedirectionToAMissingTopicFallsBackToTopicZero) {
+  run(150, std::vector<uint16_t>{KEY_ESC, 't'} + typed("7\r") + std::vector<uint16_t>{' '} + QUIT);
+  EXPECT_EQ(message(4), " Topic     9 (TOPICS) doesn't exist!");
+  EXPECT_EQ(top_row(5), "Topic zero");
+  EXPECT_EQ(history(0), (std::vector<uint16_t>{150, 0}));
+}
+
+TEST_F(MainLoop, TopicZeroRedirectingToAMissingTopicEndsAfterAChainOfMessages) {
+  // 0 -> 9 (missing) -> back to 0 -> 9 ...: the chain is cut as a circle
+  // and, with nothing shown yet, the program ends.
+  std::string directory = collection.directory("LOOP");
+  collection.write("LOOP00/T00000", "0\n next 9\n");
+  std::strcpy(topic_sets[0].directory, directory.c_str());
+  run(0, std::vector<uint16_t>(17, ' '));
+  ASSERT_EQ(script.seen.size(), 17u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(message(i), " Topic     9 (TOPICS) doesn't exist!") << i;
+  EXPECT_EQ(message(16), " Topic     0 (TOPICS) redirects in a circle!");
+  EXPECT_EQ(headless_text(8, 1, 13), std::string("DAWNDUSK 0.41"));
 }
 
 TEST_F(MainLoop, TopicWithoutLinesIsShownAsAnEmptyPage) {
