@@ -37,6 +37,7 @@ constexpr char MOUSE_OFF[] = "\033[?1006l\033[?1003l";
 constexpr char CLEAR_SCREEN[] = "\033[H\033[2J";
 constexpr char LINE_END[] = "\r\n";
 constexpr uint8_t NORMAL_ATTRIBUTE = 0x07;
+constexpr int COLOURS_MIN = 8;
 constexpr int RESET_STRING_MAX = 256;
 constexpr int PATH_MAX_BYTES = HOST_PATH_MAX;
 
@@ -196,14 +197,14 @@ void choose_screen_size() {
 
 // The closing screen on the ordinary screen: rows above the cursor row in
 // their colours, so the shell's prompt follows on the cursor row.
-void write_closing_screen() {
+void write_closing_screen(int16_t width) {
   write_all(CLEAR_SCREEN, sizeof CLEAR_SCREEN - 1);
   int16_t mode = query_video_mode();
   const uint8_t* cells = video_segment(mode == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT);
   int rows = platform_cursor_row;
   if (rows > platform_rows) rows = platform_rows;
   for (int row = 0; row < rows; ++row) {
-    int length = terminal_format_row(cells + (size_t)row * platform_columns * 2, platform_columns, mode,
+    int length = terminal_format_row(cells + (size_t)row * platform_columns * 2, width, mode,
                                      term_colours, term_utf8, closing_row, (int)sizeof closing_row);
     write_all(closing_row, (size_t)length);
     write_all(LINE_END, sizeof LINE_END - 1);
@@ -319,7 +320,9 @@ int platform_start(int argc, char** argv) {
   int colour_wanted = has_colors() && !(no_color != nullptr && *no_color != 0);
   term_colours = 0;
   platform_video_mode = VIDEO_MODE_MONO;
-  if (colour_wanted && start_color() == OK) {
+  // A terminal with fewer than the eight basic colours shows the screen the
+  // monochrome way.
+  if (colour_wanted && start_color() == OK && COLORS >= COLOURS_MIN) {
     use_default_colors();
     term_colours = COLORS;
     platform_video_mode = VIDEO_MODE_COLOUR;
@@ -356,9 +359,11 @@ void platform_stop() {
     restore_signals();
     return;
   }
+  // A terminal made narrower meanwhile gets the rows cut, not wrapped.
+  int16_t width = COLS < platform_columns ? (int16_t)COLS : platform_columns;
   term_mouse_reporting(0);
   endwin();
-  write_closing_screen();
+  write_closing_screen(width);
   delscreen(term_screen);
   term_screen = nullptr;
   restore_signals();

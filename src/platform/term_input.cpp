@@ -175,8 +175,9 @@ void platform_idle() {
   int arrived = events_handled;
   timer_run_due();
   term_present();
-  if (!arrived && !platform_break_pending && !term_resized && !term_suspend_requested &&
-      keyboard_buffer_count() == 0) {
+  // Only input that came in this very call skips the sleep: a caller that
+  // idles with keys or a break still waiting must not make the loop spin.
+  if (!arrived && !term_resized && !term_suspend_requested) {
     int timeout = term_ms_until_tick();
     int flush = term_decoder_wait_ms();
     if (flush >= 0 && flush < timeout) timeout = flush;
