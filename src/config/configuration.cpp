@@ -26,25 +26,39 @@ constexpr uint32_t TICKS_PER_TEN_SECONDS = 182;
 constexpr uint32_t SECONDS_DIVISOR = 10;
 constexpr char CONFIG_EXTENSION[] = "cfg";
 
-enum KeyKind : uint8_t { KEY_COLOUR, KEY_MOUSESENSI, KEY_HOTKEYS, KEY_SCREENSAVER, KEY_TOPICS, KEY_BIBLEDIR };
+enum Setting : uint8_t {
+  SETTING_COLOUR,
+  SETTING_MOUSESENSI,
+  SETTING_HOTKEYS,
+  SETTING_SCREENSAVER,
+  SETTING_TOPICS,
+  SETTING_BIBLEDIR,
+};
 
 struct ConfigKey {
   const char* text;
   int compared;  // a line matches when it begins with this many characters of text
-  KeyKind kind;
-  ColourSlot slot;  // KEY_COLOUR only
+  Setting setting;
+  ColourSlot slot;  // SETTING_COLOUR only
 };
 
 // In the order they are tried: the colours in slot order, then the rest.
 const ConfigKey config_keys[] = {
-    {"TEXTCOL", 7, KEY_COLOUR, TEXT},         {"MENUCOL", 7, KEY_COLOUR, MENU},
-    {"HIGHCOL", 7, KEY_COLOUR, HIGH},         {"TITLCOL", 7, KEY_COLOUR, TITL},
-    {"HKEYCOL", 7, KEY_COLOUR, HKEY},         {"SCRBCOL", 7, KEY_COLOUR, SCRB},
-    {"CLCKCOL", 7, KEY_COLOUR, CLCK},         {"ERRMCOL", 7, KEY_COLOUR, ERRM},
-    {"INPUCOL", 7, KEY_COLOUR, INPU},         {"INACCOL", 7, KEY_COLOUR, INAC},
-    {"MOUSESENSI", 10, KEY_MOUSESENSI, TEXT}, {"HOTKEYS", 7, KEY_HOTKEYS, TEXT},
-    {"SCREENSAVER", 11, KEY_SCREENSAVER, TEXT}, {"TOPICS", 6, KEY_TOPICS, TEXT},
-    {"BIBLEDIR", 8, KEY_BIBLEDIR, TEXT},
+    {"TEXTCOL", 7, SETTING_COLOUR, TEXT},
+    {"MENUCOL", 7, SETTING_COLOUR, MENU},
+    {"HIGHCOL", 7, SETTING_COLOUR, HIGH},
+    {"TITLCOL", 7, SETTING_COLOUR, TITL},
+    {"HKEYCOL", 7, SETTING_COLOUR, HKEY},
+    {"SCRBCOL", 7, SETTING_COLOUR, SCRB},
+    {"CLCKCOL", 7, SETTING_COLOUR, CLCK},
+    {"ERRMCOL", 7, SETTING_COLOUR, ERRM},
+    {"INPUCOL", 7, SETTING_COLOUR, INPU},
+    {"INACCOL", 7, SETTING_COLOUR, INAC},
+    {"MOUSESENSI", 10, SETTING_MOUSESENSI, TEXT},
+    {"HOTKEYS", 7, SETTING_HOTKEYS, TEXT},
+    {"SCREENSAVER", 11, SETTING_SCREENSAVER, TEXT},
+    {"TOPICS", 6, SETTING_TOPICS, TEXT},
+    {"BIBLEDIR", 8, SETTING_BIBLEDIR, TEXT},
 };
 
 bool is_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -70,6 +84,7 @@ size_t value_length(const char* text) {
   return length;
 }
 
+// Sets a colour slot from its foreground and background values.
 void set_colour(ColourSlot slot, const char* foreground, const char* background) {
   // The file never gives blink: the background keeps three bits.
   uint16_t fg = (uint16_t)parse_signed(foreground) & FOREGROUND_MASK;
@@ -77,12 +92,14 @@ void set_colour(ColourSlot slot, const char* foreground, const char* background)
   colour_table[slot] = (uint16_t)(fg | (bg << 4));
 }
 
+// Sets the vertical mouse sensitivity; 0 or less gives the default.
 void set_mouse_sensitivity(const char* value) {
   int16_t sensitivity = parse_signed(value);
   // wait_input divides by it, so it must stay above 0.
   vertical_sensitivity = sensitivity > 0 ? sensitivity : DEFAULT_VERTICAL_SENSITIVITY;
 }
 
+// Sets the idle time from seconds; 0 ticks switch the saver off.
 void set_screen_saver(const char* value) {
   uint32_t seconds = parse_topic_number(value);
   uint32_t ticks = seconds * TICKS_PER_TEN_SECONDS / SECONDS_DIVISOR;  // wraps in 32 bits
@@ -131,6 +148,8 @@ void add_topic_set(const char* directory_value, const char* index_value) {
   target->index_topic = parse_topic_number(index_value);
 }
 
+// Sets the base directory, ending in one backslash. A missing or too long
+// value leaves it as it was.
 void set_bible_dir(const char* value) {
   size_t length = value_length(value);
   if (length == 0) return;  // nothing given: the base directory stays
@@ -154,13 +173,13 @@ void apply_line(char* line) {
     if (strncmp(line, key.text, (size_t)key.compared) != 0) continue;
     char* first = skip_word(line);
     char* second = skip_word(first);
-    switch (key.kind) {
-      case KEY_COLOUR: set_colour(key.slot, first, second); break;
-      case KEY_MOUSESENSI: set_mouse_sensitivity(first); break;
-      case KEY_HOTKEYS: hotkeys_on = 1; break;
-      case KEY_SCREENSAVER: set_screen_saver(first); break;
-      case KEY_TOPICS: add_topic_set(first, second); break;
-      case KEY_BIBLEDIR: set_bible_dir(first); break;
+    switch (key.setting) {
+      case SETTING_COLOUR: set_colour(key.slot, first, second); break;
+      case SETTING_MOUSESENSI: set_mouse_sensitivity(first); break;
+      case SETTING_HOTKEYS: hotkeys_on = 1; break;
+      case SETTING_SCREENSAVER: set_screen_saver(first); break;
+      case SETTING_TOPICS: add_topic_set(first, second); break;
+      case SETTING_BIBLEDIR: set_bible_dir(first); break;
     }
     return;
   }
