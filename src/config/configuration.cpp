@@ -123,8 +123,11 @@ void add_topic_set(const char* directory_value, const char* index_value) {
   char directory[SET_DIRECTORY_SIZE];
   memcpy(directory, directory_value, length);
   directory[length] = 0;
-  const char* full_name = strrchr(directory, BACKSLASH);
-  full_name = full_name ? full_name + 1 : directory;
+  // Paths on this system may also be written with slashes, so the name
+  // starts after the last separator of either kind.
+  const char* full_name = directory;
+  for (const char* at = directory; *at; at++)
+    if (*at == BACKSLASH || *at == '/') full_name = at + 1;
 
   // The menu item and the status row hold six characters of a name.
   char name[SET_NAME_SIZE];
@@ -192,7 +195,7 @@ void complete_long_bare_directories() {
   for (int i = 0; i < topic_set_count; i++) {
     TopicSet* set = &topic_sets[i];
     size_t length = strlen(set->directory);
-    if (length <= (size_t)SET_NAME_MAX || strchr(set->directory, BACKSLASH)) continue;
+    if (length <= (size_t)SET_NAME_MAX || strpbrk(set->directory, "\\/")) continue;
     size_t base = strlen(bible_dir);
     if (base + length >= (size_t)SET_DIRECTORY_SIZE) continue;
     memmove(set->directory + base, set->directory, length + 1);

@@ -164,6 +164,7 @@ TEST_F(ConfigurationFile, TopicSets) {
       {"TOPICS TOPICS 5\n", 1, {{"TOPICS", "TOPICS", 0}}},
       {"TOPICS C:\\OTHER\\TOPICS 5\n", 1, {{"TOPICS", "C:\\OTHER\\TOPICS", 5}}},
       {"TOPICS D:\\SETS\\ 3\n", 2, {{"TOPICS", "TOPICS", 0}, {"", "D:\\SETS\\", 3}}},
+      {"TOPICS /SRV/BOOKS/NOTES 2\n", 2, {{"TOPICS", "TOPICS", 0}, {"NOTES", "/SRV/BOOKS/NOTES", 2}}},
       {"TOPICS ABC\n", 2, {{"TOPICS", "TOPICS", 0}, {"ABC", "ABC", 0}}},
       {"TOPICS ABC -4\nTOPICS D:\\ABCD 99999999999\n", 3,
        {{"TOPICS", "TOPICS", 0}, {"ABC", "ABC", 0}, {"ABCD", "D:\\ABCD", 4294967295u}}},
