@@ -276,6 +276,38 @@ constexpr int TERMINAL_ROW_OVERHEAD = 8;
 int terminal_format_row(const uint8_t* cells, int16_t columns, int16_t video_mode, int colours, int utf8,
                         char* out, int capacity);
 
+// The mouse driver that the terminal's mouse reports drive (pure).
+constexpr int TERMINAL_BUTTON_RING = 16;
+struct TerminalMouse {
+  uint16_t x, y;                  // reported pointer, driver pixels
+  uint16_t buttons;               // reported buttons
+  int16_t real_column, real_row;  // the cell of the last real report
+  uint8_t have_real;
+  uint8_t shown;
+  int32_t motion_x, motion_y;  // mickeys since the last motion read
+  // Button changes not yet reported, oldest first.
+  uint16_t ring[TERMINAL_BUTTON_RING];
+  int ring_first, ring_count;
+  uint16_t last_queued;  // the buttons once every queued change is out
+};
+
+// The driver's reset: pointer hidden in the middle of a columns x rows
+// screen, no buttons, no motion; the last real report's cell is kept.
+void terminal_mouse_reset(TerminalMouse* mouse, int16_t columns, int16_t rows);
+// Takes one report (0-based cell, buttons held after it): the pointer goes
+// there (kept on the screen), motion grows by 8 mickeys per column and 16
+// per row since the previous report, and a change of the buttons is queued.
+void terminal_mouse_report(TerminalMouse* mouse, int16_t column, int16_t row, uint16_t buttons, int16_t columns,
+                           int16_t rows);
+// Returns pointer and buttons, applying at most one queued button change,
+// so a press and its release that came together are both seen.
+void terminal_mouse_state(TerminalMouse* mouse, uint16_t* x, uint16_t* y, uint16_t* buttons);
+// Returns the motion since the previous call and starts counting again.
+void terminal_mouse_motion(TerminalMouse* mouse, int16_t* x, int16_t* y);
+// Sets the reported pointer (pixels, kept on the screen) until the next
+// real report.
+void terminal_mouse_place(TerminalMouse* mouse, uint16_t x, uint16_t y, int16_t columns, int16_t rows);
+
 // ---- Headless back end (tests) -----------------------------------------
 
 // A fresh machine: blank video memory (07h blanks), the given size and

@@ -14,75 +14,15 @@ namespace {
 constexpr int READ_CHUNK = 256;
 constexpr int READS_PER_POLL_MAX = 16;  // a flood of bytes still lets the program run
 constexpr int EVENTS_PER_BYTE_MAX = 8;
-constexpr int MOUSE_BUTTONS = 2;
-constexpr uint16_t BUTTON_BITS = 3;
+constexpr uint16_t MOUSE_BUTTONS = 2;
 constexpr int PIXELS_PER_CELL = 8;
-constexpr int MICKEYS_PER_COLUMN = 8;
-constexpr int MICKEYS_PER_ROW = 16;
-constexpr int BUTTON_RING_SIZE = 16;
-constexpr int32_t MOTION_LIMIT = 32767;
 
 KeyDecoder decoder;
-
-// The emulated mouse driver.
-struct MouseState {
-  uint16_t x, y;           // reported pointer, driver pixels
-  uint16_t buttons;        // reported buttons
-  int16_t real_column, real_row;  // where the last real report put the pointer
-  int have_real;
-  int32_t motion_x, motion_y;  // mickeys since the last motion read
-  int shown;
-  // Button changes not yet reported: one is handed out per state read, so
-  // a press and its release that arrive together are both seen.
-  uint16_t ring[BUTTON_RING_SIZE];
-  int ring_first, ring_count;
-  uint16_t last_queued;  // the buttons once every queued change is reported
-};
-MouseState mouse;
+TerminalMouse mouse;
 
 // Events handled by the last input poll, so the idle sleep knows that
 // something came.
 int events_handled;
-
-int16_t clamp_cell(int value, int limit) {
-  if (value < 0) return 0;
-  if (value >= limit) return (int16_t)(limit - 1);
-  return (int16_t)value;
-}
-
-int32_t clamp_motion(int32_t value) {
-  if (value > MOTION_LIMIT) return MOTION_LIMIT;
-  if (value < -MOTION_LIMIT) return -MOTION_LIMIT;
-  return value;
-}
-
-void queue_buttons(uint16_t buttons) {
-  if (buttons == mouse.last_queued) return;
-  mouse.last_queued = buttons;
-  if (mouse.ring_count == BUTTON_RING_SIZE) {
-    // Full: the newest state replaces the last queued one.
-    mouse.ring[(mouse.ring_first + BUTTON_RING_SIZE - 1) % BUTTON_RING_SIZE] = buttons;
-    return;
-  }
-  mouse.ring[(mouse.ring_first + mouse.ring_count) % BUTTON_RING_SIZE] = buttons;
-  ++mouse.ring_count;
-}
-
-void take_mouse_report(const InputEvent& event) {
-  if (!term_mouse_enabled) return;
-  int16_t column = clamp_cell(event.column, platform_columns);
-  int16_t row = clamp_cell(event.row, platform_rows);
-  if (mouse.have_real) {
-    mouse.motion_x = clamp_motion(mouse.motion_x + (column - mouse.real_column) * MICKEYS_PER_COLUMN);
-    mouse.motion_y = clamp_motion(mouse.motion_y + (row - mouse.real_row) * MICKEYS_PER_ROW);
-  }
-  mouse.real_column = column;
-  mouse.real_row = row;
-  mouse.have_real = 1;
-  mouse.x = (uint16_t)(column * PIXELS_PER_CELL);
-  mouse.y = (uint16_t)(row * PIXELS_PER_CELL);
-  queue_buttons(event.buttons & BUTTON_BITS);
-}
 
 void take_events(const InputEvent* events, int count) {
   for (int i = 0; i < count; ++i) {
@@ -90,7 +30,10 @@ void take_events(const InputEvent* events, int count) {
     ++events_handled;
     switch (event.kind) {
       case INPUT_KEY: keyboard_buffer_push(event.key); break;
-      case INPUT_MOUSE: take_mouse_report(event); break;
+      case INPUT_MOUSE:
+        if (term_mouse_enabled)
+          terminal_mouse_report(&mouse, event.column, event.row, event.buttons, platform_columns, platform_rows);
+        break;
       case INPUT_BREAK: platform_break_pending = 1; break;
       case INPUT_SUSPEND: term_suspend(); break;
       case INPUT_REPAINT: term_repaint_all(); break;
@@ -136,7 +79,7 @@ void read_terminal() {
 // Starts the decoder and the emulated mouse afresh.
 void term_input_start() {
   decoder_init(&decoder, term_escape_delay_ms);
-  mouse = MouseState{};
+  mouse = TerminalMouse{};
   events_handled = 0;
 }
 
@@ -194,58 +137,34 @@ void platform_idle() {
 
 // ---- Mouse driver ---------------------------------------------------------
 
-// Returns 2 buttons when the terminal reports a mouse, else 0. The pointer
-// goes to the middle of the screen, hidden, with no motion and no button.
+// Returns 2 buttons when the terminal reports a mouse, else 0.
 uint16_t mouse_driver_reset() {
-  timer_run_due();
+  platform_poll_point();
   if (!term_active || !term_mouse_enabled) return 0;
-  int have_real = mouse.have_real;
-  int16_t real_column = mouse.real_column, real_row = mouse.real_row;
-  mouse = MouseState{};
-  mouse.have_real = have_real;
-  mouse.real_column = real_column;
-  mouse.real_row = real_row;
-  mouse.x = (uint16_t)(platform_columns / 2 * PIXELS_PER_CELL);
-  mouse.y = (uint16_t)(platform_rows / 2 * PIXELS_PER_CELL);
+  terminal_mouse_reset(&mouse, platform_columns, platform_rows);
   return MOUSE_BUTTONS;
 }
 
 // Shows or hides the pointer; the presenter draws it.
 void mouse_driver_show(int visible) {
+  platform_poll_point();
   mouse.shown = visible != 0;
-  timer_run_due();
 }
 
-// Returns the pointer in pixels and the buttons, with at most one queued
-// button change applied.
+// Returns the pointer in pixels and the buttons.
 void mouse_driver_state(uint16_t* x, uint16_t* y, uint16_t* buttons) {
-  platform_poll_input();
-  timer_run_due();
-  if (mouse.ring_count > 0) {
-    mouse.buttons = mouse.ring[mouse.ring_first];
-    mouse.ring_first = (mouse.ring_first + 1) % BUTTON_RING_SIZE;
-    --mouse.ring_count;
-  }
-  *x = mouse.x;
-  *y = mouse.y;
-  *buttons = mouse.buttons;
+  platform_poll_point();
+  terminal_mouse_state(&mouse, x, y, buttons);
 }
 
-// Returns the mickeys moved since the previous call and starts counting
-// again.
+// Returns the mickeys moved since the previous call.
 void mouse_driver_motion(int16_t* x, int16_t* y) {
-  platform_poll_input();
-  timer_run_due();
-  *x = (int16_t)mouse.motion_x;
-  *y = (int16_t)mouse.motion_y;
-  mouse.motion_x = mouse.motion_y = 0;
+  platform_poll_point();
+  terminal_mouse_motion(&mouse, x, y);
 }
 
 // Sets the reported pointer (pixels) until the next real report.
 void mouse_driver_place(uint16_t x, uint16_t y) {
-  timer_run_due();
-  int16_t column = clamp_cell(x / PIXELS_PER_CELL, platform_columns);
-  int16_t row = clamp_cell(y / PIXELS_PER_CELL, platform_rows);
-  mouse.x = (uint16_t)(column * PIXELS_PER_CELL);
-  mouse.y = (uint16_t)(row * PIXELS_PER_CELL);
+  platform_poll_point();
+  terminal_mouse_place(&mouse, x, y, platform_columns, platform_rows);
 }

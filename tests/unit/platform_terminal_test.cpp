@@ -241,3 +241,98 @@ TEST(TerminalRow, CutToCapacityStillEndsInNormal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mouse driver over terminal reports, on an 80 x 25 screen.
+struct TerminalMouseTest : testing::Test {
+  TerminalMouse mouse{};
+  uint16_t x = 0, y = 0, buttons = 0;
+  void SetUp() override { terminal_mouse_reset(&mouse, 80, 25); }
+  void report(int16_t column, int16_t row, uint16_t held) { terminal_mouse_report(&mouse, column, row, held, 80, 25); }
+  uint16_t read_buttons() {
+    terminal_mouse_state(&mouse, &x, &y, &buttons);
+    return buttons;
+  }
+};
+
+TEST_F(TerminalMouseTest, ResetCentresTheHiddenPointer) {
+  EXPECT_EQ(read_buttons(), 0);
+  EXPECT_EQ(x, 40 * 8);
+  EXPECT_EQ(y, 12 * 8);
+  EXPECT_EQ(mouse.shown, 0);
+}
+
+TEST_F(TerminalMouseTest, PressAndReleaseTogetherAreBothSeen) {
+  report(10, 5, 1);  // press and release in one read of the terminal
+  report(10, 5, 0);
+  EXPECT_EQ(read_buttons(), 1);
+  EXPECT_EQ(x, 10 * 8);
+  EXPECT_EQ(y, 5 * 8);
+  EXPECT_EQ(read_buttons(), 0);
+  EXPECT_EQ(read_buttons(), 0);
+  // Held buttons in motion reports are no new change.
+  report(11, 5, 2);
+  report(12, 5, 2);
+  report(13, 5, 2);
+  EXPECT_EQ(read_buttons(), 2);
+  report(13, 5, 0);
+  EXPECT_EQ(read_buttons(), 0);
+}
+
+TEST_F(TerminalMouseTest, AFullQueueKeepsTheFinalState) {
+  for (int i = 0; i < 3 * TERMINAL_BUTTON_RING; ++i) report(1, 1, (uint16_t)(i % 2 == 0 ? 1 : 0));
+  report(1, 1, 2);
+  uint16_t last = 0;
+  for (int i = 0; i < TERMINAL_BUTTON_RING + 2; ++i) last = read_buttons();
+  EXPECT_EQ(last, 2);
+}
+
+TEST_F(TerminalMouseTest, MotionCountsMickeysSinceTheLastRead) {
+  int16_t mx = 0, my = 0;
+  report(10, 10, 0);  // the first report has nothing to measure from
+  terminal_mouse_motion(&mouse, &mx, &my);
+  EXPECT_EQ(mx, 0);
+  EXPECT_EQ(my, 0);
+  report(13, 10, 0);
+  report(12, 8, 0);
+  terminal_mouse_motion(&mouse, &mx, &my);
+  EXPECT_EQ(mx, 2 * 8);
+  EXPECT_EQ(my, -2 * 16);
+  terminal_mouse_motion(&mouse, &mx, &my);
+  EXPECT_EQ(mx, 0);
+  EXPECT_EQ(my, 0);
+  // A reset keeps where the real pointer was, so no jump is counted.
+  terminal_mouse_reset(&mouse, 80, 25);
+  report(12, 9, 0);
+  terminal_mouse_motion(&mouse, &mx, &my);
+  EXPECT_EQ(mx, 0);
+  EXPECT_EQ(my, 16);
+}
+
+TEST_F(TerminalMouseTest, ReportsAndPlacementStayOnTheScreen) {
+  report(200, 90, 0);  // a terminal larger than the screen
+  read_buttons();
+  EXPECT_EQ(x, 79 * 8);
+  EXPECT_EQ(y, 24 * 8);
+  terminal_mouse_place(&mouse, 3 * 8, 4 * 8, 80, 25);
+  read_buttons();
+  EXPECT_EQ(x, 3 * 8);
+  EXPECT_EQ(y, 4 * 8);
+  terminal_mouse_place(&mouse, 65535, 65535, 80, 25);
+  read_buttons();
+  EXPECT_EQ(x, 79 * 8);
+  EXPECT_EQ(y, 24 * 8);
+  // The placed position holds until the next real report, which counts
+  // its motion from the last real cell, not from the placed one.
+  int16_t mx = 0, my = 0;
+  terminal_mouse_motion(&mouse, &mx, &my);
+  report(78, 24, 0);
+  terminal_mouse_motion(&mouse, &mx, &my);
+  EXPECT_EQ(mx, -8);
+  EXPECT_EQ(my, 0);
+  read_buttons();
+  EXPECT_EQ(x, 78 * 8);
+}
+
+}  // namespace
