@@ -13,7 +13,8 @@ namespace {
 
 constexpr int READ_CHUNK = 256;
 constexpr int READS_PER_POLL_MAX = 16;  // a flood of bytes still lets the program run
-constexpr int EVENTS_PER_BYTE_MAX = 8;
+// A byte that spoils a pending sequence may give back every byte held.
+constexpr int EVENTS_PER_BYTE_MAX = DECODER_PENDING_MAX + 2;
 constexpr uint16_t MOUSE_BUTTONS = 2;
 constexpr int PIXELS_PER_CELL = 8;
 
