@@ -149,25 +149,32 @@ void restore_signals() {
   for (int signal_number : FATAL_SIGNALS) set_handler(signal_number, SIG_DFL);
 }
 
+// Appends a terminfo string without its padding delays ("$<5>"), which
+// only curses knows how to honour.
 void append_reset(const char* text) {
   if (text == nullptr || text == (const char*)-1) return;
-  size_t length = strlen(text);
-  if (reset_length + (int)length >= RESET_STRING_MAX) return;
-  memcpy(reset_string + reset_length, text, length);
-  reset_length += (int)length;
+  for (const char* at = text; *at != 0; ++at) {
+    if (at[0] == '$' && at[1] == '<') {
+      const char* end = strchr(at, '>');
+      if (end != nullptr) {
+        at = end;
+        continue;
+      }
+    }
+    if (reset_length + 1 >= RESET_STRING_MAX) return;
+    reset_string[reset_length++] = *at;
+  }
 }
 
-// The terminal's own sequences where terminfo knows them, else xterm's.
+// The terminal's own sequences, as terminfo gives them: mouse reporting
+// off, the ordinary screen back, normal attributes, the cursor shown.
 void build_reset_string() {
   reset_length = 0;
   append_reset(MOUSE_OFF);
-  char* leave_alternate = tigetstr("rmcup");
-  append_reset(leave_alternate && leave_alternate != (char*)-1 ? leave_alternate : "\033[?1049l");
-  char* normal = tigetstr("sgr0");
-  append_reset(normal && normal != (char*)-1 ? normal : "\033[0m");
-  char* cursor = tigetstr("cnorm");
-  append_reset(cursor && cursor != (char*)-1 ? cursor : "\033[?25h");
-  append_reset("\r\n");
+  append_reset(tigetstr("rmcup"));
+  append_reset(tigetstr("sgr0"));
+  append_reset(tigetstr("cnorm"));
+  append_reset(LINE_END);
 }
 
 // ESCDELAY set by the user wins; else Esc alone counts after 25 ms.
