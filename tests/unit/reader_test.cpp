@@ -36,8 +36,17 @@ class Reader : public ::testing::Test {
  protected:
   char dir[64] = "/tmp/reader-test-XXXXXX";
   std::vector<std::string> made;
+  // What other tests find in the topic buffer and the drive: put back after
+  // each test.
+  TopicText saved_topic{};
+  std::string saved_drive;
+  bool had_drive = false;
 
   void SetUp() override {
+    saved_topic = topic_text;
+    const char* drive = std::getenv("DAWNDUSK_DRIVE_C");
+    had_drive = drive != nullptr;
+    if (had_drive) saved_drive = drive;
     ASSERT_NE(mkdtemp(dir), nullptr);
     setenv("DAWNDUSK_DRIVE_C", dir, 1);
     headless_reset(80, 25);
@@ -57,6 +66,12 @@ class Reader : public ::testing::Test {
     headless_starved_hook = nullptr;
     for (const std::string& name : made) std::remove((std::string(dir) + "/" + name).c_str());
     rmdir(dir);
+    if (had_drive) {
+      setenv("DAWNDUSK_DRIVE_C", saved_drive.c_str(), 1);
+    } else {
+      unsetenv("DAWNDUSK_DRIVE_C");
+    }
+    topic_text = saved_topic;
   }
 
   // Gives the reader a buffer of size bytes with the guard region right

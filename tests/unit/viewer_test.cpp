@@ -78,8 +78,10 @@ std::string label(int k) {
 class Viewer : public ::testing::Test {
  protected:
   Script run;
+  TopicText saved_topic{};  // what other tests find in the topic buffer
 
   void SetUp() override {
+    saved_topic = topic_text;
     headless_reset(80, 25);
     screen_memory = video_segment(COLOUR_SEGMENT);
     screen_columns = 80;
@@ -101,6 +103,7 @@ class Viewer : public ::testing::Test {
   void TearDown() override {
     headless_starved_hook = nullptr;
     script = nullptr;
+    topic_text = saved_topic;
   }
 
   // Fills the topic buffer with lines 0..last, as the reader leaves them.
