@@ -98,6 +98,8 @@ struct Finding {
   const char* expected;
 };
 
+void PrintTo(const Finding& finding, std::ostream* out) { *out << finding.name; }
+
 class CollectionFindings : public ::testing::TestWithParam<Finding> {};
 
 TEST_P(CollectionFindings, ReportsTheFault) {
