@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"EmptyLineIsTopicZero", "5\n b\n\n a\n", 0, TOPIC_LOADED, {" a\n"}},
         HeaderCase{"TextIsTopicZero", "Index\n a\n", 0, TOPIC_LOADED, {" a\n"}},
         HeaderCase{"OverflowIsTheHighestNumber", "99999999999\n a\n", 4294967295u, TOPIC_LOADED, {" a\n"}},
-        HeaderCase{"NumbersDifferInAll32Bits", "4294967447\n a\n", 151, TOPIC_NOT_FOUND, {}},
+        HeaderCase{"OverflowDoesNotWrapAround", "4294967447\n a\n", 151, TOPIC_NOT_FOUND, {}},
         HeaderCase{"FirstOfTwoSameHeaders", "151\n a\n151\n b\n", 151, TOPIC_LOADED, {" a\n"}},
         HeaderCase{"AnyOrder", "152\n c\n151\n a\n150\n b\n", 151, TOPIC_LOADED, {" a\n"}},
         HeaderCase{"HeaderThenHeaderIsEmpty", "151\n152\n a\n", 151, TOPIC_LOADED, {}},
