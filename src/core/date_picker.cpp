@@ -54,7 +54,7 @@ char* write_decimal(char* dest, int value) {
 
 // Writes the number of day d (0-based) at its cell in the attribute.
 void draw_day(int16_t d, uint8_t attribute) {
-  char text[4];
+  char text[6];  // room for any value write_decimal takes
   write_decimal(text, d + 1);
   current_attribute = attribute;
   write_markup((int16_t)(DAY_COLUMN + DAY_SPACING * (d / DAYS_PER_COLUMN)),

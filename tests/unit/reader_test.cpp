@@ -103,7 +103,8 @@ class Reader : public ::testing::Test {
   // including its newline, or up to its NUL.
   static std::string line(int k) {
     const char* start = topic_text.lines[k];
-    if (k < topic_text.last_line) return std::string(start, (const char*)topic_text.lines[k + 1]);
+    if (k < topic_text.last_line && k + 1 < LINE_TABLE_SIZE)
+      return std::string(start, (const char*)topic_text.lines[k + 1]);
     const char* end = start;
     while (*end && *end != '\n') ++end;
     return std::string(start, *end == '\n' ? end + 1 : end);

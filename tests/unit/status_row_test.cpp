@@ -143,7 +143,10 @@ TEST(StatusRow, MessageIsCutShownAndCleared) {
   };
   show_message(text.c_str());
   EXPECT_EQ(starved_calls, 1);  // exactly one input ends it
-  EXPECT_EQ(during, " " + text.substr(0, 56) + "#");
+  std::string shown(1, ' ');
+  shown += text.substr(0, 56);
+  shown += '#';
+  EXPECT_EQ(during, shown);
   EXPECT_EQ(field_start_attr, 0x4F);
   EXPECT_EQ(field_end_attr, 0x4F);
 
