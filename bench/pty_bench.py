@@ -22,7 +22,11 @@ import termios
 import time
 
 ROWS, COLS = 25, 80
-KEYS = {"down": b"\x1b[B", "pgdn": b"\x1b[6~", "esc": b"\x1b", "quit": b"q"}
+KEYS = {"down": b"\x1b[B", "pgdn": b"\x1b[6~"}
+# less is given its own one-letter commands for the same moves, so that its
+# figures hold only the redraw (with arrow keys it echoes the partial escape
+# sequence on its prompt line first).
+LESS_KEYS = {"down": b"j", "pgdn": b"f"}
 CLK = os.sysconf("SC_CLK_TCK")
 
 
@@ -112,6 +116,9 @@ class Pty:
 
     def send(self, data):
         os.write(self.master, data)
+
+    def key(self, name, keys):
+        self.send(keys[name])
 
     def cpu_seconds(self):
         with open(f"/proc/{self.proc.pid}/stat") as f:
@@ -227,7 +234,7 @@ def keys(setup, which, key, presses):
     total, latencies = 0, []
     for _ in range(presses):
         sent = time.monotonic()
-        p.send(KEYS[key])
+        p.key(key, KEYS if which == "dawndusk" else LESS_KEYS)
         got, last = p.settle(0.08)
         total += len(got)
         if got:
