@@ -9,6 +9,7 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -22,12 +23,7 @@ uint32_t bios_ticks(uint32_t hours, uint32_t minutes, uint32_t seconds) {
 class Clock : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless_reset(80, 25);
-    screen_memory = video_segment(COLOUR_SEGMENT);
-    screen_columns = 80;
-    screen_rows = 25;
-    status_row = 24;
-    memcpy(colour_table, default_colour_table, sizeof colour_table);
+    take_test_screen(80, 25);
     tick_count = 0;
     extra_tick_taken = 0;
     draw_guard = 0;

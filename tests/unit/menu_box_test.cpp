@@ -11,6 +11,7 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ void starved() {
 // An 80 x 25 colour screen covered with a pattern, so that the restore is
 // checked cell by cell.
 void fresh_screen() {
-  headless_reset(80, 25);
-  screen_memory = video_segment(COLOUR_SEGMENT);
-  screen_columns = 80;
-  screen_rows = 25;
-  status_row = 24;
-  std::memcpy(colour_table, default_colour_table, sizeof colour_table);
+  take_test_screen(80, 25);
   for (int cell = 0; cell < 80 * 25; ++cell) {
     video_colour[cell * 2] = (uint8_t)('a' + cell % 26);
     video_colour[cell * 2 + 1] = (uint8_t)(FILL_ATTR + cell % 3);

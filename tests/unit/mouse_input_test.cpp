@@ -7,6 +7,7 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -22,12 +23,8 @@ class MouseInput : public ::testing::Test {
 
   // A fresh 80 x 25 machine with a mouse of that many buttons (0: none).
   static void start(uint16_t buttons) {
-    headless_reset(80, 25);
+    take_test_screen(80, 25);
     headless_set_mouse(buttons);
-    screen_memory = video_segment(COLOUR_SEGMENT);
-    screen_columns = 80;
-    screen_rows = 25;
-    status_row = 24;
     vertical_sensitivity = 30;
     horizontal_sensitivity = 100;
     saver_timeout = QUIET;

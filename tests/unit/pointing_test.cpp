@@ -8,6 +8,7 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -19,12 +20,8 @@ constexpr int16_t ROWS = 25;
 class Pointing : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless_reset(COLUMNS, ROWS);
+    take_test_screen(COLUMNS, ROWS);
     headless_set_mouse(2);
-    screen_memory = video_segment(COLOUR_SEGMENT);
-    screen_columns = COLUMNS;
-    screen_rows = ROWS;
-    status_row = ROWS - 1;
     current_attribute = TEXT_ATTR;
     highlight_attribute = HIGH_ATTR;
     idle_countdown = 1000000;  // no screen saver while pointing here

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -49,12 +50,7 @@ class Reader : public ::testing::Test {
     if (had_drive) saved_drive = drive;
     ASSERT_NE(mkdtemp(dir), nullptr);
     setenv("DAWNDUSK_DRIVE_C", dir, 1);
-    headless_reset(80, 25);
-    screen_memory = video_segment(COLOUR_SEGMENT);
-    screen_columns = 80;
-    screen_rows = 25;
-    status_row = 24;
-    for (int i = 0; i < COLOUR_SLOT_COUNT; ++i) colour_table[i] = default_colour_table[i];
+    take_test_screen(80, 25);
     idle_countdown = saver_timeout = 1000000;
     headless_starved_hook = answer_message;
     full_messages = 0;

@@ -9,6 +9,7 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -28,13 +29,8 @@ class ScreenSaver : public ::testing::Test {
   // its first place, and a mouse of that many buttons (0: none).
   static void start(int16_t columns, int16_t rows, uint16_t buttons) {
     if (clock_running) stop_clock();
-    headless_reset(columns, rows);
+    take_test_screen(columns, rows);
     headless_set_mouse(buttons);
-    screen_memory = video_segment(COLOUR_SEGMENT);
-    screen_columns = columns;
-    screen_rows = rows;
-    status_row = (int16_t)(rows - 1);
-    memcpy(colour_table, default_colour_table, sizeof colour_table);
     current_attribute = 0x30;
     highlight_attribute = FOUND_HIGHLIGHT;
     saver_on = 1;

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ constexpr uint8_t UNTOUCHED_ATTR = 0x01;
 // An 80 x 25 colour screen whose every cell (and the rest of the segment)
 // holds '#' in 01h, so any stray store shows.
 void fresh_screen() {
-  headless_reset(80, 25);
-  screen_memory = video_segment(COLOUR_SEGMENT);
-  screen_columns = 80;
-  screen_rows = 25;
-  status_row = 24;
-  std::memcpy(colour_table, default_colour_table, sizeof colour_table);
+  take_test_screen(80, 25);
   for (uint32_t i = 0; i < VIDEO_SEGMENT_BYTES; i += 2) {
     video_colour[i] = UNTOUCHED_CHAR;
     video_colour[i + 1] = UNTOUCHED_ATTR;

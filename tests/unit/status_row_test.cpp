@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ void starved() {
 
 // An 80 x 25 colour screen with '#' in 01h everywhere.
 void fresh_screen() {
-  headless_reset(80, 25);
-  screen_memory = video_segment(COLOUR_SEGMENT);
-  screen_columns = 80;
-  screen_rows = 25;
-  status_row = 24;
-  std::memcpy(colour_table, default_colour_table, sizeof colour_table);
+  take_test_screen(80, 25);
   for (int cell = 0; cell < 80 * 25; ++cell) {
     video_colour[cell * 2] = UNTOUCHED_CHAR;
     video_colour[cell * 2 + 1] = UNTOUCHED_ATTR;

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -51,12 +52,7 @@ class TopicSets : public testing::Test {
     std::strcpy(set_item_text, "*TOPICS");
     make_set_current();
 
-    headless_reset(80, 25);
-    screen_memory = video_segment(COLOUR_SEGMENT);
-    screen_columns = 80;
-    screen_rows = 25;
-    status_row = 24;
-    std::memcpy(colour_table, default_colour_table, sizeof colour_table);
+    take_test_screen(80, 25);
     for (int cell = 0; cell < 80 * 25; ++cell) {
       video_colour[cell * 2] = (uint8_t)('a' + cell % 26);
       video_colour[cell * 2 + 1] = (uint8_t)(0x07 + cell % 3);

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -82,12 +83,7 @@ class Viewer : public ::testing::Test {
 
   void SetUp() override {
     saved_topic = topic_text;
-    headless_reset(80, 25);
-    screen_memory = video_segment(COLOUR_SEGMENT);
-    screen_columns = 80;
-    screen_rows = 25;
-    status_row = 24;
-    for (int i = 0; i < COLOUR_SLOT_COUNT; ++i) colour_table[i] = default_colour_table[i];
+    take_test_screen(80, 25);
     std::strcpy(topic_sets[0].name, "TOPICS");
     current_set = &topic_sets[0];
     current_topic = shown_topic = 150;
