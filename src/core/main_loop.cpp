@@ -26,6 +26,10 @@ namespace {
 // A chain of this many redirections with no topic shown is taken as a
 // circle in the collection and ends like a missing topic.
 constexpr int MAX_REDIRECTS = 16;
+// Fallbacks end after a few failed loads in a collection that stays as it
+// is; files that vanish while the program runs could make them go round
+// for ever, so this many failed loads in a row end the program.
+constexpr int MAX_FAILED_LOADS = 8;
 
 enum MenuCommand : int16_t {
   COMMAND_DATE = 0,
@@ -114,7 +118,8 @@ int redirect_target(const char* line, TopicNumber* target) {
 uint16_t run_main_loop() {
   enum Step { LOAD, VIEW, MENU };
   Step step = LOAD;
-  int redirects = 0;  // redirections since a topic was last shown
+  int redirects = 0;     // redirections since a topic was last shown
+  int failed_loads = 0;  // failed loads since a topic was last shown
 
   for (;;) {
     if (step == LOAD) {
@@ -127,7 +132,7 @@ uint16_t run_main_loop() {
 
       if (load_result != TOPIC_LOADED) {
         report_topic(") doesn't exist!");
-        if (fall_back() != 0) return (uint16_t)shut_down();
+        if (fall_back() != 0 || ++failed_loads >= MAX_FAILED_LOADS) return (uint16_t)shut_down();
         continue;
       }
 
@@ -143,6 +148,7 @@ uint16_t run_main_loop() {
         continue;
       }
       redirects = 0;
+      failed_loads = 0;
 
       if (!first_shown.recorded) {
         first_shown.recorded = 1;

@@ -56,6 +56,7 @@ struct Script {
   size_t next = 0;
   std::vector<Snapshot> seen;  // seen[i]: the screen while key i was awaited
   int overrun = 0;             // waits after the script ran out
+  void (*on_wait)(size_t wait) = nullptr;  // runs at each wait, before its key
 };
 
 inline Script* active_script = nullptr;
@@ -65,6 +66,7 @@ inline Script* active_script = nullptr;
 inline void feed_script() {
   Script& s = *active_script;
   s.seen.push_back(take_snapshot());
+  if (s.on_wait) s.on_wait(s.seen.size() - 1);
   if (s.next < s.keys.size()) {
     uint16_t key = s.keys[s.next++];
     if (key == SCRIPT_BREAK)

@@ -268,15 +268,32 @@ TEST_F(MainLoop, RedirectionToAMissingTopicFallsBackToTopicZero) {
 }
 
 TEST_F(MainLoop, TopicZeroRedirectingToAMissingTopicEndsAfterAChainOfMessages) {
-  // 0 -> 9 (missing) -> back to 0 -> 9 ...: the chain is cut as a circle
-  // and, with nothing shown yet, the program ends.
+  // 0 -> 9 (missing) -> back to 0 -> 9 ...: with nothing shown yet the
+  // fallbacks would go round for ever; eight failed loads end the program.
   std::string directory = collection.directory("LOOP");
   collection.write("LOOP00/T00000", "0\n next 9\n");
   std::strcpy(topic_sets[0].directory, directory.c_str());
-  run(0, std::vector<uint16_t>(17, ' '));
-  ASSERT_EQ(script.seen.size(), 17u);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(message(i), " Topic     9 (TOPICS) doesn't exist!") << i;
-  EXPECT_EQ(message(16), " Topic     0 (TOPICS) redirects in a circle!");
+  run(0, std::vector<uint16_t>(8, ' '));
+  ASSERT_EQ(script.seen.size(), 8u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(message(i), " Topic     9 (TOPICS) doesn't exist!") << i;
+  EXPECT_EQ(headless_text(8, 1, 13), std::string("DAWNDUSK 0.41"));
+}
+
+std::string vanishing_collection;
+
+TEST_F(MainLoop, CollectionThatVanishesEndsInsteadOfGoingRound) {
+  // 150 is the first topic of the run, 151 the one on view when every file
+  // disappears; the fallbacks between 150, 151 and 0 then never find
+  // anything, and the program ends after eight failed loads.
+  vanishing_collection = collection.root;
+  script.on_wait = [](size_t wait) {
+    if (wait == 1) std::system(("rm -rf '" + vanishing_collection + "'/*").c_str());
+  };
+  run(150, std::vector<uint16_t>{KEY_RIGHT, KEY_LEFT} + std::vector<uint16_t>(8, ' '));
+  ASSERT_EQ(script.seen.size(), 10u);
+  EXPECT_EQ(message(2), " Topic   150 (TOPICS) doesn't exist!");
+  EXPECT_EQ(message(3), " Topic   151 (TOPICS) doesn't exist!");
+  EXPECT_EQ(message(4), " Topic     0 (TOPICS) doesn't exist!");
   EXPECT_EQ(headless_text(8, 1, 13), std::string("DAWNDUSK 0.41"));
 }
 
