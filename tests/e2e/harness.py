@@ -152,6 +152,36 @@ def parse_sgr_line(line, state):
     return cells[:COLUMNS]
 
 
+FAKETIME_LIBRARIES = [
+    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+    "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+    "/usr/lib/faketime/libfaketime.so.1",
+    "/usr/local/lib/faketime/libfaketime.so.1",
+]
+
+
+def faketime_library():
+    """The libfaketime to preload, or None (then the faketime wrapper is
+    used). Preloading it directly avoids the wrapper's shared semaphore,
+    which a killed wrapper leaves behind for the next process of its pid."""
+    for path in FAKETIME_LIBRARIES:
+        if os.path.exists(path):
+            return path
+    out = subprocess.run(["sh", "-c", "dpkg -L libfaketime 2>/dev/null | grep '/libfaketime.so.1$'"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode().split()
+    return out[0] if out else None
+
+
+def faketime_command(when):
+    """The command prefix that runs a program from the given local time on,
+    with its clock running and the monotonic clock left alone."""
+    library = faketime_library()
+    if library:
+        return "LD_PRELOAD=%s FAKETIME=%s FAKETIME_DONT_FAKE_MONOTONIC=1" % (
+            _shell_quote(library), _shell_quote("@" + when))
+    return "faketime --exclude-monotonic %s" % _shell_quote(when)
+
+
 def _has_terminfo(name):
     return subprocess.run(["infocmp", name], stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode == 0
@@ -230,6 +260,8 @@ class Session:
             shutil.copy2(binary, self.program)
         self.name = None
         self.last = None
+        self.started = False
+        self.exited = False
 
     # ---- fixtures -----------------------------------------------------
 
@@ -260,6 +292,9 @@ class Session:
         for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if key in os.environ:
                 env[key] = os.environ[key]
+        # faketime preloads its library ahead of a sanitizer build's runtime.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                     "verify_asan_link_order=0"]))
         env.update(extra_env or {})
         self.name = self.server.new_session(env)
         self.wait(lambda s: any(line.startswith(PROMPT) for line in s), "the shell's prompt")
@@ -267,10 +302,19 @@ class Session:
 
     def start(self, when="2026-01-16 09:00:00", args=""):
         """Runs the program in the pane's shell at the given local time."""
-        self.shell("cd %s && clear" % _shell_quote(self.dir))
-        self.wait(lambda s: s[0].startswith(PROMPT) and not s[1].strip(), "a clear screen")
-        self.type_line("faketime --exclude-monotonic %s ./dawndusk %s; echo EXIT=$?"
-                       % (_shell_quote(when), args))
+        self.started = True
+        self.exited = False
+        self.clear(self.dir)
+        self.type_line("%s ./dawndusk %s; echo EXIT=$?" % (faketime_command(when), args))
+
+    def clear(self, directory=None):
+        """Clears the pane from its shell (optionally changing directory
+        first) and waits until the shell's prompt stands below a marker on
+        the first row, so that nothing typed next races the clearing."""
+        cd = "cd %s && " % _shell_quote(directory) if directory else ""
+        self.shell("%sclear && echo cleared" % cd)
+        self.wait(lambda s: s[0].rstrip() == "cleared" and s[1].startswith(PROMPT),
+                  "a clear screen")
 
     def shell(self, line):
         self.type_line(line)
@@ -354,8 +398,19 @@ class Session:
         for row, line in enumerate(screen):
             m = re.match(r"EXIT=(\d+)", line)
             if m:
+                self.exited = True
                 return int(m.group(1)), row
         raise Failure("no exit line", screen)
+
+    def finish(self):
+        """Ends a program that a test left running with Ctrl-C and checks
+        that it went out cleanly: exit code 0 (a sanitizer's report would
+        make it nonzero)."""
+        if not self.started or self.exited or not self.name:
+            return
+        self.keys("C-c")
+        code, _ = self.wait_exit()
+        check(code == 0, "the program ended with code %d after Ctrl-C" % code, self.last)
 
     def close(self):
         if self.name:

@@ -7,7 +7,7 @@ own directory) and writes the configuration it needs beside the program.
 
 import re
 
-from harness import STATUS_ROW, Failure, check
+from harness import STATUS_ROW, Failure, check, faketime_command
 
 # ---- fixtures -----------------------------------------------------------------
 
@@ -100,12 +100,11 @@ def bar_row(s):
 def terminal_is_sane(s):
     """After the program: the line discipline is back (stty shows echo and
     canonical input) and a typed command echoes and runs."""
-    s.shell("clear")
-    s.wait(lambda sc: sc[0].startswith("$") and not sc[1].strip(), "a clear screen")
+    s.clear()
     s.shell("stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(echo|icanon|isig|icrnl|opost)'"
             " | tr '\\n' ' '; echo; echo sane-$((6*7))")
     screen = s.wait_text("sane-42")
-    check(screen[0].startswith("$ stty -a"), "the typed command was not echoed", screen)
+    check(screen[1].startswith("$ stty -a"), "the typed command was not echoed", screen)
     flags = screen[[line.rstrip() for line in screen].index("sane-42") - 1].split()
     for flag in ("echo", "icanon", "isig", "icrnl", "opost"):
         check(flag in flags and "-" + flag not in flags,
@@ -388,9 +387,8 @@ def test_bundled_collection(new_session, build_dir):
     program = os.path.join(build_dir, "dawndusk")
     check(os.path.exists(os.path.join(build_dir, "dawndusk.cfg")), "the build wrote no dawndusk.cfg")
     s.open()
-    s.shell("cd %s && clear" % build_dir.replace(" ", "\\ "))
-    s.wait(lambda sc: sc[0].startswith("$") and not sc[1].strip(), "a clear screen")
-    s.type_line("faketime --exclude-monotonic '2026-01-16 09:00:00' %s; echo EXIT=$?" % program)
+    s.clear(build_dir)
+    s.type_line("%s %s; echo EXIT=$?" % (faketime_command("2026-01-16 09:00:00"), program))
     s.wait_status("TOPICS: 27651")
     s.wait_text("16 January, Morning", row=0, column=2)
     s.keys("Escape")
