@@ -135,6 +135,7 @@ def read_pools(path):
     """Reads readings.txt: month openings, themes, steps and closings."""
     months = {m: [] for m in range(1, 13)}
     themes, steps = [], {"morning": [], "evening": []}
+    questions = {"morning": [], "evening": []}
     closings = []
     section = None
     with open(path, encoding="ascii") as source:
@@ -154,6 +155,8 @@ def read_pools(path):
                 themes[-1][key.strip()] = value.strip()
             elif section in ("morning step", "evening step"):
                 steps[section.split()[0]].append(line)
+            elif section in ("morning question", "evening question"):
+                questions[section.split()[0]].append(line)
             elif section == "closing":
                 closings.append(line)
             else:
@@ -165,7 +168,10 @@ def read_pools(path):
         for key in ("title", "morning", "evening", "note"):
             if key not in theme:
                 fail("a theme lacks its %s" % key)
-    return months, themes, steps, closings
+    for half, pool in list(steps.items()) + list(questions.items()):
+        if not pool:
+            fail("no %s steps or questions" % half)
+    return months, themes, steps, questions, closings
 
 
 def date_name(month, day, evening):
@@ -179,7 +185,7 @@ def next_day(month, day):
     return (month % 12) + 1, 1
 
 
-def build_readings(months, themes, steps, closings):
+def build_readings(months, themes, steps, questions, closings):
     """Returns {number: (header title, lines)} for all 732 readings and the
     readings of each theme as a list of (number, name)."""
     readings, by_theme = {}, [[] for _ in themes]
@@ -196,11 +202,15 @@ def build_readings(months, themes, steps, closings):
                 pool = steps[half]
                 step = pool[(day - 1 + 7 * (month - 1) + 3 * evening) % len(pool)]
                 closing = closings[(day + 2 * month + 5 * evening) % len(closings)]
+                asked = questions[half]
+                question = asked[(day * 2 + month * 5) % len(asked)]
                 name = date_name(month, day, evening)
                 lines = [" \\\\%s\\\\  -  %s" % (name, theme["title"]), " "]
                 lines += wrap(opening + " " + theme[half])
                 lines.append(" ")
                 lines += wrap(("For today: " if not evening else "For this evening: ") + step)
+                lines.append(" ")
+                lines += wrap("\\\\A question:\\\\ " + question)
                 lines.append(" ")
                 lines += wrap(closing)
                 lines.append(" ")
@@ -332,8 +342,9 @@ def main():
         out = os.path.abspath(args.out)
         tour, _ = read_topic_source(os.path.join(args.source, "tour.txt"))
         notes, _ = read_topic_source(os.path.join(args.source, "notes.txt"))
-        months, themes, steps, closings = read_pools(os.path.join(args.source, "readings.txt"))
-        readings, by_theme = build_readings(months, themes, steps, closings)
+        months, themes, steps, questions, closings = read_pools(
+            os.path.join(args.source, "readings.txt"))
+        readings, by_theme = build_readings(months, themes, steps, questions, closings)
         if len(readings) != 732:
             fail("%d readings instead of 732" % len(readings))
         bodies = {}
