@@ -195,12 +195,12 @@ class Server:
         self.workdir = workdir
         self.pid = None
         self.count = 0
-        term = "screen"
-        for candidate in ("tmux-256color", "screen-256color"):
-            if _has_terminfo(candidate):
-                term = candidate
-                break
-        self.term = term
+        term = os.environ.get("DAWNDUSK_E2E_TERM")
+        for candidate in ("tmux-256color", "screen-256color", "screen"):
+            if term or not _has_terminfo(candidate):
+                continue
+            term = candidate
+        self.term = term or "screen"
         self.conf = os.path.join(workdir, "tmux.conf")
         with open(self.conf, "w") as f:
             f.write("set -g default-terminal %s\n" % term)
