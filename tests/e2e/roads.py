@@ -211,6 +211,31 @@ def test_ctrl_c_ends_with_the_closing_screen(new_session):
     terminal_is_sane(s)
 
 
+def test_ctrl_z_suspends_and_fg_resumes(new_session):
+    s = opened(new_session, "suspend")
+    s.start()
+    wait_morning(s)
+    s.keys("Down")
+    s.wait_text("line 02", row=0)
+    s.keys("C-z")
+    screen = s.wait_text("Stopped")
+    check(not any("TOPICS: 27651" in line for line in screen),
+          "the page stayed on the screen while suspended", screen)
+    s.shell("fg")
+    s.wait_status("TOPICS: 27651")
+    s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+    s.keys("Down")
+    s.wait_text("Morning of the sixteenth, line 03", row=0, column=2)
+    # The shell has run the rest of the command line at the stop, so the
+    # exit code of the resumed job is asked for afterwards.
+    s.keys("C-c")
+    s.wait(lambda sc: sc[1][8:21] == "DAWNDUSK 0.41" and sc[11].startswith("$"),
+           "the closing screen and the prompt")
+    s.shell("echo EXIT=$?")
+    code, row = s.wait_exit()
+    check(code == 0 and row == 12, "exit code %d on row %d after fg" % (code, row), s.screen())
+
+
 def test_topic_number(new_session):
     s = opened(new_session, "topicnr")
     s.start()
