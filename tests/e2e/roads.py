@@ -403,6 +403,28 @@ def test_control_bytes_leave_the_terminal_intact(new_session):
     terminal_is_sane(s)
 
 
+def test_help_version_and_no_terminal(new_session):
+    """--help and --version print and exit 0 without touching the screen;
+    without a terminal the program says so and exits with 1."""
+    s = opened(new_session, "cmdline")
+    s.clear(s.dir)
+    s.shell("./dawndusk --version; echo EXIT=$?")
+    screen = s.wait_text("EXIT=")
+    check(screen[2].rstrip() == "dawndusk 0.41" and screen[3].rstrip() == "EXIT=0",
+          "--version did not print its line and exit 0", screen)
+    s.clear()
+    s.shell("./dawndusk --help | grep -c dawndusk.cfg")
+    s.shell("./dawndusk --help >/dev/null; echo EXIT=$?")
+    screen = s.wait_text("EXIT=")
+    check(screen[2].strip() not in ("", "0") and screen[4].rstrip() == "EXIT=0",
+          "--help does not name the configuration file or exit 0", screen)
+    s.clear()
+    s.shell("./dawndusk </dev/null; echo EXIT=$?")
+    screen = s.wait_text("EXIT=")
+    check("terminal" in screen[2] and screen[3].rstrip() == "EXIT=1",
+          "without a terminal the program did not say so and exit 1", screen)
+
+
 def test_bundled_collection(new_session, build_dir):
     """The build's own program with the configuration and collection the
     build wrote beside it: the upper-cased BIBLEDIR path is found, the tour
