@@ -409,18 +409,20 @@ def test_help_version_and_no_terminal(new_session):
     s = opened(new_session, "cmdline")
     s.clear(s.dir)
     s.shell("./dawndusk --version; echo EXIT=$?")
-    screen = s.wait_text("EXIT=")
+    s.wait_exit()
+    screen = s.last
     check(screen[2].rstrip() == "dawndusk 0.41" and screen[3].rstrip() == "EXIT=0",
           "--version did not print its line and exit 0", screen)
     s.clear()
-    s.shell("./dawndusk --help | grep -c dawndusk.cfg")
-    s.shell("./dawndusk --help >/dev/null; echo EXIT=$?")
-    screen = s.wait_text("EXIT=")
-    check(screen[2].strip() not in ("", "0") and screen[4].rstrip() == "EXIT=0",
+    s.shell("./dawndusk --help >help.txt; echo EXIT=$? CFG=$(grep -c dawndusk.cfg help.txt)")
+    s.wait(lambda sc: re.match(r"EXIT=\d+ CFG=\d+", sc[2]), "the --help run")
+    screen = s.last
+    check(screen[2].rstrip() == "EXIT=0 CFG=1",
           "--help does not name the configuration file or exit 0", screen)
     s.clear()
     s.shell("./dawndusk </dev/null; echo EXIT=$?")
-    screen = s.wait_text("EXIT=")
+    s.wait_exit()
+    screen = s.last
     check("terminal" in screen[2] and screen[3].rstrip() == "EXIT=1",
           "without a terminal the program did not say so and exit 1", screen)
 
