@@ -42,9 +42,10 @@ bench:
 fuzz:
 	@if [ -x tests/fuzz/run ]; then tests/fuzz/run; else echo "no fuzz targets yet"; fi
 
+# The program, dawndusk-check, the collection with its configuration beside
+# the program, and the man page; DESTDIR is honoured.
 install: build
-	install -d $(DESTDIR)$(PREFIX)/bin
-	install -m 755 $(BUILD)/dawndusk $(DESTDIR)$(PREFIX)/bin/dawndusk
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
