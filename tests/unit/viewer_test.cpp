@@ -71,7 +71,7 @@ void at_wait() {
 
 // "line 007" and its newline, as the viewer draws it from column 1.
 std::string label(int k) {
-  char text[16];
+  char text[24];  // room for any int
   std::snprintf(text, sizeof text, "line %03d", k);
   return text;
 }
