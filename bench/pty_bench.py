@@ -114,6 +114,29 @@ class Pty:
         self.output += got
         return got, last
 
+    def answer(self, gap=0.02, quiet=0.08, first=0.2):
+        """Reads the burst of output that answers a key: from its first byte
+        until no byte came for `gap` seconds. Then reads on until no byte came
+        for `quiet` seconds, so the next key starts on a quiet terminal; what
+        comes in that time (DAWNDUSK's clock, once a second) is not part of
+        the answer. A key that is not answered within `first` seconds (a page
+        down at the end of the text) gives no bytes. Returns (answer bytes,
+        time of its last byte)."""
+        got = bytearray()
+        last = None
+        while True:
+            ready, _, _ = select.select([self.master], [], [], gap if got else first)
+            if not ready:
+                break
+            chunk = os.read(self.master, 65536)
+            if not chunk:
+                break
+            got += chunk
+            last = time.monotonic()
+        self.output += got
+        self.settle(quiet)
+        return got, last
+
     def send(self, data):
         os.write(self.master, data)
 
@@ -235,7 +258,7 @@ def keys(setup, which, key, presses):
     for _ in range(presses):
         sent = time.monotonic()
         p.key(key, KEYS if which == "dawndusk" else LESS_KEYS)
-        got, last = p.settle(0.08)
+        got, last = p.answer()
         total += len(got)
         if got:
             latencies.append(last - sent)

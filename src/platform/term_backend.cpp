@@ -219,8 +219,11 @@ void write_closing_screen(int16_t width) {
 }
 
 // A screen that has just been switched on: blanks in the normal attribute.
+// Only the cells of the screen are shown, so the rest of the segment is
+// left untouched (and costs no memory).
 void fill_blanks(uint8_t* segment) {
-  for (uint32_t offset = 0; offset < VIDEO_SEGMENT_BYTES; offset += 2) {
+  uint32_t used = (uint32_t)platform_rows * (uint32_t)platform_columns * 2u;
+  for (uint32_t offset = 0; offset < used && offset < VIDEO_SEGMENT_BYTES; offset += 2) {
     segment[offset] = ' ';
     segment[offset + 1] = NORMAL_ATTRIBUTE;
   }
@@ -296,7 +299,9 @@ int platform_start(int argc, char** argv) {
     fputs("dawndusk: standard input and output must be a terminal\n", stderr);
     return 1;
   }
-  setlocale(LC_ALL, "");
+  // Only the character set matters here (glyph widths, UTF-8 output);
+  // loading every other category would only slow the start.
+  setlocale(LC_CTYPE, "");
   term_utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   shell_modes_saved = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
   const char* mouse_setting = getenv("DAWNDUSK_MOUSE");
@@ -347,6 +352,10 @@ int platform_start(int argc, char** argv) {
   term_active = 1;
   term_screen_start();
   term_input_start();
+  // Until curses has once been left and resumed it sends its output in a
+  // separate write after every cursor move; one round trip before anything
+  // is shown makes each update go out as one write.
+  endwin();
   erase();
   refresh();  // enters the full-screen mode before the mouse is asked for
   term_mouse_reporting(1);

@@ -2,6 +2,11 @@
 // curses. Each presentation compares the screen's cells with a shadow copy
 // and hands only the changed ones over, so curses' own optimisation (line
 // scrolling included) decides what goes out.
+//
+// The colours that cover most of the screen (the text window's, as a rule)
+// are made curses' normal colours, its colour pair 0. Curses ends every
+// update in its normal rendition and clears in it, so a scrolled-in line or
+// a changed line of text then costs no colour sequences at all.
 #include <curses.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -19,16 +24,28 @@ constexpr int FOREGROUNDS = 16;
 constexpr int BACKGROUNDS = 8;
 constexpr int ATTRIBUTES = 256;
 constexpr int CURSOR_UNKNOWN = -1;
+constexpr int GROUND_UNKNOWN = -1;
+constexpr short DEFAULT_COLOUR = -1;
+// 07h where the terminal's own colours cannot be had: light grey on black,
+// as the PC shows it.
+constexpr short PC_NORMAL_FOREGROUND = COLOR_WHITE;
+constexpr short PC_NORMAL_BACKGROUND = COLOR_BLACK;
 
 // What the terminal last showed of every cell: character | attribute << 8.
 uint32_t shadow[CELLS_MAX];
 
-// Colour pairs, allocated as attributes first need them: 0 not yet, -1
-// none left (the default pair stands in).
-int16_t colour_pair[FOREGROUNDS][BACKGROUNDS];
+// Colour pairs by foreground and background, each shifted by one so that
+// the terminal's default colour (-1) has a place: 0 not yet, -1 none left
+// (pair 0 stands in).
+int16_t colour_pair[FOREGROUNDS + 1][BACKGROUNDS + 1];
 int next_pair;
 
-// How each attribute byte looks in curses, worked out once.
+// The attribute whose colours are curses' pair 0, or GROUND_UNKNOWN before
+// the first presentation.
+int ground_attribute = GROUND_UNKNOWN;
+short ground_foreground = DEFAULT_COLOUR, ground_background = DEFAULT_COLOUR;
+
+// How each attribute byte looks in curses, worked out once per ground.
 struct CursesLook {
   attr_t attributes;
   short pair;
@@ -45,15 +62,27 @@ chtype narrow_glyph[ATTRIBUTES];
 
 int shown_cursor_shape = CURSOR_UNKNOWN;
 
+// Cells per attribute on the screen being presented.
+uint16_t attribute_cells[ATTRIBUTES];
+
+// Only the screen's cells are ever compared, so only they are touched.
 void forget_shadow() {
-  for (uint32_t& cell : shadow) cell = SHADOW_UNKNOWN;
+  int cells = platform_rows * platform_columns;
+  if (cells > CELLS_MAX) cells = CELLS_MAX;
+  for (int index = 0; index < cells; ++index) shadow[index] = SHADOW_UNKNOWN;
 }
 
-// Returns the pair for an ANSI foreground (0-15) and background (0-7).
-short pair_for(int foreground, int background) {
-  int16_t& pair = colour_pair[foreground][background];
+void forget_looks() {
+  for (CursesLook& look : looks) look.known = 0;
+}
+
+// Returns the pair for a foreground (0-15) and background (0-7), either of
+// them DEFAULT_COLOUR for the terminal's own.
+short pair_for(short foreground, short background) {
+  if (foreground == ground_foreground && background == ground_background) return 0;
+  int16_t& pair = colour_pair[foreground + 1][background + 1];
   if (pair == 0) {
-    if (next_pair < COLOR_PAIRS && init_pair((short)next_pair, (short)foreground, (short)background) == OK)
+    if (next_pair < COLOR_PAIRS && init_pair((short)next_pair, foreground, background) == OK)
       pair = (int16_t)next_pair++;
     else
       pair = -1;
@@ -61,10 +90,21 @@ short pair_for(int foreground, int background) {
   return pair < 0 ? 0 : pair;
 }
 
+// Returns the curses colours of a style: its own, or for the terminal's
+// default pair the PC's normal colours while another ground holds pair 0
+// (curses then paints "default" in the ground's colours).
+void colours_of(const TerminalStyle& style, short* foreground, short* background) {
+  *foreground = style.foreground;
+  *background = style.background < 0 ? DEFAULT_COLOUR : (short)(style.background & 7);
+  if (ground_foreground == DEFAULT_COLOUR && ground_background == DEFAULT_COLOUR) return;
+  if (*foreground < 0) *foreground = PC_NORMAL_FOREGROUND;
+  if (*background < 0) *background = PC_NORMAL_BACKGROUND;
+}
+
 const CursesLook& look_of(uint8_t attribute) {
   int16_t mode = query_video_mode();
   if (mode != looks_mode) {
-    for (CursesLook& look : looks) look.known = 0;
+    forget_looks();
     looks_mode = mode;
   }
   CursesLook& look = looks[attribute];
@@ -76,11 +116,33 @@ const CursesLook& look_of(uint8_t attribute) {
   if (style.reverse) look.attributes |= A_REVERSE;
   if (style.blink) look.attributes |= A_BLINK;
   look.pair = 0;
-  if (term_colours > 0 && style.foreground >= 0 && style.background >= 0)
-    look.pair = pair_for(style.foreground, style.background & 7);
+  if (term_colours > 0) {
+    short foreground, background;
+    colours_of(style, &foreground, &background);
+    look.pair = pair_for(foreground, background);
+  }
   look.blank = style.blank;
   look.known = 1;
   return look;
+}
+
+// Makes the colours of an attribute curses' pair 0. Cells already on the
+// terminal in the old pair 0 now mean other colours, so the next update
+// repaints everything.
+void take_ground(int attribute) {
+  ground_attribute = attribute;
+  forget_looks();
+  forget_shadow();
+  if (term_colours <= 0) return;
+  TerminalStyle style = terminal_style((uint8_t)attribute, query_video_mode(), term_colours);
+  short foreground = style.foreground;
+  short background = style.background < 0 ? DEFAULT_COLOUR : (short)(style.background & 7);
+  if (foreground < 0 || background < 0) foreground = background = DEFAULT_COLOUR;
+  if (assume_default_colors(foreground, background) != OK) foreground = background = DEFAULT_COLOUR;
+  ground_foreground = foreground;
+  ground_background = background;
+  // Pairs made for the old ground stay right: each names its colours.
+  clearok(curscr, TRUE);
 }
 
 void build_glyphs() {
@@ -110,12 +172,16 @@ void draw_cell(int row, int column, uint8_t code, uint8_t attribute) {
   }
 }
 
+// Shows the console cursor. A hidden one is left wherever the update ends,
+// so no update pays for a move back to it.
 void show_cursor() {
   int shape = platform_cursor_shape == CURSOR_HIDDEN ? CURSOR_HIDDEN : CURSOR_NORMAL;
   if (shape != shown_cursor_shape) {
     curs_set(shape == CURSOR_HIDDEN ? 0 : 1);
+    leaveok(stdscr, shape == CURSOR_HIDDEN ? TRUE : FALSE);
     shown_cursor_shape = shape;
   }
+  if (shape == CURSOR_HIDDEN) return;
   int row = platform_cursor_row, column = platform_cursor_column;
   if (row < 0) row = 0;
   if (column < 0) column = 0;
@@ -133,9 +199,11 @@ void term_screen_start() {
   for (auto& row : colour_pair)
     for (int16_t& pair : row) pair = 0;
   next_pair = 1;
-  for (CursesLook& look : looks) look.known = 0;
+  forget_looks();
   looks_mode = query_video_mode();
   shown_cursor_shape = CURSOR_UNKNOWN;
+  ground_attribute = GROUND_UNKNOWN;
+  ground_foreground = ground_background = DEFAULT_COLOUR;
   build_glyphs();
   forget_shadow();
 }
@@ -168,6 +236,30 @@ void term_present() {
   if (!term_pointer_cell(&pointer_column, &pointer_row)) pointer_column = pointer_row = -1;
   int rows = platform_rows < LINES ? platform_rows : LINES;
   int columns = platform_columns < COLS ? platform_columns : COLS;
+
+  // A screen that changes for the most part may bring new ground colours
+  // (the first screen, a screen saver, the screen after it); taking them
+  // costs a repaint, which such an update nearly is anyway.
+  if (term_colours > 0) {
+    for (uint16_t& count : attribute_cells) count = 0;
+    int changed = 0;
+    for (int row = 0; row < rows; ++row) {
+      int index = row * platform_columns;
+      for (int column = 0; column < columns; ++column, ++index) {
+        uint8_t attribute = cells[index * 2 + 1];
+        ++attribute_cells[attribute];
+        if (shadow[index] != ((uint32_t)cells[index * 2] | (uint32_t)attribute << 8)) ++changed;
+      }
+    }
+    int most = 0;
+    for (int attribute = 1; attribute < ATTRIBUTES; ++attribute)
+      if (attribute_cells[attribute] > attribute_cells[most]) most = attribute;
+    int shown = rows * columns;
+    if (most != ground_attribute && (ground_attribute == GROUND_UNKNOWN || 2 * changed > shown) &&
+        2 * attribute_cells[most] > shown)
+      take_ground(most);
+  }
+
   for (int row = 0; row < rows; ++row) {
     int index = row * platform_columns;
     for (int column = 0; column < columns; ++column, ++index) {
