@@ -65,6 +65,14 @@ int shown_cursor_shape = CURSOR_UNKNOWN;
 // Cells per attribute on the screen being presented.
 uint16_t attribute_cells[ATTRIBUTES];
 
+// Rows that moved by one as a block are moved in curses too, so that only
+// the row that came in is handed over cell by cell (curses' own scrolling
+// optimisation still decides what is sent). A block is this many rows at
+// least.
+constexpr int SCROLL_ROWS_MIN = 3;
+// Where the mouse pointer is drawn for the presentation under way.
+int pointer_column = -1, pointer_row = -1;
+
 // Only the screen's cells are ever compared, so only they are touched.
 void forget_shadow() {
   int cells = platform_rows * platform_columns;
@@ -192,6 +200,81 @@ void show_cursor() {
   move(row, column);
 }
 
+// Returns what a cell is to show: character | attribute << 8, with the
+// pointer's attribute where the pointer is.
+uint32_t cell_value(const uint8_t* cells, int row, int column) {
+  int index = row * platform_columns + column;
+  uint8_t attribute = cells[index * 2 + 1];
+  if (row == pointer_row && column == pointer_column) attribute = terminal_pointer_attribute(attribute);
+  return (uint32_t)cells[index * 2] | (uint32_t)attribute << 8;
+}
+
+// Returns nonzero when a row of the screen shows what the terminal shows on
+// another row.
+int row_shown_at(const uint8_t* cells, int row, int shown_row, int columns) {
+  const uint32_t* shown = shadow + shown_row * platform_columns;
+  for (int column = 0; column < columns; ++column)
+    if (shown[column] != cell_value(cells, row, column)) return 0;
+  return 1;
+}
+
+// Finds the longest block of rows that the terminal shows one row lower
+// (direction 1: the screen scrolled up) or higher (-1). Returns its length
+// and first row.
+int moved_block(const uint8_t* cells, int rows, int columns, int direction, int* first) {
+  int best = 0, run = 0, changed = 0, best_changed = 0;
+  for (int row = 0; row < rows; ++row) {
+    int source = row + direction;
+    if (source >= 0 && source < rows && row_shown_at(cells, row, source, columns)) {
+      ++run;
+      if (!row_shown_at(cells, row, row, columns)) ++changed;
+      // Only a block in which some row really changed is worth a scroll.
+      if (run > best && changed > 0) {
+        best = run;
+        best_changed = changed;
+        *first = row - run + 1;
+      }
+    } else {
+      run = changed = 0;
+    }
+  }
+  return best_changed > 0 ? best : 0;
+}
+
+// Moves a block that scrolled by one row in curses and in the shadow, so
+// that the rows in it need not be handed over again.
+void follow_scroll(const uint8_t* cells, int rows, int columns) {
+  int up_first = 0, down_first = 0;
+  int up = moved_block(cells, rows, columns, 1, &up_first);
+  int down = moved_block(cells, rows, columns, -1, &down_first);
+  if (up < SCROLL_ROWS_MIN && down < SCROLL_ROWS_MIN) return;
+  int direction = up >= down ? 1 : -1;
+  int top = direction > 0 ? up_first : down_first - 1;
+  int bottom = direction > 0 ? up_first + up : down_first + down - 1;
+  scrollok(stdscr, TRUE);
+  wsetscrreg(stdscr, top, bottom);
+  int scrolled = wscrl(stdscr, direction);
+  wsetscrreg(stdscr, 0, LINES - 1);
+  scrollok(stdscr, FALSE);
+  if (scrolled != OK) {
+    forget_shadow();
+    return;
+  }
+  int stride = platform_columns;
+  if (direction > 0) {
+    for (int row = top; row < bottom; ++row)
+      for (int column = 0; column < columns; ++column)
+        shadow[row * stride + column] = shadow[(row + 1) * stride + column];
+  } else {
+    for (int row = bottom; row > top; --row)
+      for (int column = 0; column < columns; ++column)
+        shadow[row * stride + column] = shadow[(row - 1) * stride + column];
+  }
+  // The row that came in is drawn afresh.
+  int fresh = direction > 0 ? bottom : top;
+  for (int column = 0; column < stride; ++column) shadow[fresh * stride + column] = SHADOW_UNKNOWN;
+}
+
 }  // namespace
 
 // Sets up the presenter once curses runs.
@@ -208,9 +291,11 @@ void term_screen_start() {
   forget_shadow();
 }
 
-// The next presentation clears the terminal and redraws every cell.
+// The next presentation clears the terminal and redraws every cell, each
+// handed to curses afresh from video memory.
 void term_repaint_all() {
   if (!term_active) return;
+  forget_shadow();
   clearok(curscr, TRUE);
 }
 
@@ -232,44 +317,51 @@ void term_present() {
   if (term_resized) term_take_size();
   int16_t mode = query_video_mode();
   const uint8_t* cells = video_segment(mode == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT);
-  int pointer_column = -1, pointer_row = -1;
   if (!term_pointer_cell(&pointer_column, &pointer_row)) pointer_column = pointer_row = -1;
   int rows = platform_rows < LINES ? platform_rows : LINES;
   int columns = platform_columns < COLS ? platform_columns : COLS;
 
+  int changed = 0, changed_rows = 0;
+  for (uint16_t& count : attribute_cells) count = 0;
+  for (int row = 0; row < rows; ++row) {
+    int index = row * platform_columns;
+    int changed_before = changed;
+    for (int column = 0; column < columns; ++column, ++index) {
+      uint32_t value = cell_value(cells, row, column);
+      ++attribute_cells[value >> 8];
+      if (shadow[index] != value) ++changed;
+    }
+    if (changed > changed_before) ++changed_rows;
+  }
+  // Nothing to bring out: no refresh at all (most clock ticks).
+  if (changed == 0 && platform_cursor_shape == CURSOR_HIDDEN && shown_cursor_shape == CURSOR_HIDDEN &&
+      !is_cleared(curscr))
+    return;
+
   // A screen that changes for the most part may bring new ground colours
   // (the first screen, a screen saver, the screen after it); taking them
   // costs a repaint, which such an update nearly is anyway.
+  int taken = 0;
   if (term_colours > 0) {
-    for (uint16_t& count : attribute_cells) count = 0;
-    int changed = 0;
-    for (int row = 0; row < rows; ++row) {
-      int index = row * platform_columns;
-      for (int column = 0; column < columns; ++column, ++index) {
-        uint8_t attribute = cells[index * 2 + 1];
-        ++attribute_cells[attribute];
-        if (shadow[index] != ((uint32_t)cells[index * 2] | (uint32_t)attribute << 8)) ++changed;
-      }
-    }
     int most = 0;
     for (int attribute = 1; attribute < ATTRIBUTES; ++attribute)
       if (attribute_cells[attribute] > attribute_cells[most]) most = attribute;
     int shown = rows * columns;
     if (most != ground_attribute && (ground_attribute == GROUND_UNKNOWN || 2 * changed > shown) &&
-        2 * attribute_cells[most] > shown)
+        2 * attribute_cells[most] > shown) {
       take_ground(most);
+      taken = 1;
+    }
   }
+  if (!taken && changed_rows >= SCROLL_ROWS_MIN) follow_scroll(cells, rows, columns);
 
   for (int row = 0; row < rows; ++row) {
     int index = row * platform_columns;
     for (int column = 0; column < columns; ++column, ++index) {
-      uint8_t code = cells[index * 2];
-      uint8_t attribute = cells[index * 2 + 1];
-      if (row == pointer_row && column == pointer_column) attribute = terminal_pointer_attribute(attribute);
-      uint32_t value = (uint32_t)code | (uint32_t)attribute << 8;
+      uint32_t value = cell_value(cells, row, column);
       if (shadow[index] == value) continue;
       shadow[index] = value;
-      draw_cell(row, column, code, attribute);
+      draw_cell(row, column, (uint8_t)value, (uint8_t)(value >> 8));
     }
   }
   show_cursor();
