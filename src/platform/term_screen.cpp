@@ -62,6 +62,12 @@ chtype narrow_glyph[ATTRIBUTES];
 
 int shown_cursor_shape = CURSOR_UNKNOWN;
 
+// One row's cells on their way to curses.
+constexpr int ROW_CELLS_MAX = CELLS_MAX;
+cchar_t row_cells[ROW_CELLS_MAX];
+chtype row_glyphs[ROW_CELLS_MAX + 1];
+uint32_t row_values[ROW_CELLS_MAX];
+
 // Cells per attribute on the screen being presented.
 uint16_t attribute_cells[ATTRIBUTES];
 
@@ -167,16 +173,28 @@ void build_glyphs() {
   }
 }
 
-void draw_cell(int row, int column, uint8_t code, uint8_t attribute) {
-  const CursesLook& look = look_of(attribute);
+// Hands a row's cells from first to last column to curses in one call
+// (cells in between that did not change cost nothing: curses compares with
+// what the terminal shows).
+void draw_cells(int row, int first, int last, const uint32_t* values) {
+  int count = last - first + 1;
   if (term_utf8) {
-    wchar_t text[2] = {look.blank ? L' ' : wide_glyph[code], 0};
-    cchar_t cell;
-    setcchar(&cell, text, look.attributes, look.pair, nullptr);
-    mvadd_wch(row, column, &cell);
+    for (int i = 0; i < count; ++i) {
+      uint8_t code = (uint8_t)values[i];
+      const CursesLook& look = look_of((uint8_t)(values[i] >> 8));
+      wchar_t text[2] = {look.blank ? L' ' : wide_glyph[code], 0};
+      setcchar(&row_cells[i], text, look.attributes, look.pair, nullptr);
+    }
+    mvadd_wchnstr(row, first, row_cells, count);
   } else {
-    chtype glyph = look.blank ? (chtype)' ' : narrow_glyph[code];
-    mvaddch(row, column, glyph | look.attributes | COLOR_PAIR(look.pair));
+    for (int i = 0; i < count; ++i) {
+      uint8_t code = (uint8_t)values[i];
+      const CursesLook& look = look_of((uint8_t)(values[i] >> 8));
+      chtype glyph = look.blank ? (chtype)' ' : narrow_glyph[code];
+      row_glyphs[i] = glyph | look.attributes | COLOR_PAIR(look.pair);
+    }
+    row_glyphs[count] = 0;
+    mvaddchnstr(row, first, row_glyphs, count);
   }
 }
 
@@ -356,13 +374,17 @@ void term_present() {
   if (!taken && changed_rows >= SCROLL_ROWS_MIN) follow_scroll(cells, rows, columns);
 
   for (int row = 0; row < rows; ++row) {
-    int index = row * platform_columns;
-    for (int column = 0; column < columns; ++column, ++index) {
+    uint32_t* shown = shadow + row * platform_columns;
+    int first = -1, last = -1;
+    for (int column = 0; column < columns; ++column) {
       uint32_t value = cell_value(cells, row, column);
-      if (shadow[index] == value) continue;
-      shadow[index] = value;
-      draw_cell(row, column, (uint8_t)value, (uint8_t)(value >> 8));
+      row_values[column] = value;
+      if (shown[column] == value) continue;
+      shown[column] = value;
+      if (first < 0) first = column;
+      last = column;
     }
+    if (first >= 0) draw_cells(row, first, last, row_values + first);
   }
   show_cursor();
   refresh();
