@@ -148,6 +148,13 @@ void take_ground(int attribute) {
   forget_looks();
   forget_shadow();
   if (term_colours <= 0) return;
+  // Every pair is made again for the new ground (the whole screen is
+  // repainted anyway); curses loses track of memory when pair 0 changes
+  // under pairs that are still set.
+  reset_color_pairs();
+  for (auto& row : colour_pair)
+    for (int16_t& pair : row) pair = 0;
+  next_pair = 1;
   TerminalStyle style = terminal_style((uint8_t)attribute, query_video_mode(), term_colours);
   short foreground = style.foreground;
   short background = style.background < 0 ? DEFAULT_COLOUR : (short)(style.background & 7);
@@ -155,7 +162,6 @@ void take_ground(int attribute) {
   if (assume_default_colors(foreground, background) != OK) foreground = background = DEFAULT_COLOUR;
   ground_foreground = foreground;
   ground_background = background;
-  // Pairs made for the old ground stay right: each names its colours.
   clearok(curscr, TRUE);
 }
 
