@@ -222,10 +222,12 @@ TextFile* text_open(const char* dos_path) {
   if (file == nullptr) return nullptr;
   char host_path[HOST_PATH_MAX];
   if (dos_map_path(dos_path, host_path, sizeof host_path) != 0) return nullptr;
-  int descriptor = open(host_path, O_RDONLY | O_CLOEXEC);
+  // Only plain files are text files: a FIFO would block the open (and the
+  // clock with it), a device could be read for ever.
+  int descriptor = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return nullptr;
   struct stat info;
-  if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(descriptor);
     return nullptr;
   }

@@ -169,7 +169,9 @@ void mouse_driver_state(uint16_t* x, uint16_t* y, uint16_t* buttons) {
   mouse_poll();
   *x = (uint16_t)(pointer_column * PIXELS_PER_CELL);
   *y = (uint16_t)(pointer_row * PIXELS_PER_CELL);
-  *buttons = held_buttons;
+  // As on the terminal: a break lets go of every button, so that a loop
+  // waiting for a release reaches the console call that takes the break.
+  *buttons = platform_break_pending ? 0 : held_buttons;
 }
 
 static int16_t clamp_mickeys(int32_t value) {

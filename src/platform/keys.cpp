@@ -253,7 +253,7 @@ static void finish_sgr_mouse(KeyDecoder* decoder, EventSink* sink, uint8_t final
       case MOUSE_LEFT: bit = HELD_LEFT; break;
       case MOUSE_RIGHT: bit = HELD_RIGHT; break;
       case MOUSE_MIDDLE: return;
-      default: break;  // 3: a release of whichever buttons were held
+      case MOUSE_RELEASE: break;  // whichever buttons were held
     }
     if (final == 'M' && bit != 0)
       decoder->buttons |= bit;
@@ -281,7 +281,7 @@ static void finish_x10_mouse(KeyDecoder* decoder, EventSink* sink) {
       case MOUSE_LEFT: decoder->buttons |= HELD_LEFT; break;
       case MOUSE_RIGHT: decoder->buttons |= HELD_RIGHT; break;
       case MOUSE_MIDDLE: return;
-      default: decoder->buttons = 0; break;
+      case MOUSE_RELEASE: decoder->buttons = 0; break;
     }
   }
   emit_mouse(sink, column, row, decoder->buttons);

@@ -145,7 +145,10 @@ void install_signals() {
 }
 
 void restore_signals() {
-  for (int signal_number : CAUGHT_SIGNALS) set_handler(signal_number, SIG_DFL);
+  // After a hangup the process is on its way out with code 0; a second
+  // SIGHUP (the terminal's and the session's) must not end it by the signal.
+  for (int signal_number : CAUGHT_SIGNALS)
+    set_handler(signal_number, signal_number == SIGHUP && term_gone ? SIG_IGN : SIG_DFL);
   for (int signal_number : FATAL_SIGNALS) set_handler(signal_number, SIG_DFL);
 }
 
@@ -372,6 +375,9 @@ void platform_stop() {
   if (!term_active) return;
   term_active = 0;
   if (term_gone) {
+    // Nothing more is written, but the modes are no output: a terminal
+    // that is still there gets echo and line editing back.
+    if (shell_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
     restore_signals();
     return;
   }

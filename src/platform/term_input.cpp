@@ -156,6 +156,10 @@ void mouse_driver_show(int visible) {
 void mouse_driver_state(uint16_t* x, uint16_t* y, uint16_t* buttons) {
   platform_poll_point();
   terminal_mouse_state(&mouse, x, y, buttons);
+  // A break, or a terminal that went away, lets go of every button: no
+  // release may ever come, and a loop that waits for one must reach its
+  // next console call, where the break is taken.
+  if (platform_break_pending || term_gone) *buttons = 0;
 }
 
 // Returns the mickeys moved since the previous call.

@@ -169,6 +169,17 @@ TEST_F(MouseInput, NothingComesWhileAButtonIsHeld) {
   EXPECT_EQ(wait_input(), 'k');
 }
 
+TEST_F(MouseInput, ABreakLetsGoOfAHeldButtonSoTheWaitEnds) {
+  // The release of a held button may never come (the terminal went away);
+  // a break must still reach the console call that takes it.
+  start(2);
+  headless_push_mouse_buttons(1, 1);
+  headless_push_break(5);
+  EXPECT_EQ(wait_input(), KEY_ENTER);
+  EXPECT_NE(platform_break_pending, 0);  // left for the next console call
+  platform_break_pending = 0;
+}
+
 TEST_F(MouseInput, KeysAndTheEscapeFlag) {
   const struct {
     uint16_t pushed;

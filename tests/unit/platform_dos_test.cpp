@@ -122,6 +122,15 @@ TEST_F(PlatformDos, TextFilesReadAsDosTextMode) {
   EXPECT_EQ(text_open("C:\\missing.txt"), nullptr);
 }
 
+TEST_F(PlatformDos, OnlyPlainFilesAreTextFiles) {
+  // A FIFO without a writer would block the open for ever; a device could
+  // be read for ever. Both count as files that cannot be opened.
+  ASSERT_EQ(mkfifo((root + "/pipe").c_str(), 0644), 0);
+  setenv("DAWNDUSK_DRIVE_C", root.c_str(), 1);
+  EXPECT_EQ(text_open("C:\\pipe"), nullptr);
+  EXPECT_EQ(text_open("/dev/zero"), nullptr);
+}
+
 TEST_F(PlatformDos, LongLinesComeInPiecesAcrossTheBuffer) {
   setenv("DAWNDUSK_DRIVE_C", root.c_str(), 1);
   // Longer than the read buffer, with CRs straddling its refills.
