@@ -17,7 +17,7 @@ ifneq ($(CI),)
   TEST_FLAGS += -DDAWNDUSK_WERROR=ON
 endif
 
-.PHONY: all build run test unit e2e bench fuzz install clean
+.PHONY: all build run test bench fuzz soak install clean
 
 all: build
 
@@ -38,6 +38,13 @@ bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDAWNDUSK_BENCH=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	@if [ -x bench/run ]; then bench/run $(BUILD); fi
+
+# The real program under ASan, fed random keys, mouse reports and resizes
+# over the bundled and a hostile collection (SOAK_FLAGS=--short for a quick
+# run).
+soak:
+	$(MAKE) test SANITIZE=1
+	tests/soak/run $(ASAN_BUILD) $(SOAK_FLAGS)
 
 fuzz:
 	@if [ -x tests/fuzz/run ]; then tests/fuzz/run; else echo "no fuzz targets yet"; fi
