@@ -44,6 +44,13 @@ int next_pair;
 // the first presentation.
 int ground_attribute = GROUND_UNKNOWN;
 short ground_foreground = DEFAULT_COLOUR, ground_background = DEFAULT_COLOUR;
+// A second pair in the ground's colours (0 until made). Curses reaches its
+// normal rendition from another colour only through a full reset (24 bytes
+// on xterm against 10 for a plain colour change), so once an update has
+// left it, ground cells go out in this twin; the update ends with one reset.
+short ground_twin;
+// The update being handed over has left curses' normal rendition.
+int left_normal;
 
 // How each attribute byte looks in curses, worked out once per ground.
 struct CursesLook {
@@ -104,6 +111,23 @@ short pair_for(short foreground, short background) {
   return pair < 0 ? 0 : pair;
 }
 
+// Returns the pair to hand a cell of the look in: the ground's twin for a
+// ground cell once the update has left the normal rendition.
+short pair_to_hand(const CursesLook& look) {
+  if (look.pair != 0 || look.attributes != A_NORMAL) {
+    left_normal = 1;
+    return look.pair;
+  }
+  if (!left_normal || ground_foreground == DEFAULT_COLOUR) return 0;
+  if (ground_twin == 0) {
+    if (next_pair < COLOR_PAIRS && init_pair((short)next_pair, ground_foreground, ground_background) == OK)
+      ground_twin = (short)next_pair++;
+    else
+      ground_twin = -1;
+  }
+  return ground_twin < 0 ? 0 : ground_twin;
+}
+
 // Returns the curses colours of a style: its own, or for the terminal's
 // default pair the PC's normal colours while another ground holds pair 0
 // (curses then paints "default" in the ground's colours).
@@ -155,6 +179,7 @@ void take_ground(int attribute) {
   for (auto& row : colour_pair)
     for (int16_t& pair : row) pair = 0;
   next_pair = 1;
+  ground_twin = 0;
   TerminalStyle style = terminal_style((uint8_t)attribute, query_video_mode(), term_colours);
   short foreground = style.foreground;
   short background = style.background < 0 ? DEFAULT_COLOUR : (short)(style.background & 7);
@@ -179,17 +204,14 @@ void build_glyphs() {
   }
 }
 
-// Hands a row's cells from first to last column to curses in one call
-// (cells in between that did not change cost nothing: curses compares with
-// what the terminal shows).
-void draw_cells(int row, int first, int last, const uint32_t* values) {
-  int count = last - first + 1;
+// Hands a run of changed cells of a row to curses in one call.
+void draw_cells(int row, int first, int count, const uint32_t* values) {
   if (term_utf8) {
     for (int i = 0; i < count; ++i) {
       uint8_t code = (uint8_t)values[i];
       const CursesLook& look = look_of((uint8_t)(values[i] >> 8));
       wchar_t text[2] = {look.blank ? L' ' : wide_glyph[code], 0};
-      setcchar(&row_cells[i], text, look.attributes, look.pair, nullptr);
+      setcchar(&row_cells[i], text, look.attributes, pair_to_hand(look), nullptr);
     }
     mvadd_wchnstr(row, first, row_cells, count);
   } else {
@@ -197,7 +219,7 @@ void draw_cells(int row, int first, int last, const uint32_t* values) {
       uint8_t code = (uint8_t)values[i];
       const CursesLook& look = look_of((uint8_t)(values[i] >> 8));
       chtype glyph = look.blank ? (chtype)' ' : narrow_glyph[code];
-      row_glyphs[i] = glyph | look.attributes | COLOR_PAIR(look.pair);
+      row_glyphs[i] = glyph | look.attributes | COLOR_PAIR(pair_to_hand(look));
     }
     row_glyphs[count] = 0;
     mvaddchnstr(row, first, row_glyphs, count);
@@ -379,18 +401,22 @@ void term_present() {
   }
   if (!taken && changed_rows >= SCROLL_ROWS_MIN) follow_scroll(cells, rows, columns);
 
+  // Curses sends the changed cells in this order, from its normal rendition.
+  left_normal = 0;
   for (int row = 0; row < rows; ++row) {
     uint32_t* shown = shadow + row * platform_columns;
-    int first = -1, last = -1;
-    for (int column = 0; column < columns; ++column) {
-      uint32_t value = cell_value(cells, row, column);
-      row_values[column] = value;
-      if (shown[column] == value) continue;
-      shown[column] = value;
-      if (first < 0) first = column;
-      last = column;
+    int first = -1;
+    for (int column = 0; column <= columns; ++column) {
+      uint32_t value = column < columns ? cell_value(cells, row, column) : 0;
+      if (column < columns && shown[column] != value) {
+        shown[column] = value;
+        row_values[column] = value;
+        if (first < 0) first = column;
+        continue;
+      }
+      if (first >= 0) draw_cells(row, first, column - first, row_values + first);
+      first = -1;
     }
-    if (first >= 0) draw_cells(row, first, last, row_values + first);
   }
   show_cursor();
   refresh();
