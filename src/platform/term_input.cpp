@@ -25,6 +25,14 @@ TerminalMouse mouse;
 // something came.
 int events_handled;
 
+// Console operations come in bursts (a screen is drawn with dozens of
+// them), each a poll point: the terminal is asked again only when this
+// much time has passed since it last had nothing, so a burst costs one
+// system call instead of one each. Waiting loops ask every time.
+constexpr uint32_t REPOLL_MS = 1;
+uint32_t found_empty_at;
+int found_empty;
+
 void take_events(const InputEvent* events, int count) {
   for (int i = 0; i < count; ++i) {
     const InputEvent& event = events[i];
@@ -57,6 +65,10 @@ void read_terminal() {
   for (int reads = 0; reads < READS_PER_POLL_MAX && !term_gone; ++reads) {
     pollfd terminal{STDIN_FILENO, POLLIN, 0};
     int ready = poll(&terminal, 1, 0);
+    if (ready == 0) {
+      found_empty = 1;
+      found_empty_at = term_now_ms();
+    }
     if (ready <= 0) return;  // nothing waits, or a signal came: next poll
     if (!(terminal.revents & POLLIN)) {
       lose_terminal();
@@ -82,6 +94,7 @@ void term_input_start() {
   decoder_init(&decoder, term_escape_delay_ms);
   mouse = TerminalMouse{};
   events_handled = 0;
+  found_empty = 0;
 }
 
 // Returns nonzero while the pointer is shown, with its cell.
@@ -95,18 +108,30 @@ int term_pointer_cell(int* column, int* row) {
 // Returns the decoder's wait before a lone Esc counts, or -1.
 int term_decoder_wait_ms() { return decoder_wait_ms(&decoder, term_now_ms()); }
 
-// Reads and delivers what input has arrived, without waiting.
-void platform_poll_input() {
+namespace {
+
+// Reads and delivers what input has arrived, without waiting; unless
+// asked to, leaves the terminal alone when it had nothing a moment ago.
+void poll_input(int always) {
   events_handled = 0;
   if (!term_active) return;
   if (term_suspend_requested) {
     term_suspend_requested = 0;
     term_suspend();
   }
-  read_terminal();
+  uint32_t now = term_now_ms();
+  if (always || !found_empty || now - found_empty_at >= REPOLL_MS) {
+    found_empty = 0;
+    read_terminal();
+  }
   InputEvent events[EVENTS_PER_BYTE_MAX];
   take_events(events, decoder_timeout(&decoder, term_now_ms(), events, EVENTS_PER_BYTE_MAX));
 }
+
+}  // namespace
+
+// Reads and delivers what input has arrived, without waiting.
+void platform_poll_input() { poll_input(0); }
 
 // Presents the screen, then sleeps until input arrives, the next tick is
 // due or the decoder must flush a lone Esc, and delivers what came.
@@ -115,7 +140,7 @@ void platform_idle() {
     timer_run_due();
     return;
   }
-  platform_poll_input();
+  poll_input(1);
   int arrived = events_handled;
   timer_run_due();
   term_present();
@@ -132,7 +157,7 @@ void platform_idle() {
       poll(&terminal, 1, timeout);
     }
   }
-  platform_poll_input();
+  poll_input(1);
   timer_run_due();
 }
 
