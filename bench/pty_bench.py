@@ -5,7 +5,11 @@ Both programs show the same lines: DAWNDUSK as today's reading in a
 collection written to a temporary folder, less as a plain file. Runs are interleaved, repeated, and reported as medians with the ratio
 DAWNDUSK / less.
 
-usage: pty_bench.py BUILD_DIR [--repeat N] [--idle SECONDS]
+Bytes and latency of a key are those of the burst of output that answers
+it (see Pty.answer), so DAWNDUSK's clock, drawn once a second whether keys
+come or not, is not counted against a key.
+
+usage: pty_bench.py BUILD_DIR [--repeat N] [--idle SECONDS] [--presses N]
 """
 import argparse
 import fcntl
