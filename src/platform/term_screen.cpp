@@ -75,6 +75,11 @@ cchar_t row_cells[ROW_CELLS_MAX];
 chtype row_glyphs[ROW_CELLS_MAX + 1];
 uint32_t row_values[ROW_CELLS_MAX];
 
+// The terminal clears in the current background colour. Only then is a
+// ground other than the terminal's own colours worth having: elsewhere
+// every cleared or scrolled-in cell would have to be sent as a blank.
+int clears_in_colour;
+
 // Cells per attribute on the screen being presented.
 uint16_t attribute_cells[ATTRIBUTES];
 
@@ -333,6 +338,7 @@ void term_screen_start() {
   shown_cursor_shape = CURSOR_UNKNOWN;
   ground_attribute = GROUND_UNKNOWN;
   ground_foreground = ground_background = DEFAULT_COLOUR;
+  clears_in_colour = tigetflag("bce") > 0;
   build_glyphs();
   forget_shadow();
 }
@@ -388,7 +394,7 @@ void term_present() {
   // (the first screen, a screen saver, the screen after it); taking them
   // costs a repaint, which such an update nearly is anyway.
   int taken = 0;
-  if (term_colours > 0) {
+  if (term_colours > 0 && clears_in_colour) {
     int most = 0;
     for (int attribute = 1; attribute < ATTRIBUTES; ++attribute)
       if (attribute_cells[attribute] > attribute_cells[most]) most = attribute;
