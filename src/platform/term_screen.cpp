@@ -98,6 +98,7 @@ void forget_shadow() {
   for (int index = 0; index < cells; ++index) shadow[index] = SHADOW_UNKNOWN;
 }
 
+// Makes every attribute's look be worked out again (a new ground).
 void forget_looks() {
   for (CursesLook& look : looks) look.known = 0;
 }
@@ -144,6 +145,8 @@ void colours_of(const TerminalStyle& style, short* foreground, short* background
   if (*background < 0) *background = PC_NORMAL_BACKGROUND;
 }
 
+// Returns how an attribute shows in curses under the current ground and
+// video mode, worked out on first use.
 const CursesLook& look_of(uint8_t attribute) {
   int16_t mode = query_video_mode();
   if (mode != looks_mode) {
@@ -195,6 +198,7 @@ void take_ground(int attribute) {
   clearok(curscr, TRUE);
 }
 
+// Works out the glyph of every code for the locale and the terminal.
 void build_glyphs() {
   for (int code = 0; code < ATTRIBUTES; ++code) {
     char ascii = terminal_ascii_glyph((uint8_t)code);
