@@ -125,7 +125,8 @@ void poll_input(int always) {
     read_terminal();
   }
   InputEvent events[EVENTS_PER_BYTE_MAX];
-  take_events(events, decoder_timeout(&decoder, term_now_ms(), events, EVENTS_PER_BYTE_MAX));
+  int count = decoder_timeout(&decoder, term_now_ms(), events, EVENTS_PER_BYTE_MAX);
+  take_events(events, count);
 }
 
 }  // namespace
