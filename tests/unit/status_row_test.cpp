@@ -43,15 +43,6 @@ void fresh_screen() {
   headless_starved_hook = starved;
 }
 
-uint8_t char_at(int column, int row) { return video_colour[(row * 80 + column) * 2]; }
-uint8_t attr_at(int column, int row) { return video_colour[(row * 80 + column) * 2 + 1]; }
-
-std::string chars(int column, int row, int width) {
-  std::string s;
-  for (int i = 0; i < width; ++i) s += (char)char_at(column + i, row);
-  return s;
-}
-
 }  // namespace
 
 TEST(StatusRow, NumberFieldValues) {

@@ -27,13 +27,6 @@ void starved() {
     headless_push_key(KEY_ESC);
 }
 
-uint8_t char_at(int column, int row) { return video_colour[(row * 80 + column) * 2]; }
-uint8_t attr_at(int column, int row) { return video_colour[(row * 80 + column) * 2 + 1]; }
-std::string chars(int column, int row, int width) {
-  std::string s;
-  for (int i = 0; i < width; ++i) s += (char)char_at(column + i, row);
-  return s;
-}
 std::vector<uint8_t> screen_copy() { return std::vector<uint8_t>(video_colour, video_colour + 80 * 25 * 2); }
 
 std::string field(uint32_t value) {
