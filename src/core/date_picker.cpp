@@ -33,10 +33,6 @@ constexpr int16_t DAY_ROW = 5;
 constexpr int16_t DAY_SPACING = 3;
 constexpr int16_t DAYS_PER_COLUMN = 7;
 
-constexpr uint8_t SCAN_UP = 0x48;
-constexpr uint8_t SCAN_DOWN = 0x50;
-constexpr uint8_t SCAN_LEFT = 0x4B;
-constexpr uint8_t SCAN_RIGHT = 0x4D;
 
 // Writes the decimal digits of value (0 to 99999) with a NUL. Returns the
 // position after the last digit.

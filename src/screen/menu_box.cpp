@@ -11,8 +11,6 @@ namespace {
 constexpr uint8_t HOTKEY_CASE_BIT = 0x20;
 constexpr uint8_t FOREGROUND_BITS = 0x0F;
 constexpr uint8_t BACKGROUND_BITS = 0x70;
-constexpr uint8_t SCAN_UP = 0x48;
-constexpr uint8_t SCAN_DOWN = 0x50;
 
 // Returns the item's hotkey character, or 0 when it has none (a position
 // outside its text counts as none, so nothing is read past the text).

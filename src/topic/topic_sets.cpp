@@ -17,8 +17,6 @@ constexpr int16_t PICKER_COLUMN = 2;
 constexpr int16_t PICKER_TITLE_ROW = 4;
 constexpr int16_t PICKER_WIDTH = 8;
 constexpr int16_t PICKER_FIELD_COLUMN = 3;
-constexpr uint8_t SCAN_UP = 0x48;
-constexpr uint8_t SCAN_DOWN = 0x50;
 
 // Copies at most max_chars characters of src into dest and ends it with a
 // NUL; dest must hold max_chars + 1 bytes.
