@@ -33,7 +33,6 @@ constexpr int16_t DAY_ROW = 5;
 constexpr int16_t DAY_SPACING = 3;
 constexpr int16_t DAYS_PER_COLUMN = 7;
 
-
 // Writes the decimal digits of value (0 to 99999) with a NUL. Returns the
 // position after the last digit.
 char* write_decimal(char* dest, int value) {
