@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
-#include "platform/term_internal.h"
+#include "platform/backend.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal_logic.h"
 #include "screen/screen.h"
 
 namespace {

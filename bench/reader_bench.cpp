@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 #include "topic/topic.h"
 
 extern char** environ;

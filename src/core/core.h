@@ -8,12 +8,9 @@
 
 // ---- Topic numbering and file location ---------------------------------
 
-constexpr int TOPIC_PATH_SIZE = SET_DIRECTORY_SIZE + 13;
-
 extern int16_t today_day;
 extern int16_t today_month;
 extern int16_t today_evening;
-extern char topic_path[TOPIC_PATH_SIZE];
 
 // Returns the number of the reading of that day and half of day.
 TopicNumber topic_for_date(int16_t month, int16_t day, int16_t evening);
@@ -39,8 +36,6 @@ struct FirstShown {
   TopicNumber number;
 };
 
-extern TopicNumber current_topic;
-extern TopicNumber shown_topic;
 extern int32_t shown_set_index;
 extern FirstShown first_shown;
 extern uint16_t load_result;

@@ -7,7 +7,6 @@
 #include "input/input.h"
 #include "platform/platform.h"
 
-TopicNumber current_topic, shown_topic;
 int32_t shown_set_index;
 FirstShown first_shown;
 uint16_t load_result;

@@ -5,7 +5,6 @@
 #include "platform/platform.h"
 
 int16_t today_day, today_month, today_evening;
-char topic_path[TOPIC_PATH_SIZE];
 
 namespace {
 

@@ -21,22 +21,6 @@ int16_t read_mouse_motion();
 
 // ---- Unified input --------------------------------------------------------
 
-constexpr KeyCode KEY_ENTER = 13;
-constexpr KeyCode KEY_ESC = 27;
-constexpr KeyCode KEY_HOME = 0x4700;
-constexpr KeyCode KEY_UP = 0x4800;
-constexpr KeyCode KEY_PGUP = 0x4900;
-constexpr KeyCode KEY_LEFT = 0x4B00;
-constexpr KeyCode KEY_RIGHT = 0x4D00;
-constexpr KeyCode KEY_END = 0x4F00;
-constexpr KeyCode KEY_DOWN = 0x5000;
-constexpr KeyCode KEY_PGDN = 0x5100;
-// The scan codes of the extended keys that menus and pickers act on.
-constexpr uint8_t SCAN_UP = KEY_UP >> 8;
-constexpr uint8_t SCAN_DOWN = KEY_DOWN >> 8;
-constexpr uint8_t SCAN_LEFT = KEY_LEFT >> 8;
-constexpr uint8_t SCAN_RIGHT = KEY_RIGHT >> 8;
-
 extern uint16_t escape_flag;
 extern int16_t vertical_sensitivity;
 extern int16_t horizontal_sensitivity;

@@ -9,8 +9,6 @@ int16_t motion_x, motion_y;
 
 // Bits of the driver's button word that the program uses: left and right.
 constexpr uint16_t MOUSE_BUTTON_BITS = 3;
-// Driver pixels per text cell, both ways.
-constexpr int16_t PIXELS_PER_CELL = 8;
 
 // Resets the driver and notes its button count; a count of 0 means there is
 // no mouse. When one is found the pointer is left visible.

@@ -8,14 +8,13 @@
 
 namespace {
 
-constexpr TopicNumber POINT_CANCELLED = 27;
+constexpr TopicNumber POINT_CANCELLED = KEY_ESC;
 constexpr uint16_t BLINK_BIT = 0x80;
 constexpr uint16_t RIGHT_BUTTON = 0x02;
 constexpr int16_t PROMPT_COLUMN = 19;
 constexpr int16_t PROMPT_FIELD_COLUMN = 15;
 constexpr int16_t PROMPT_FIELD_WIDTH = 27;
 constexpr int16_t POINTER_START_COLUMN = 70;
-constexpr int PIXELS_PER_CELL_SHIFT = 3;
 const char PROMPT[] = "\\\\Select new topic\\\\";
 
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -103,8 +102,8 @@ TopicNumber point_at_topic() {
     read_mouse_motion();
     if (pressed & RIGHT_BUTTON) return cancel_pointing();
 
-    uint16_t column = (uint16_t)(pointer_x >> PIXELS_PER_CELL_SHIFT);
-    uint16_t row = (uint16_t)(pointer_y >> PIXELS_PER_CELL_SHIFT);
+    uint16_t column = (uint16_t)(pointer_x / PIXELS_PER_CELL);
+    uint16_t row = (uint16_t)(pointer_y / PIXELS_PER_CELL);
     if (column >= screen_columns || row >= screen_rows) continue;
     int32_t cell = (int32_t)row * screen_columns + column;
     if (!is_digit(cell_character(cell))) continue;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/platform.h"
+#include "platform/backend.h"
 
 // ---- Date and time ----------------------------------------------------------
 

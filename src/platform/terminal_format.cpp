@@ -1,7 +1,7 @@
 // Terminal formatting: how PC attributes and code page 437 codes show on a
 // terminal. Pure functions, shared by the terminal presenter (through
 // curses) and the closing screen (as SGR text), so both look the same.
-#include "platform/platform.h"
+#include "platform/terminal_logic.h"
 
 namespace {
 

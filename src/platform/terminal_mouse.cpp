@@ -1,12 +1,12 @@
 // The mouse driver over a terminal's mouse reports: the reports move the
 // pointer and count motion; button changes queue up so that none is lost
 // between two reads of the buttons. Pure, so tests can drive it directly.
-#include "platform/platform.h"
+#include "platform/terminal_logic.h"
+#include "types.h"
 
 namespace {
 
 constexpr uint16_t BUTTON_BITS = 3;  // left and right
-constexpr int PIXELS_PER_CELL = 8;
 constexpr int MICKEYS_PER_COLUMN = 8;
 constexpr int MICKEYS_PER_ROW = 16;
 constexpr int32_t MOTION_LIMIT = 32767;

@@ -1,6 +1,6 @@
 // The timer tick: the installed handler runs once for every tick of the
 // back end's clock, delivered synchronously at poll points.
-#include "platform/platform.h"
+#include "platform/backend.h"
 
 // After a long stop (a suspended process) only this many ticks are caught
 // up, so the program never stalls replaying them: ten seconds' worth.

@@ -2,9 +2,13 @@
 // bar moved by Up and Down, hotkeys, and the screen under the box put back.
 #include <cstring>
 
+// The one upward dependency of the text screen: the box waits through
+// unified input (wait_input and escape_flag) like every other wait, so
+// that the mouse works in it; input in turn draws on the screen.
 #include "input/input.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "types.h"
 
 namespace {
 
@@ -83,7 +87,7 @@ int16_t menu_box(MenuItem* items, const char* title, int16_t count, int16_t colu
     write_bar((int16_t)(column - 1), item_row, width, item.text, slot_attribute(SCRB));
     if (hotkeys && item_key) put_cell(hotkey_column, item_row, item_key, bar_hotkey_attr);
 
-    KeyCode code = wait_input();
+    KeyCode code = wait_input();  // upward, into unified input
 
     write_bar((int16_t)(column - 1), item_row, width, item.text, menu_attr);
     if (item_key) put_cell(hotkey_column, item_row, item_key, hotkey_attr);

@@ -1,7 +1,6 @@
 // The status row's items of the topic text: the set name with the topic
 // number, the percentage, the message field, and the five-character number
 // field that several screens share.
-#include "core/core.h"
 #include "input/input.h"
 #include "screen/screen.h"
 #include "topic/topic.h"

@@ -37,6 +37,12 @@ uint32_t parse_topic_number(const char* text, int* digits = nullptr);
 
 enum : uint8_t { VIEW_MENU = 0, VIEW_POINTED = 13, VIEW_NEXT = 43, VIEW_PREVIOUS = 45 };
 
+// The topic to show next and the topic whose text is in the buffer and was
+// shown last (0: none). The main loop keeps them; the viewer stores the
+// number pointed at in current_topic, and the status row shows it.
+extern TopicNumber current_topic;
+extern TopicNumber shown_topic;
+
 extern int16_t top_line;
 extern int16_t bottom_line;
 
@@ -72,6 +78,11 @@ constexpr int SET_NAME_SIZE = 8;       // 6 characters and the NUL, with room
 constexpr int SET_NAME_MAX = 6;
 constexpr int SET_DIRECTORY_SIZE = 256;
 constexpr int HISTORY_ROWS = 15;
+
+// The path of the topic file to load: make_set_current starts it with the
+// set's directory, build_topic_path appends the group and the file.
+constexpr int TOPIC_PATH_SIZE = SET_DIRECTORY_SIZE + 13;
+extern char topic_path[TOPIC_PATH_SIZE];
 
 struct TopicSet {
   char name[SET_NAME_SIZE];

@@ -1,5 +1,8 @@
 // The topic sets: the set table, the current set, each set's history of
 // visited topics and the history picker.
+// The one upward dependency of the topic text: the sets keep the main
+// menu's set item and its History item in step with the current set, since
+// only they know when the set or its history changes.
 #include "core/core.h"
 #include "input/input.h"
 #include "platform/platform.h"
@@ -31,6 +34,7 @@ void copy_bounded(char* dest, const char* src, int max_chars) {
 
 }  // namespace
 
+char topic_path[TOPIC_PATH_SIZE];
 TopicSet topic_sets[MAX_TOPIC_SETS] = {{"TOPICS", "TOPICS", {}, 0, 0}};
 int16_t topic_set_count = 1;
 int32_t current_set_index;
@@ -56,6 +60,7 @@ void make_set_current() {
     current_set_index = 0;
   current_set = &topic_sets[current_set_index];
   copy_bounded(topic_path, current_set->directory, SET_DIRECTORY_SIZE - 1);
+  // Upward, into the main loop's menu: see the include of core.h.
   copy_bounded(set_item_text + 1, current_set->name, SET_NAME_MAX);
   main_menu_items[MENU_HISTORY_ITEM].enabled = current_set->history_count > 0 ? 1 : 0;
 }
@@ -72,7 +77,7 @@ void push_history(TopicNumber topic) {
     ++set.history_count;
   }
   set.history[set.history_count - 1] = (uint16_t)topic;  // the history keeps 16 bits
-  main_menu_items[MENU_HISTORY_ITEM].enabled = 1;
+  main_menu_items[MENU_HISTORY_ITEM].enabled = 1;  // upward, as in make_set_current
 }
 
 // Shows the current set's history, oldest first, in a box of at most 15

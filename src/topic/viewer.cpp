@@ -1,18 +1,16 @@
 // The topic viewer: shows the loaded topic full-screen, scrolls it by line
 // and by page, and hands control back to the main loop with a navigation
 // result.
-#include "core/core.h"
 #include "input/input.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
 
+TopicNumber current_topic, shown_topic;
 int16_t top_line, bottom_line;
 
 namespace {
 
-constexpr uint8_t KEY_LOW_ENTER = 13;
-constexpr uint8_t KEY_LOW_ESC = 27;
 constexpr int16_t LINE_COLUMN = 1;  // column 0 stays blank
 
 // What the viewer does after a key: redraw the page, redraw the percentage
@@ -119,8 +117,8 @@ uint8_t view_topic(uint16_t keep_position) {
         break;
       default:
         if ((key & 0xFF) == 0) break;  // other extended keys: nothing
-        if ((key & 0xFF) == KEY_LOW_ESC) return VIEW_MENU;
-        if ((key & 0xFF) == KEY_LOW_ENTER) {
+        if ((key & 0xFF) == KEY_ESC) return VIEW_MENU;
+        if ((key & 0xFF) == KEY_ENTER) {
           current_topic = point_at_topic();
           if (!escape_flag) return VIEW_POINTED;
           // Cancelled, or no mouse: the same topic, the same page.

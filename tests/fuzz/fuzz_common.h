@@ -3,7 +3,7 @@
 #pragma once
 #include "core/core.h"
 #include "input/input.h"
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 #include "screen/screen.h"
 
 inline void fuzz_answer_message() { headless_push_key(KEY_ENTER); }

@@ -2,7 +2,7 @@
 // events and never more than it was given room for.
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/terminal_logic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeyDecoder decoder;

@@ -13,7 +13,7 @@
 #include "config/config.h"
 #include "core/core.h"
 #include "input/input.h"
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 
 namespace core_test {
 

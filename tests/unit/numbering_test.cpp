@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 #include "core/core.h"
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

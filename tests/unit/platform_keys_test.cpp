@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal_logic.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
+#include "platform/terminal_logic.h"
 
 namespace {
 

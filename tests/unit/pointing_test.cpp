@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "input/input.h"
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 #include "screen/screen.h"
 #include "test_screen.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "input/input.h"
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 #include "screen/screen.h"
 #include "test_screen.h"
 

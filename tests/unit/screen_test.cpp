@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 #include "screen/screen.h"
 #include "test_screen.h"
 

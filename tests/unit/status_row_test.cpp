@@ -8,7 +8,7 @@
 
 #include "core/core.h"
 #include "input/input.h"
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
 #include "test_screen.h"

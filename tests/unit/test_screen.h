@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
 #include "screen/screen.h"
 
 inline void take_test_screen(int16_t columns = 80, int16_t rows = 25) {

@@ -5,7 +5,8 @@
 // the cells hold. Every console operation is a poll point.
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/backend.h"
+#include "types.h"
 
 uint8_t video_mono[VIDEO_SEGMENT_BYTES];
 uint8_t video_colour[VIDEO_SEGMENT_BYTES];
@@ -18,9 +19,6 @@ volatile int platform_break_pending;
 
 constexpr uint8_t BLANK = ' ';
 constexpr uint8_t NORMAL_ATTRIBUTE = 0x07;
-constexpr uint8_t KEY_ENTER = 13;
-constexpr uint8_t KEY_BACKSPACE = 8;
-constexpr uint8_t SCAN_LEFT = 0x4B;
 
 // The window in 0-based screen cells, inclusive.
 static int16_t window_left, window_top, window_right, window_bottom;

@@ -1,5 +1,4 @@
-// The keyboard buffer and the decoder of terminal bytes into key codes and
-// mouse events.
+// The decoder of terminal bytes into key codes and mouse events.
 //
 // The decoder is a pure function of the bytes and the time they arrived:
 // it knows the sequences of xterm, tmux, screen and the Linux console, SGR
@@ -7,73 +6,10 @@
 // not know into nothing rather than into stray keys.
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/terminal_logic.h"
+#include "types.h"
 
-// ---- Keyboard buffer ------------------------------------------------------
-
-constexpr int KEYBOARD_BUFFER_BYTES = 256;
-
-static uint8_t keyboard_ring[KEYBOARD_BUFFER_BYTES];
-static int keyboard_head, keyboard_count;
-
-static void ring_put(uint8_t byte) {
-  keyboard_ring[(keyboard_head + keyboard_count) % KEYBOARD_BUFFER_BYTES] = byte;
-  keyboard_count++;
-}
-
-// Returns 0, or -1 when the key does not fit. A key code of 0 carries
-// nothing and is taken without storing.
-int keyboard_buffer_push(uint16_t key) {
-  if (key == 0) return 0;
-  uint8_t character = (uint8_t)(key & 0xFF);
-  int needed = character != 0 ? 1 : 2;
-  if (keyboard_count + needed > KEYBOARD_BUFFER_BYTES) return -1;
-  if (character != 0) {
-    ring_put(character);
-  } else {
-    ring_put(0);
-    ring_put((uint8_t)(key >> 8));
-  }
-  return 0;
-}
-
-int keyboard_buffer_count() { return keyboard_count; }
-
-uint8_t keyboard_buffer_pop() {
-  if (keyboard_count == 0) return 0;
-  uint8_t byte = keyboard_ring[keyboard_head];
-  keyboard_head = (keyboard_head + 1) % KEYBOARD_BUFFER_BYTES;
-  keyboard_count--;
-  return byte;
-}
-
-void keyboard_buffer_clear() {
-  keyboard_head = 0;
-  keyboard_count = 0;
-}
-
-// ---- Decoder --------------------------------------------------------------
-
-constexpr uint8_t ESC = 0x1B;
-constexpr uint16_t KEY_ESC = 27;
-constexpr uint16_t KEY_ENTER = 13;
-constexpr uint16_t KEY_BACKSPACE = 8;
-constexpr uint16_t KEY_TAB = 9;
-
-constexpr uint16_t SCAN_F1 = 0x3B;
-constexpr uint16_t SCAN_HOME = 0x47;
-constexpr uint16_t SCAN_UP = 0x48;
-constexpr uint16_t SCAN_PGUP = 0x49;
-constexpr uint16_t SCAN_LEFT = 0x4B;
-constexpr uint16_t SCAN_RIGHT = 0x4D;
-constexpr uint16_t SCAN_END = 0x4F;
-constexpr uint16_t SCAN_DOWN = 0x50;
-constexpr uint16_t SCAN_PGDN = 0x51;
-constexpr uint16_t SCAN_INS = 0x52;
-constexpr uint16_t SCAN_DEL = 0x53;
-
-constexpr uint16_t extended(uint16_t scan) { return (uint16_t)(scan << 8); }
-constexpr uint16_t F_KEY(int n) { return extended((uint16_t)(SCAN_F1 + n - 1)); }
+constexpr uint8_t ESC = 0x1B;  // the byte that starts a sequence
 
 // Mouse report bits.
 constexpr int MOUSE_BUTTON_MASK = 3;
@@ -188,16 +124,16 @@ static int parse_parameters(const uint8_t* bytes, int length, int* values) {
 // The key of a final byte shared by the CSI and SS3 forms, or 0.
 static uint16_t cursor_key(uint8_t final) {
   switch (final) {
-    case 'A': return extended(SCAN_UP);
-    case 'B': return extended(SCAN_DOWN);
-    case 'C': return extended(SCAN_RIGHT);
-    case 'D': return extended(SCAN_LEFT);
-    case 'H': return extended(SCAN_HOME);
-    case 'F': return extended(SCAN_END);
-    case 'P': return F_KEY(1);
-    case 'Q': return F_KEY(2);
-    case 'R': return F_KEY(3);
-    case 'S': return F_KEY(4);
+    case 'A': return extended_key(SCAN_UP);
+    case 'B': return extended_key(SCAN_DOWN);
+    case 'C': return extended_key(SCAN_RIGHT);
+    case 'D': return extended_key(SCAN_LEFT);
+    case 'H': return extended_key(SCAN_HOME);
+    case 'F': return extended_key(SCAN_END);
+    case 'P': return function_key(1);
+    case 'Q': return function_key(2);
+    case 'R': return function_key(3);
+    case 'S': return function_key(4);
     default: return 0;
   }
 }
@@ -205,14 +141,14 @@ static uint16_t cursor_key(uint8_t final) {
 // The key of CSI n ~ (and rxvt's CSI n $ and n ^ modifier forms), or 0.
 static uint16_t tilde_key(int number) {
   switch (number) {
-    case 1: case 7: return extended(SCAN_HOME);
-    case 2: return extended(SCAN_INS);
-    case 3: return extended(SCAN_DEL);
-    case 4: case 8: return extended(SCAN_END);
-    case 5: return extended(SCAN_PGUP);
-    case 6: return extended(SCAN_PGDN);
-    case 11: case 12: case 13: case 14: case 15: return F_KEY(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return F_KEY(number - 11);
+    case 1: case 7: return extended_key(SCAN_HOME);
+    case 2: return extended_key(SCAN_INS);
+    case 3: return extended_key(SCAN_DEL);
+    case 4: case 8: return extended_key(SCAN_END);
+    case 5: return extended_key(SCAN_PGUP);
+    case 6: return extended_key(SCAN_PGDN);
+    case 11: case 12: case 13: case 14: case 15: return function_key(number - 10);
+    case 17: case 18: case 19: case 20: case 21: return function_key(number - 11);
     default: return 0;
   }
 }
@@ -243,8 +179,8 @@ static void finish_sgr_mouse(KeyDecoder* decoder, EventSink* sink, uint8_t final
   if (code & MOUSE_WHEEL) {
     int wheel = code & MOUSE_BUTTON_MASK;
     if (final != 'M') return;
-    if (wheel == 0) emit(sink, INPUT_KEY, extended(SCAN_UP));
-    if (wheel == 1) emit(sink, INPUT_KEY, extended(SCAN_DOWN));
+    if (wheel == 0) emit(sink, INPUT_KEY, extended_key(SCAN_UP));
+    if (wheel == 1) emit(sink, INPUT_KEY, extended_key(SCAN_DOWN));
     return;
   }
   if (!(code & MOUSE_MOTION)) {
@@ -272,8 +208,8 @@ static void finish_x10_mouse(KeyDecoder* decoder, EventSink* sink) {
   int row = decoder->pending[5] - X10_OFFSET - 1;
   if (code < 0) return;
   if (code & MOUSE_WHEEL) {
-    if ((code & MOUSE_BUTTON_MASK) == 0) emit(sink, INPUT_KEY, extended(SCAN_UP));
-    if ((code & MOUSE_BUTTON_MASK) == 1) emit(sink, INPUT_KEY, extended(SCAN_DOWN));
+    if ((code & MOUSE_BUTTON_MASK) == 0) emit(sink, INPUT_KEY, extended_key(SCAN_UP));
+    if ((code & MOUSE_BUTTON_MASK) == 1) emit(sink, INPUT_KEY, extended_key(SCAN_DOWN));
     return;
   }
   if (!(code & MOUSE_MOTION)) {
@@ -402,7 +338,7 @@ static void continue_escape(KeyDecoder* decoder, EventSink* sink, uint8_t byte, 
   // CSI. The Linux console's F1-F5 are ESC [ [ A..E.
   if (count == 2 && (byte == '[' || byte == 'M')) return;
   if (count == 3 && decoder->pending[2] == '[') {
-    if (byte >= 'A' && byte <= 'E') emit(sink, INPUT_KEY, F_KEY(byte - 'A' + 1));
+    if (byte >= 'A' && byte <= 'E') emit(sink, INPUT_KEY, function_key(byte - 'A' + 1));
     clear_pending(decoder);
     return;
   }

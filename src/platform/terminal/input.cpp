@@ -6,8 +6,10 @@
 
 #include <cerrno>
 
-#include "platform/platform.h"
-#include "platform/term_internal.h"
+#include "platform/backend.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal_logic.h"
+#include "types.h"
 
 namespace {
 
@@ -16,7 +18,6 @@ constexpr int READS_PER_POLL_MAX = 16;  // a flood of bytes still lets the progr
 // A byte that spoils a pending sequence may give back every byte held.
 constexpr int EVENTS_PER_BYTE_MAX = DECODER_PENDING_MAX + 2;
 constexpr uint16_t MOUSE_BUTTONS = 2;
-constexpr int PIXELS_PER_CELL = 8;
 
 KeyDecoder decoder;
 TerminalMouse mouse;

@@ -1,6 +1,7 @@
 // State and services that the files of the terminal back end share: life
-// cycle and signals (term_backend.cpp), presentation (term_screen.cpp) and
-// input with the mouse driver (term_input.cpp).
+// cycle and signals (backend.cpp), presentation (screen.cpp) and input with
+// the mouse driver (input.cpp). Nothing outside this folder includes it
+// but the presenter's benchmark.
 #pragma once
 #include <csignal>
 #include <cstdint>

@@ -14,8 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
-#include "platform/term_internal.h"
+#include "platform/backend.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal_logic.h"
 
 int term_active;
 volatile sig_atomic_t term_gone;

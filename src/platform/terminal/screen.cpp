@@ -13,8 +13,9 @@
 
 #include <cwchar>
 
-#include "platform/platform.h"
-#include "platform/term_internal.h"
+#include "platform/backend.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal_logic.h"
 
 namespace {
 

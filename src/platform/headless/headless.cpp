@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
+#include "types.h"
 
 void (*headless_starved_hook)();
 void* headless_exit_jump;
@@ -17,7 +18,6 @@ int headless_exit_code = -1;
 constexpr uint32_t STARVED_IDLES = 200000;
 constexpr int SCRIPT_EVENTS_MAX = 8192;
 constexpr int HEADLESS_TEXT_MAX = 1024;
-constexpr int PIXELS_PER_CELL = 8;
 constexpr const char* DEFAULT_PROGRAM_PATH = "/nonexistent/dawndusk";
 
 enum ScriptKind : uint8_t { SCRIPT_KEY, SCRIPT_BREAK, SCRIPT_MOTION, SCRIPT_BUTTONS, SCRIPT_POSITION };

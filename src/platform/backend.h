@@ -1,0 +1,68 @@
+// What a back end implements and may call, beside the operations of
+// platform/platform.h marked "back end": the console state it presents,
+// the keyboard buffer it fills, the poll points, the tick clock, and the
+// resets of a fresh machine. The rooms never include this.
+#pragma once
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// ---- Screen and console state -------------------------------------------
+
+// The mode the back end found (colour terminal: 3; no colours: 7).
+extern int16_t platform_video_mode;
+// Screen size, fixed for the run at platform_start (or headless_reset).
+extern int16_t platform_columns;
+extern int16_t platform_rows;
+// Console state, readable by the presenter.
+extern int platform_cursor_shape;
+extern int16_t platform_cursor_column, platform_cursor_row;  // 0-based screen cell
+// Set from a signal or a Ctrl-C byte; the console hands it to the handler.
+extern volatile int platform_break_pending;
+// Runs the break handler when a break is pending.
+void platform_check_break();
+// The console state of a fresh start: whole-screen window, attribute 07h,
+// cursor at the top-left and shown, no break handler, no break pending,
+// empty keyboard buffer. Call after the screen size is set.
+void console_reset();
+
+// ---- Input and poll points ----------------------------------------------
+
+// A poll point without the break check (mouse calls): reads arrived input
+// and delivers due ticks.
+void platform_poll_point();
+// Back end: reads what input has arrived without waiting.
+void platform_poll_input();
+// Keyboard buffer filled by the back ends: codes as console_read_key hands
+// them out (an extended key as 0 followed by its scan code).
+// keyboard_buffer_push returns 0, or -1 when the key does not fit (it is
+// dropped); keyboard_buffer_pop returns 0 when the buffer is empty.
+int keyboard_buffer_push(uint16_t key);
+int keyboard_buffer_count();
+uint8_t keyboard_buffer_pop();
+void keyboard_buffer_clear();
+
+// ---- Tick clock and time ------------------------------------------------
+
+// Runs the installed handler once for every tick that is due. Every console
+// call, every mouse call and platform_idle are poll points that call this.
+void timer_run_due();
+// Back end: ticks elapsed since the back end started (terminal: the
+// monotonic clock at 1193182 / 65536 Hz; headless: the manual clock).
+uint32_t platform_tick_clock();
+// A fresh start of the tick service: the BIOS handler installed and every
+// tick up to now counted as delivered.
+void timer_reset();
+// Back-end overrides of the host's local time (the headless manual clock);
+// null means the host clock.
+extern void (*platform_date_time_hook)(DosDateTime* now);
+extern uint32_t (*platform_bios_ticks_hook)();
+
+// ---- Far memory ---------------------------------------------------------
+
+// Test and fault hook: at most this many bytes in use at once; negative
+// means no limit.
+extern int64_t far_memory_limit;
+// Starts the accounting of a fresh machine: blocks handed out before count
+// no more against the limit (they can still be freed).
+void far_reset_accounting();
