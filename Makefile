@@ -49,10 +49,13 @@ soak:
 fuzz:
 	@if [ -x tests/fuzz/run ]; then tests/fuzz/run; else echo "no fuzz targets yet"; fi
 
-# The program, dawndusk-check, the collection with its configuration beside
-# the program, and the man page; DESTDIR is honoured.
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# The program, dawndusk-check, the collection, the man page and the
+# system's configuration under PREFIX/etc (/etc for /usr), which the build
+# must know: it is configured with the prefix first. DESTDIR is honoured.
+install:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(if $(CI),-DDAWNDUSK_WERROR=ON) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -41,10 +41,18 @@ constexpr char HELP_TEXT[] =
     "  ESCDELAY            milliseconds after which a lone Esc counts as\n"
     "                      the Esc key (default 25)\n"
     "\n"
-    "Configuration: the file beside the program with its name and the\n"
-    "extension .cfg (the program's path with its extension replaced, or\n"
-    ".cfg appended when it has none):\n"
-    "  %s\n";
+    "Configuration: the first of these files that exists is read:\n"
+    "  1. the file named by DAWNDUSK_CONFIG (it must exist);\n"
+    "  2. $XDG_CONFIG_HOME/dawndusk/dawndusk.cfg (default ~/.config/dawndusk/);\n"
+    "  3. %s;\n"
+    "  4. the file beside the program with its name and the extension .cfg:\n"
+    "     %s\n"
+    "In use: %s\n";
+
+// Prints the one line of a refused DAWNDUSK_CONFIG.
+void report_refused_config(const char* value) {
+  fprintf(stderr, "dawndusk: %s=%s names no readable file\n", CONFIG_VARIABLE, value);
+}
 
 }  // namespace
 
@@ -55,15 +63,28 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (strcmp(argv[i], "--help") == 0) {
-      static char config[HOST_PATH_MAX];
-      if (configuration_path(platform_program_path(), config, (int)sizeof config) != 0) config[0] = 0;
-      printf(HELP_TEXT, config);
+      static char beside[HOST_PATH_MAX], in_use[HOST_PATH_MAX + 64];
+      if (configuration_path(platform_program_path(), beside, (int)sizeof beside) != 0) beside[0] = 0;
+      static char found[HOST_PATH_MAX];
+      ConfigSource source = config_locate(platform_program_path(), found, (int)sizeof found);
+      if (source == CONFIG_NONE)
+        snprintf(in_use, sizeof in_use, "none (every default holds)");
+      else if (source == CONFIG_REFUSED)
+        snprintf(in_use, sizeof in_use, "none: %s=%s names no readable file", CONFIG_VARIABLE, found);
+      else
+        snprintf(in_use, sizeof in_use, "%s", found);
+      printf(HELP_TEXT, system_config_file, beside, in_use);
       return 0;
     }
   }
+  static char config_file[HOST_PATH_MAX];
+  if (config_locate(platform_program_path(), config_file, (int)sizeof config_file) == CONFIG_REFUSED) {
+    report_refused_config(config_file);
+    return 2;
+  }
   int status = platform_start(argc, argv);
   if (status != 0) return status;
-  int code = start_up(platform_program_path());
+  int code = start_up(config_file);
   platform_stop();
   return code;
 }

@@ -235,11 +235,10 @@ int configuration_path(const char* program_path, char* out, int capacity) {
   return 0;
 }
 
-// Reads the configuration file that belongs to program_path and applies
-// its lines in order. A file that cannot be opened changes nothing.
-void read_configuration(const char* program_path) {
-  char path[HOST_PATH_MAX];
-  if (configuration_path(program_path, path, (int)sizeof path) != 0) return;
+// Reads the configuration file at path and applies its lines in order. A
+// file that cannot be opened changes nothing.
+void read_configuration(const char* path) {
+  if (path == nullptr || path[0] == '\0') return;
   TextFile* file = text_open(path);
   if (!file) return;
   // A longer line arrives in pieces of CONFIG_LINE_SIZE - 1 characters,

@@ -22,8 +22,10 @@ void build_topic_path(TopicNumber topic);
 
 // ---- Start-up and shutdown -----------------------------------------------
 
-// The program's entry. Returns 0, the exit code, after shut_down has run.
-int start_up(const char* program_path);
+// The program's entry, reading the configuration file config_file (found
+// by config_locate; null or empty for none). Returns 0, the exit code,
+// after shut_down has run.
+int start_up(const char* config_file);
 // The one way out: stops the clock, draws the closing screen, releases the
 // topic buffer. Returns 0.
 int shut_down();

@@ -92,7 +92,7 @@ void complete_set_directories() {
 
 // Prepares every global in its fixed order and runs the main loop. Returns
 // the main loop's result, 0, once shut_down has run.
-int start_up(const char* program_path) {
+int start_up(const char* config_file) {
   console_set_break_handler(shut_down);
   choose_video_memory();
 
@@ -119,7 +119,7 @@ int start_up(const char* program_path) {
   std::memcpy(topic_sets[0].directory, DEFAULT_SET_NAME, sizeof DEFAULT_SET_NAME);
   topic_sets[0].history_count = 0;
 
-  read_configuration(program_path);
+  read_configuration(config_file);
   complete_set_directories();
 
   detect_mouse();

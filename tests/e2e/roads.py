@@ -414,7 +414,7 @@ def test_help_version_and_no_terminal(new_session):
     check(screen[2].rstrip() == "dawndusk 0.41" and screen[3].rstrip() == "EXIT=0",
           "--version did not print its line and exit 0", screen)
     s.clear()
-    s.shell("./dawndusk --help >help.txt; echo EXIT=$? CFG=$(grep -c dawndusk.cfg help.txt)")
+    s.shell("./dawndusk --help >h; echo EXIT=$? CFG=$(grep -c $PWD/dawndusk.cfg h)")
     s.wait(lambda sc: re.match(r"EXIT=\d+ CFG=\d+", sc[2]), "the --help run")
     screen = s.last
     check(screen[2].rstrip() == "EXIT=0 CFG=1",

@@ -24,7 +24,6 @@ class ConfigurationFile : public ::testing::Test {
     char pattern[] = "/tmp/dawndusk-config-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    program_ = dir_ + "/dawndusk";
     cfg_ = dir_ + "/dawndusk.cfg";
     memcpy(colour_table, default_colour_table, sizeof colour_table);
     vertical_sensitivity = PRESET_SENSITIVITY;
@@ -45,9 +44,9 @@ class ConfigurationFile : public ::testing::Test {
     ASSERT_NE(f, nullptr);
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
-    read_configuration(program_.c_str());
+    read_configuration(cfg_.c_str());
   }
-  std::string dir_, program_, cfg_;
+  std::string dir_, cfg_;
 };
 
 struct ColourCase {
@@ -252,9 +251,11 @@ TEST_F(ConfigurationFile, LongLinesArriveInPiecesOf79) {
 }
 
 TEST_F(ConfigurationFile, MissingOrUnreadableFileChangesNothing) {
-  read_configuration(program_.c_str());  // no file
+  read_configuration(cfg_.c_str());  // no file
   ASSERT_EQ(mkdir(cfg_.c_str(), 0700), 0);
-  read_configuration(program_.c_str());  // a directory of that name
+  read_configuration(cfg_.c_str());  // a directory of that name
+  read_configuration(nullptr);       // none found
+  read_configuration("");
   EXPECT_EQ(memcmp(colour_table, default_colour_table, sizeof colour_table), 0);
   EXPECT_EQ(vertical_sensitivity, PRESET_SENSITIVITY);
   EXPECT_EQ(saver_timeout, DEFAULT_SAVER_TIMEOUT);

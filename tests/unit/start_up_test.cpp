@@ -12,7 +12,7 @@ class StartUp : public ::testing::Test {
  protected:
   Collection collection;
   Script script;
-  std::string program;
+  std::string config_file;
 
   void SetUp() override { prepare(VIDEO_MODE_COLOUR); }
   void TearDown() override {
@@ -41,13 +41,13 @@ class StartUp : public ::testing::Test {
     // Each scripted wait lets many ticks pass; keep the saver out of it.
     saver_on = 0;
     idle_countdown = 0;  // as at program start
-    program = collection.root + "/dawndusk";
+    config_file = collection.root + "/dawndusk.cfg";
   }
 
   int start(const std::vector<uint16_t>& keys) {
     script.keys = keys;
     start_script(&script);
-    int code = start_up(program.c_str());
+    int code = start_up(config_file.c_str());
     stop_script();
     EXPECT_EQ(script.overrun, 0) << "the script did not end the program";
     return code;
@@ -196,7 +196,7 @@ TEST_F(StartUp, CtrlBreakLeavesTheClosingScreenWithExitCodeZero) {
   script.keys = {SCRIPT_BREAK};
   start_script(&script);
   if (setjmp(exited) == 0) {
-    start_up(program.c_str());
+    start_up(config_file.c_str());
     ADD_FAILURE() << "start_up returned after a Ctrl-Break";
   }
   stop_script();
