@@ -57,3 +57,8 @@ ConfigPlaces config_places(const char* program_path);
 // The one lookup of the program and its tools: config_choose over
 // config_places(program_path).
 ConfigSource config_locate(const char* program_path, char* out, int capacity);
+
+// Returns the key an upper-case line begins with, or null for none.
+const char* configuration_key(const char* line);
+// Returns the index-th key (0 first), or null past the last.
+const char* configuration_key_at(int index);

@@ -205,6 +205,21 @@ void complete_long_bare_directories() {
 
 }  // namespace
 
+// Returns the key that an upper-case line begins with, as the reader
+// takes it, or null when the line matches no key.
+const char* configuration_key(const char* line) {
+  for (const ConfigKey& key : config_keys)
+    if (strncmp(line, key.text, (size_t)key.compared) == 0) return key.text;
+  return nullptr;
+}
+
+// Returns the index-th key in the order they are tried, or null past the
+// last one.
+const char* configuration_key_at(int index) {
+  constexpr int count = (int)(sizeof config_keys / sizeof config_keys[0]);
+  return index >= 0 && index < count ? config_keys[index].text : nullptr;
+}
+
 // Returns the position after the word at text and the blanks that follow
 // it. Only the space is a blank; a tab belongs to the word.
 char* skip_word(char* text) {

@@ -21,6 +21,8 @@ bool is_number_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\
 // starts with a space or is empty (starts with its newline).
 bool is_body_line(const char* line) { return line[0] == ' ' || line[0] == '\n'; }
 
+}  // namespace
+
 // Returns the length of the UTF-8 sequence that starts at s (at most n bytes
 // available) and stores its code point, or 0 when no well-formed sequence
 // starts there (stray continuation byte, overlong form, surrogate, beyond
@@ -83,8 +85,6 @@ int utf8_to_cp437(char* line, int length) {
   text[out] = '\0';
   return out;
 }
-
-}  // namespace
 
 // Returns the number at the start of text as an unsigned 32-bit value: white
 // space skipped, a '-' there gives 0, one '+' allowed, then decimal digits up

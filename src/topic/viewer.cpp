@@ -11,8 +11,6 @@ int16_t top_line, bottom_line;
 
 namespace {
 
-constexpr int16_t LINE_COLUMN = 1;  // column 0 stays blank
-
 // What the viewer does after a key: redraw the page, redraw the percentage
 // only, or just wait for the next input.
 enum Then : uint8_t { THEN_PAGE, THEN_PERCENT, THEN_WAIT };
@@ -29,7 +27,7 @@ void first_page(int16_t last, int16_t step) {
 }
 
 // Draws one topic line at column 1 of a text row, in the normal attribute.
-void draw_line(int16_t index, int16_t row) { write_markup(LINE_COLUMN, row, topic_text.lines[index]); }
+void draw_line(int16_t index, int16_t row) { write_markup(PAGE_COLUMN, row, topic_text.lines[index]); }
 
 }  // namespace
 

@@ -48,10 +48,12 @@ struct Collection {
   }
 
   // Runs the checker; returns its report and sets problems.
-  std::string check(int& problems, const char* config = nullptr) {
+  std::string check(int& problems, const char* config = nullptr, CheckOptions options = {}) {
     std::string report_path = root + "/report.txt";
     FILE* out = std::fopen(report_path.c_str(), "w+");
-    problems = check_collection(root.c_str(), config, out);
+    options.base_dir = root.c_str();
+    options.config_path = config;
+    problems = check_collection(options, out);
     std::rewind(out);
     std::string text;
     char line[512];
@@ -71,30 +73,55 @@ TEST(CollectionCheck, CompleteCollectionIsClean) {
   EXPECT_NE(report.find("clean"), std::string::npos) << report;
 }
 
-TEST(CollectionCheck, NamesMissingReadings) {
+TEST(CollectionCheck, MissingReadingsAreRangesOfTheYear) {
   Collection collection;
   collection.write_readings();
-  std::remove((collection.root + "/TOPICS27/T28150").c_str());  // 16-31 March, Evening
+  collection.write("TOPICS00/T00000", "0\n index\n");
+  std::remove((collection.root + "/TOPICS27/T28000").c_str());  // 1-15 March, Morning
+  std::remove((collection.root + "/TOPICS27/T28100").c_str());  // 1-15 March, Evening
+  std::remove((collection.root + "/TOPICS27/T29950").c_str());  // 16-31 December, Evening
   int problems = 0;
   std::string report = collection.check(problems);
-  EXPECT_EQ(problems, 16) << report;
-  EXPECT_NE(report.find("reading 16 March Evening (28151) is missing"), std::string::npos) << report;
-  EXPECT_NE(report.find("reading 31 March Evening (28166) is missing"), std::string::npos) << report;
+  EXPECT_EQ(problems, 1) << report;
+  EXPECT_NE(report.find("readings missing: 1 March, Morning \u2013 15 March, Evening; 16 December, Evening; "
+                        "17 December, Evening;"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("; 31 December, Evening (46 of 732"), std::string::npos) << report;
+
+  CheckOptions all;
+  all.all_missing = true;
+  report = collection.check(problems, nullptr, all);
+  EXPECT_EQ(problems, 46) << report;
+  EXPECT_NE(report.find("reading 1 March, Morning (28001) is missing"), std::string::npos) << report;
+  EXPECT_NE(report.find("reading 31 December, Evening (29966) is missing"), std::string::npos) << report;
+}
+
+TEST(CollectionCheck, MissingTopicZeroIsNamed) {
+  Collection collection;
+  collection.write_readings();
+  int problems = 0;
+  std::string report = collection.check(problems);
+  EXPECT_EQ(problems, 1) << report;
+  EXPECT_NE(report.find(collection.root + "/TOPICS00/T00000: topic 0 is missing: without topic 0 the program ends "
+                                          "on a day without a reading"),
+            std::string::npos)
+      << report;
 }
 
 TEST(CollectionCheck, WrongBaseDirectoryIsOneLine) {
   Collection collection;
   int problems = 0;
   std::string report = collection.check(problems);
-  EXPECT_EQ(problems, 1) << report;
-  EXPECT_NE(report.find("is the base directory right?"), std::string::npos) << report;
+  EXPECT_EQ(problems, 2) << report;
+  EXPECT_NE(report.find(collection.root + "/TOPICS: none of the 732 readings of the year exist: is the base directory right?"), std::string::npos) << report;
 }
 
 // One broken file per finding; each must be named with its line.
 struct Finding {
   const char* name;
   const char* file;
-  const char* text;
+  std::string text;
   const char* expected;
 };
 
@@ -124,6 +151,11 @@ std::string big_topic() {
   return text;
 }
 const std::string MANY_LINES = many_lines();
+// One cell wider than the page from its second column; in UTF-8 the line
+// takes more bytes than cells, so the count must come after conversion.
+const std::string WIDE_LINE = "1\n " + std::string(79, 'w') + "\n";
+const std::string WIDE_UTF8 = "1\n " + std::string(69, 'w') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" +
+                              "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\n";
 const std::string BIG_TOPIC = big_topic();
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,12 +175,117 @@ INSTANTIATE_TEST_SUITE_P(
         Finding{"TabLine", "TOPICS00/T00000", "1\n text\n\tindented\n", ":3: line starts with a tab"},
         Finding{"CtrlZ", "TOPICS00/T00000", "1\n text\x1a more text\n", "a Ctrl-Z at byte 7 ends the file"},
         Finding{"BadGroupDirectory", "TOPICS5/T05000", "5000\n x\n", "directory is never looked in"},
-        Finding{"BadFileName", "TOPICS00/T00010", "10\n x\n", "file is never looked in"}),
+        Finding{"BadFileName", "TOPICS00/T00010", "10\n x\n", "file is never looked in"},
+        Finding{"StrayFile", "TOPICS00/notes.txt", "some notes\n", "TOPICS00/notes.txt: not a topic file"},
+        Finding{"BlockInWrongGroup", "TOPICS00/T03000", "3000\n x\n",
+                "TOPICS00/T03000: file is never looked in: the program looks for T03000 in TOPICS03, not in TOPICS00"},
+        Finding{"TooWide", "TOPICS00/T00000", WIDE_LINE.c_str(), ":2: line is 80 characters wide"},
+        Finding{"TooWideInUtf8", "TOPICS00/T00000", WIDE_UTF8.c_str(), ":2: line is 80 characters wide"},
+        Finding{"Tab", "TOPICS00/T00000", "1\n a\tb\n\n c\td\n", ":2: tab character, shown as a circle"},
+        Finding{"Latin1", "TOPICS00/T00000", "1\n Caf\xe9\n Cr\xe8me\n",
+                ":2: bytes of 0x80 and above that are not UTF-8 are shown as code page 437 (is this file Latin-1 "
+                "or Windows-1252?)"},
+        Finding{"NoCp437Form", "TOPICS00/T00000", "1\n \xc5\x81\xc3\xb3" "d\xc5\xba\n \xc5\x81\n",
+                ":2: U+0141 (\xc5\x81) has no code page 437 form and is shown as ? (2 times in all)"},
+        Finding{"Nul", "TOPICS00/T00000", std::string("1\n ab\0cd\n", 10),
+                ":2: NUL byte at column 4: the text after it is hidden"}),
     [](const ::testing::TestParamInfo<Finding>& info) { return std::string(info.param.name); });
+
+// Text that fits the page exactly and characters that code page 437 has.
+TEST(CollectionCheck, WhatFitsThePageIsClean) {
+  Collection collection;
+  collection.write_readings();
+  std::string fits_with_markup = " \\\\" + std::string(70, 'h') + "\\\\" + std::string(8, 'n');
+  std::string fits_in_utf8 = " " + std::string(75, 'u') + "\xc3\xa9\xc3\xbc\xc3\xb1";
+  collection.write("TOPICS00/T00000", "0\n" + fits_with_markup + "\n" + fits_in_utf8 + "\n");
+  int problems = -1;
+  std::string report = collection.check(problems);
+  EXPECT_EQ(problems, 0) << report;
+}
+
+TEST(CollectionCheck, Cp437OptionAcceptsBytesThatAreNoUtf8) {
+  Collection collection;
+  collection.write_readings();
+  collection.write("TOPICS00/T00000", "0\n Caf\x82 \xc4\xc4\n");
+  int problems = -1;
+  CheckOptions cp437;
+  cp437.cp437 = true;
+  std::string report = collection.check(problems, nullptr, cp437);
+  EXPECT_EQ(problems, 0) << report;
+  report = collection.check(problems);
+  EXPECT_EQ(problems, 1) << report;
+}
+
+// Each configuration line that the program would take otherwise than meant.
+struct ConfigCase {
+  const char* name;
+  std::string text;
+  int line;
+  const char* expected;
+};
+
+void PrintTo(const ConfigCase& config, std::ostream* out) { *out << config.name; }
+
+class ConfigFindings : public ::testing::TestWithParam<ConfigCase> {};
+
+std::string ten_sets() {
+  std::string text;
+  for (int i = 1; i <= 10; ++i) text += "TOPICS SET" + std::to_string(i) + " 0\n";
+  return text;
+}
+
+TEST_P(ConfigFindings, NamesTheLine) {
+  Collection collection;
+  for (int i = 1; i <= 10; ++i) collection.write("SET" + std::to_string(i) + "00/T00000", "0\n x\n");
+  collection.write("check.cfg", GetParam().text);
+  std::string path = collection.root + "/check.cfg";
+  auto findings = check_configuration_lines(path.c_str(), collection.root.c_str());
+  std::string all;
+  bool found = false;
+  for (auto& finding : findings) {
+    all += std::to_string(finding.line) + ": " + finding.text + "\n";
+    EXPECT_EQ(finding.line, GetParam().line) << finding.text;
+    found = found || finding.text.find(GetParam().expected) != std::string::npos;
+  }
+  EXPECT_TRUE(found) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ConfigFindings,
+    ::testing::Values(
+        ConfigCase{"Typo", "; colours\nHOTKEY\n", 2, "\"HOTKEY\" matches no key, so the line does nothing; did you mean HOTKEYS?"},
+        ConfigCase{"Underscore", "screen_saver 60\n", 1, "did you mean SCREENSAVER?"},
+        ConfigCase{"Unknown", "COLOURS 1 2\n", 1, "\"COLOURS\" matches no key, so the line does nothing"},
+        ConfigCase{"Tab", "TEXTCOL\t14 1\n", 1, "a tab is no separator here"},
+        ConfigCase{"ColourName", "HOTKEYS\nHIGHCOL yellow blue\n", 2,
+                   "HIGHCOL: colour \"YELLOW\" is not a number and reads as 0 (black): foreground colours are "
+                   "numbers from 0 to 15"},
+        ConfigCase{"ForegroundRange", "TEXTCOL 16 1\n", 1, "colour 16 is out of range: foreground"},
+        ConfigCase{"BackgroundRange", "TEXTCOL 15 8\n", 1, "colour 8 is out of range: background colours are numbers from 0 to 7"},
+        ConfigCase{"NoBackground", "MENUCOL 15\n", 1, "no background colour: it reads as 0 (black)"},
+        ConfigCase{"EleventhSet", ten_sets(), 10, "more than 10 topic sets: the program skips this one"},
+        ConfigCase{"LongLine", "; " + std::string(90, 'x') + "\nHOTKEYS\n", 1, "line is longer than 79 characters"},
+        ConfigCase{"MissingSet", "TOPICS SET1 0\nTOPICS NOTES 7\n", 2, "TOPICS NOTES: no directory /"},
+        ConfigCase{"MissingBase", "BIBLEDIR /nonexistent/books\n", 1,
+                   "BIBLEDIR: directory /NONEXISTENT/BOOKS does not exist"}),
+    [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+
+TEST(CollectionCheck, ConfigurationFindingsNameTheFileAndLine) {
+  Collection collection;
+  collection.write_readings();
+  collection.write("TOPICS00/T00000", "0\n index\n");
+  collection.write("check.cfg", "HOTKEYS\nSCREENSAVR 60\n");
+  int problems = 0;
+  std::string config = collection.root + "/check.cfg";
+  std::string report = collection.check(problems, config.c_str());
+  EXPECT_EQ(problems, 1) << report;
+  EXPECT_NE(report.find(config + ":2: \"SCREENSAVR\" matches no key"), std::string::npos) << report;
+}
 
 TEST(CollectionCheck, ConfiguredSetIsChecked) {
   Collection collection;
   collection.write_readings();
+  collection.write("TOPICS00/T00000", "0\n index\n");
   collection.write("NOTES00/T00000", "0\n notes index\n0\n twice\n");
   collection.write("check.cfg", "TOPICS NOTES 0\n");
   int problems = 0;

@@ -25,6 +25,8 @@ namespace {
 
 constexpr int READ_SIZE = TOPIC_READ_MAX + 1;
 constexpr int READINGS = 732;
+// The screen every collection has to fit.
+constexpr int PAGE_SCREEN_COLUMNS = 80;
 // The reader stops once a stored line leaves this little room or less.
 constexpr unsigned TOPIC_ROOM = TOPIC_BUFFER_MAX - BUFFER_RESERVE - 1;
 
@@ -38,9 +40,18 @@ struct TopicInfo {
   TopicNumber target;
 };
 
+// A character that code page 437 lacks, where it first stood.
+struct LostCharacter {
+  std::string place;
+  int line;
+  int count;
+};
+
 struct Checker {
   FILE* out;
   int problems;
+  const CheckOptions* options;
+  std::map<uint32_t, LostCharacter> lost;  // by code point
 };
 
 char topic_buffer[TOPIC_BUFFER_MAX];
@@ -116,6 +127,81 @@ void check_ctrl_z(Checker& check, const std::string& host) {
   std::fclose(file);
 }
 
+// What the text checks found in one file, reported once per file.
+struct FileText {
+  int tab_lines = 0;
+  int first_tab = 0;
+  int first_foreign = 0;  // first line of bytes that are no UTF-8
+};
+
+// Returns how many cells a line takes on the page: its characters after the
+// reader's conversion, without the markup toggles, up to its end.
+int shown_width(const char* line, int length) {
+  char copy[READ_SIZE];
+  std::memcpy(copy, line, (size_t)length);
+  copy[length] = 0;
+  length = utf8_to_cp437(copy, length);
+  int width = 0;
+  for (int i = 0; i < length && copy[i] != '\n' && copy[i] != 0;) {
+    if (copy[i] == '\\' && copy[i + 1] == '\\') {
+      i += 2;
+      continue;
+    }
+    ++width;
+    ++i;
+  }
+  return width;
+}
+
+// Checks what a body line shows: its width on the page, NUL bytes, tabs,
+// bytes that are no UTF-8, and characters that code page 437 lacks.
+void check_body_text(Checker& check, const std::string& host, int number, const char* line, int length,
+                     FileText& text) {
+  const auto* bytes = (const unsigned char*)line;
+  const void* nul = std::memchr(line, 0, (size_t)length);
+  if (nul)
+    report(check, host, number,
+           "NUL byte at column " + std::to_string((const char*)nul - line + 1) +
+               ": the text after it is hidden");
+  if (std::memchr(line, '\t', (size_t)length) && text.tab_lines++ == 0) text.first_tab = number;
+
+  bool high = false, utf8 = true;
+  for (int i = 0; i < length;) {
+    uint32_t code_point;
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    high = true;
+    int step = utf8_sequence(bytes + i, length - i, &code_point);
+    if (step == 0) {
+      utf8 = false;
+      break;
+    }
+    i += step;
+  }
+  if (high && !utf8 && !check.options->cp437 && text.first_foreign == 0) text.first_foreign = number;
+  if (high && utf8)
+    for (int i = 0; i < length;) {
+      uint32_t code_point;
+      if (bytes[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      i += utf8_sequence(bytes + i, length - i, &code_point);
+      if (cp437_from_unicode(code_point) >= 0) continue;
+      auto [entry, added] = check.lost.try_emplace(code_point, LostCharacter{host, number, 0});
+      ++entry->second.count;
+    }
+
+  int width = shown_width(line, length);
+  int room = PAGE_SCREEN_COLUMNS - PAGE_COLUMN;
+  if (width > room)
+    report(check, host, number,
+           "line is " + std::to_string(width) + " characters wide; an 80-column page shows " + std::to_string(room) +
+               " from its second column, so the rest runs into the next row: wrap it");
+}
+
 // Scans one topic file of a set, checking its lines and noting each topic
 // that the reader can reach in `topics`.
 void check_file(Checker& check, const std::string& host, unsigned group, unsigned block,
@@ -127,6 +213,7 @@ void check_file(Checker& check, const std::string& host, unsigned group, unsigne
     return;
   }
   char line[READ_SIZE];
+  FileText text;
   std::map<TopicNumber, int> seen;
   int number = 0;           // physical line number
   bool continues = false;   // the previous read stopped inside a long line
@@ -170,6 +257,7 @@ void check_file(Checker& check, const std::string& host, unsigned group, unsigne
 
     bool body = line[0] == ' ' || line[0] == '\n';
     if (body && in_topic) {
+      check_body_text(check, host, number, line, length, text);
       if (body_lines == 0 && std::strncmp(line + 1, "next", 4) == 0) {
         topics[topic].redirects = true;
         topics[topic].target = length > 6 ? parse_topic_number(line + 6) : 0;
@@ -223,21 +311,14 @@ void check_file(Checker& check, const std::string& host, unsigned group, unsigne
   }
   close_topic();
   text_close(file);
-}
-
-// Splits a set's directory into the folder that holds its groups and the
-// name that each group directory starts with.
-bool split_directory(const char* directory, std::string& parent, std::string& stem) {
-  std::string dos = directory;
-  size_t cut = dos.find_last_of("\\/");
-  std::string parent_dos = cut == std::string::npos ? "" : dos.substr(0, cut + 1);
-  stem = cut == std::string::npos ? dos : dos.substr(cut + 1);
-  if (parent_dos.empty()) parent_dos = ".";
-  if (parent_dos.size() == 2 && parent_dos[1] == ':') parent_dos += "\\";
-  char host[HOST_PATH_MAX];
-  if (dos_map_path(parent_dos.c_str(), host, sizeof host) != 0) return false;
-  parent = host;
-  return true;
+  if (text.tab_lines > 0)
+    report(check, host, text.first_tab,
+           "tab character, shown as a circle: indent with blanks instead" +
+               (text.tab_lines > 1 ? " (" + std::to_string(text.tab_lines) + " lines in this file)" : std::string()));
+  if (text.first_foreign > 0)
+    report(check, host, text.first_foreign,
+           "bytes of 0x80 and above that are not UTF-8 are shown as code page 437 (is this file Latin-1 or "
+           "Windows-1252?); save it as UTF-8, or check with --cp437 if it really is code page 437");
 }
 
 bool same_name(const std::string& a, const std::string& b) {
@@ -247,18 +328,22 @@ bool same_name(const std::string& a, const std::string& b) {
   return true;
 }
 
+std::string join_path(const std::string& folder, const std::string& name) {
+  return folder + (ends_with_separator(folder) ? "" : "/") + name;
+}
+
 // Checks one set: its group directories and files, its redirections, and
 // (for the default set) the readings of the year. Returns the topics found.
 void check_set(Checker& check, int index, std::map<TopicNumber, TopicInfo>& topics) {
   const TopicSet& set = topic_sets[index];
   std::string parent, stem;
-  if (!split_directory(set.directory, parent, stem)) {
+  if (!split_set_directory(set.directory, parent, stem)) {
     report(check, set.directory, 0, "directory name is too long");
     return;
   }
   DIR* folder = opendir(parent.c_str());
   if (!folder) {
-    report(check, std::string(set.directory), 0,
+    report(check, join_path(parent, stem), 0,
            "set " + std::string(set.name) + ": its folder " + parent + " cannot be opened");
     return;
   }
@@ -268,7 +353,7 @@ void check_set(Checker& check, int index, std::map<TopicNumber, TopicInfo>& topi
     if (name.size() <= stem.size() || !same_name(name.substr(0, stem.size()), stem)) continue;
     std::string suffix = name.substr(stem.size());
     if (!all_digits(suffix.c_str())) continue;
-    std::string path = parent + (ends_with_separator(parent) ? "" : "/") + name;
+    std::string path = join_path(parent, name);
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
     unsigned group = (unsigned)std::strtoul(suffix.c_str(), nullptr, 10);
@@ -289,11 +374,23 @@ void check_set(Checker& check, int index, std::map<TopicNumber, TopicInfo>& topi
     closedir(files);
     std::sort(names.begin(), names.end());
     for (auto& name : names) {
-      if (name.size() != 6 || std::toupper((unsigned char)name[0]) != 'T' || !all_digits(name.c_str() + 1)) continue;
-      unsigned block = (unsigned)std::strtoul(name.c_str() + 1, nullptr, 10);
+      if (name == "." || name == "..") continue;
       std::string file = path + "/" + name;
+      if (name.size() != 6 || std::toupper((unsigned char)name[0]) != 'T' || !all_digits(name.c_str() + 1)) {
+        report(check, file, 0,
+               "not a topic file: the program reads only files named T and five digits here; move it elsewhere");
+        continue;
+      }
+      unsigned block = (unsigned)std::strtoul(name.c_str() + 1, nullptr, 10);
       if (block % 50 != 0) {
         report(check, file, 0, "file is never looked in: topic files are named T and a multiple of 50");
+        continue;
+      }
+      unsigned home = block / 3000 * 3;
+      if (home != group) {
+        report(check, file, 0,
+               "file is never looked in: the program looks for " + name + " in " + stem + group_suffix(home) +
+                   ", not in " + stem + group_suffix(group));
         continue;
       }
       check_file(check, file, group, block, topics);
@@ -325,10 +422,28 @@ void check_set(Checker& check, int index, std::map<TopicNumber, TopicInfo>& topi
   }
 }
 
+std::string reading_name(int month, int day, int evening) {
+  return std::to_string(day) + " " + MONTH_NAMES[month - 1] + (evening ? ", Evening" : ", Morning");
+}
+
+// The host path of a set's directory as messages name it.
+std::string set_host_path(const TopicSet& set) {
+  std::string parent, stem;
+  if (!split_set_directory(set.directory, parent, stem)) return set.directory;
+  return join_path(parent, stem);
+}
+
 // Confirms with the reader itself that the readings are where the program
-// will look, and reports those it cannot find.
+// will look, and reports those it cannot find: as ranges in the order of
+// the year, or one line each.
 void check_readings(Checker& check, int index, const std::map<TopicNumber, TopicInfo>& topics) {
-  std::vector<std::string> missing;
+  struct Reading {
+    std::string name;
+    TopicNumber number;
+    bool missing;
+  };
+  std::vector<Reading> year;
+  int missing = 0;
   for (int month = 1; month <= 12; ++month)
     for (int day = 1; day <= days_in_month[month - 1]; ++day)
       for (int evening = 0; evening <= 1; ++evening) {
@@ -337,16 +452,70 @@ void check_readings(Checker& check, int index, const std::map<TopicNumber, Topic
         make_set_current();
         build_topic_path(reading);
         bool found = topics.count(reading) && read_topic(topic_path, reading) == TOPIC_LOADED;
-        if (!found)
-          missing.push_back(std::to_string(day) + " " + MONTH_NAMES[month - 1] + (evening ? " Evening" : " Morning") +
-                            " (" + std::to_string(reading) + ")");
+        year.push_back(Reading{reading_name(month, day, evening), reading, !found});
+        missing += !found;
       }
-  if ((int)missing.size() == READINGS) {
-    report(check, topic_sets[index].directory, 0,
+  std::string place = set_host_path(topic_sets[index]);
+  if (missing == READINGS) {
+    report(check, place, 0,
            "none of the " + std::to_string(READINGS) + " readings of the year exist: is the base directory right?");
     return;
   }
-  for (auto& reading : missing) report(check, topic_sets[index].directory, 0, "reading " + reading + " is missing");
+  if (missing == 0) return;
+  if (check.options->all_missing) {
+    for (auto& reading : year)
+      if (reading.missing)
+        report(check, place, 0, "reading " + reading.name + " (" + std::to_string(reading.number) + ") is missing");
+    return;
+  }
+  std::string ranges;
+  for (size_t i = 0; i < year.size();) {
+    if (!year[i].missing) {
+      ++i;
+      continue;
+    }
+    size_t last = i;
+    while (last + 1 < year.size() && year[last + 1].missing) ++last;
+    if (!ranges.empty()) ranges += "; ";
+    ranges += year[i].name;
+    if (last > i) ranges += " \u2013 " + year[last].name;
+    i = last + 1;
+  }
+  report(check, place, 0,
+         "readings missing: " + ranges + " (" + std::to_string(missing) + " of " + std::to_string(READINGS) +
+             "; --all names each)");
+}
+
+// Returns a code point as UTF-8.
+std::string utf8_text(uint32_t code_point) {
+  std::string text;
+  if (code_point < 0x80) {
+    text += (char)code_point;
+  } else if (code_point < 0x800) {
+    text += (char)(0xC0 | (code_point >> 6));
+    text += (char)(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    text += (char)(0xE0 | (code_point >> 12));
+    text += (char)(0x80 | ((code_point >> 6) & 0x3F));
+    text += (char)(0x80 | (code_point & 0x3F));
+  } else {
+    text += (char)(0xF0 | (code_point >> 18));
+    text += (char)(0x80 | ((code_point >> 12) & 0x3F));
+    text += (char)(0x80 | ((code_point >> 6) & 0x3F));
+    text += (char)(0x80 | (code_point & 0x3F));
+  }
+  return text;
+}
+
+// Reports each character that code page 437 lacks once, at its first place.
+void report_lost_characters(Checker& check) {
+  for (auto& [code_point, lost] : check.lost) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", (unsigned)code_point);
+    report(check, lost.place, lost.line,
+           std::string(name) + " (" + utf8_text(code_point) + ") has no code page 437 form and is shown as ?" +
+               (lost.count > 1 ? " (" + std::to_string(lost.count) + " times in all)" : std::string()));
+  }
 }
 
 // Any message the reader shows waits for one input; answer it at once.
@@ -354,7 +523,31 @@ void answer_message() { headless_push_key(KEY_ENTER); }
 
 }  // namespace
 
-int check_collection(const char* base_dir, const char* config_path, FILE* out) {
+bool split_set_directory(const char* directory, std::string& parent, std::string& stem) {
+  std::string dos = directory;
+  size_t cut = dos.find_last_of("\\/");
+  std::string parent_dos = cut == std::string::npos ? "" : dos.substr(0, cut + 1);
+  stem = cut == std::string::npos ? dos : dos.substr(cut + 1);
+  if (parent_dos.empty()) parent_dos = ".";
+  if (parent_dos.size() == 2 && parent_dos[1] == ':') parent_dos += "\\";
+  char host[HOST_PATH_MAX];
+  if (dos_map_path(parent_dos.c_str(), host, sizeof host) != 0) return false;
+  parent = host;
+  return true;
+}
+
+bool host_directory(const std::string& dos_path, std::string& host) {
+  char mapped[HOST_PATH_MAX];
+  if (dos_map_path(dos_path.c_str(), mapped, sizeof mapped) != 0) {
+    host = dos_path;
+    return false;
+  }
+  host = mapped;
+  struct stat info;
+  return stat(mapped, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int check_collection(const CheckOptions& options, FILE* out) {
   headless_reset(80, 25);
   headless_starved_hook = answer_message;
   screen_memory = video_segment(COLOUR_SEGMENT);
@@ -367,18 +560,29 @@ int check_collection(const char* base_dir, const char* config_path, FILE* out) {
   reset_topic_sets();
   std::strcpy(bible_dir, default_bible_dir);
 
-  if (config_path) {
-    TextFile* probe = text_open(config_path);
+  Checker check{out, 0, &options, {}};
+  if (options.only_set) {
+    std::string name = options.only_set;
+    std::string directory = std::string(options.base_dir ? options.base_dir : ".") + "/" + name;
+    if (name.size() > (size_t)SET_NAME_MAX || directory.size() >= (size_t)SET_DIRECTORY_SIZE) {
+      report(check, directory, 0, "directory name is too long");
+      return check.problems;
+    }
+    std::strcpy(topic_sets[0].name, name.c_str());
+    std::strcpy(topic_sets[0].directory, directory.c_str());
+  } else if (options.config_path) {
+    TextFile* probe = text_open(options.config_path);
     if (!probe) return -1;
     text_close(probe);
-    read_configuration(config_path);
+    read_configuration(options.config_path);
+    for (auto& finding : check_configuration_lines(options.config_path, options.base_dir))
+      report(check, options.config_path, finding.line, finding.text);
   }
-  std::string base = base_dir ? base_dir : bible_dir;
+  std::string base = options.base_dir ? options.base_dir : bible_dir;
   if (!ends_with_separator(base)) base += "/";
 
-  Checker check{out, 0};
   // Sets named without a path live under the base directory, as at start-up.
-  for (int i = 0; i < topic_set_count; ++i) {
+  for (int i = 0; i < topic_set_count && !options.only_set; ++i) {
     TopicSet& set = topic_sets[i];
     if (std::strcmp(set.directory, set.name) == 0) {
       std::string directory = base + set.name;
@@ -390,17 +594,32 @@ int check_collection(const char* base_dir, const char* config_path, FILE* out) {
     }
   }
 
+  // The dated readings belong to the first set; dawndusk-make checks them
+  // only for the default set's name.
+  bool readings = !options.only_set || std::strcmp(options.only_set, "TOPICS") == 0;
   size_t topics_total = 0;
   for (int i = 0; i < topic_set_count; ++i) {
     std::map<TopicNumber, TopicInfo> topics;
     check_set(check, i, topics);
-    if (i == 0) check_readings(check, i, topics);
+    if (i == 0 && readings) {
+      if (!topics.count(0)) {
+        current_set_index = 0;
+        make_set_current();
+        build_topic_path(0);
+        char host[HOST_PATH_MAX];
+        if (dos_map_path(topic_path, host, sizeof host) != 0) std::strcpy(host, topic_path);
+        report(check, host, 0,
+               "topic 0 is missing: without topic 0 the program ends on a day without a reading");
+      }
+      check_readings(check, i, topics);
+    }
     topics_total += topics.size();
   }
+  report_lost_characters(check);
 
   if (check.problems == 0)
-    std::fprintf(out, "clean: %zu topics in %d topic set%s, all %d readings present\n", topics_total,
-                 (int)topic_set_count, topic_set_count == 1 ? "" : "s", READINGS);
+    std::fprintf(out, "clean: %zu topics in %d topic set%s%s\n", topics_total, (int)topic_set_count,
+                 topic_set_count == 1 ? "" : "s", readings ? ", all 732 readings present" : "");
   else
     std::fprintf(out, "%d problem%s found\n", check.problems, check.problems == 1 ? "" : "s");
   return check.problems;

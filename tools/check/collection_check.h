@@ -1,11 +1,49 @@
 // dawndusk-check: finds what keeps a collection of topic files from reading
 // well in DAWNDUSK.
 #pragma once
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
-// Checks the collection. base_dir (may be null) replaces the configuration's
-// BIBLEDIR as the home of sets named without a path; config_path (may be
-// null) is a configuration file whose TOPICS lines add further sets. Writes
-// one line per problem to out, then a summary line. Returns the number of
-// problems found, or -1 when the configuration file cannot be read.
-int check_collection(const char* base_dir, const char* config_path, FILE* out);
+struct CheckOptions {
+  // Replaces the configuration's BIBLEDIR as the home of sets named without
+  // a path; null keeps it.
+  const char* base_dir = nullptr;
+  // A configuration file whose lines are checked and whose TOPICS lines add
+  // sets; null for none.
+  const char* config_path = nullptr;
+  // Checks only this set, as base_dir/NAME, and nothing of a configuration
+  // (what dawndusk-make has just written); null checks every set.
+  const char* only_set = nullptr;
+  // Bytes of 0x80 and above that are no UTF-8 are meant as code page 437.
+  bool cp437 = false;
+  // One line per missing reading instead of ranges.
+  bool all_missing = false;
+};
+
+// Checks the collection. Writes one line per finding to out, then a summary
+// line. Returns the number of findings, or -1 when the configuration file
+// cannot be read.
+int check_collection(const CheckOptions& options, FILE* out);
+
+// One finding about a line of the configuration file.
+struct ConfigFinding {
+  int line;
+  std::string text;
+};
+
+// Checks each line of the configuration file at path (a host path) as the
+// program reads it: keys that match nothing, tabs, colours, the number of
+// sets, long lines, and directories that do not exist. base_dir, when not
+// null, stands in for BIBLEDIR as dawndusk-check's BASE_DIR does.
+std::vector<ConfigFinding> check_configuration_lines(const char* path, const char* base_dir);
+
+// Writes the host path of a DOS directory and whether it names a directory
+// that exists: for messages that name the host path that was tried.
+bool host_directory(const std::string& dos_path, std::string& host);
+
+// Splits a set's directory into the host folder that holds its group
+// directories and the name they start with. Returns false when it does not
+// fit a path.
+bool split_set_directory(const char* directory, std::string& parent, std::string& stem);

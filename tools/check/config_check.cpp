@@ -1,0 +1,181 @@
+// The configuration checker: reads the file line by line as the program's
+// reader does and names, by line, what the reader would silently take in
+// another way than its author meant.
+#include <dirent.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "collection_check.h"
+#include "config/config.h"
+#include "platform/platform.h"
+#include "topic/topic.h"
+
+namespace {
+
+constexpr int FOREGROUND_MAX = 15;
+constexpr int BACKGROUND_MAX = 7;
+constexpr int SUGGEST_DISTANCE = 2;  // edits between a typo and the key it suggests
+
+// A TOPICS line, checked once the base directory is known.
+struct SetLine {
+  int line;
+  std::string directory;
+};
+
+// Returns the edit distance between two words.
+int distance(const std::string& a, const std::string& b) {
+  std::vector<int> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = (int)j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = (int)i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      int above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// Returns the key a mistyped word most likely meant, or an empty string.
+std::string suggest_key(const std::string& word) {
+  std::string best;
+  int best_distance = SUGGEST_DISTANCE + 1;
+  for (int i = 0; const char* key = configuration_key_at(i); ++i) {
+    int d = distance(word, key);
+    if (d < best_distance) best_distance = d, best = key;
+  }
+  return best;
+}
+
+// Returns the value at text: up to a blank, the newline or the end.
+std::string value_at(const char* text) {
+  size_t length = 0;
+  while (text[length] && text[length] != ' ' && text[length] != '\n') ++length;
+  return std::string(text, length);
+}
+
+// Returns a colour value's problem, or an empty string when it is fine.
+std::string colour_problem(const std::string& value, int maximum, const char* which) {
+  if (value.empty()) return std::string("no ") + which + " colour: it reads as 0 (black)";
+  size_t digits = value[0] == '+' || value[0] == '-' ? 1 : 0;
+  bool number = digits < value.size();
+  for (size_t i = digits; i < value.size(); ++i)
+    if (value[i] < '0' || value[i] > '9') number = false;
+  std::string range = std::string(which) + " colours are numbers from 0 to " + std::to_string(maximum);
+  if (!number) return "colour \"" + value + "\" is not a number and reads as 0 (black): " + range;
+  long colour = std::strtol(value.c_str(), nullptr, 10);
+  if (colour < 0 || colour > maximum) return "colour " + value + " is out of range: " + range;
+  return std::string();
+}
+
+// Returns what keeps a TOPICS directory from holding a set, or an empty
+// string when its folder holds at least one group directory of its name.
+std::string set_directory_problem(const std::string& directory) {
+  std::string parent, stem;
+  if (!split_set_directory(directory.c_str(), parent, stem)) return "directory name is too long";
+  DIR* folder = opendir(parent.c_str());
+  if (!folder) return "directory " + parent + " does not exist";
+  bool found = false;
+  while (dirent* entry = readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name.size() > stem.size() && strncasecmp(name.c_str(), stem.c_str(), stem.size()) == 0 &&
+        name.find_first_not_of("0123456789", stem.size()) == std::string::npos) {
+      found = true;
+      break;
+    }
+  }
+  closedir(folder);
+  if (found) return std::string();
+  std::string base = parent + (parent.empty() || parent.back() == '/' ? "" : "/") + stem;
+  return "no directory " + base + "00 (nor any other group " + base + "03, " + base + "06, ...) exists";
+}
+
+}  // namespace
+
+std::vector<ConfigFinding> check_configuration_lines(const char* path, const char* base_dir) {
+  std::vector<ConfigFinding> findings;
+  TextFile* file = text_open(path);
+  if (!file) return findings;
+  std::set<std::string> names{"TOPICS"};
+  std::vector<SetLine> set_lines;
+  std::string base = default_bible_dir;
+  int base_line = 0;
+  char line[CONFIG_LINE_SIZE];
+  int number = 0;
+  bool continues = false;
+  int length;
+  while ((length = text_read_line(file, line, CONFIG_LINE_SIZE)) > 0) {
+    bool piece = continues;
+    continues = line[length - 1] != '\n' && length == CONFIG_LINE_SIZE - 1;
+    if (!piece) ++number;
+    if (continues && !piece)
+      findings.push_back({number, "line is longer than " + std::to_string(CONFIG_LINE_SIZE - 1) +
+                                      " characters: the program reads the rest as a line of its own"});
+    if (piece || line[0] == ';') continue;
+    char* text = line;
+    while (*text == ' ') ++text;
+    if (*text == '\n' || *text == 0) continue;
+    for (char* c = text; *c; ++c)
+      if (*c >= 'a' && *c <= 'z') *c = (char)(*c - 'a' + 'A');
+    std::string word = value_at(text);
+    const char* key = configuration_key(text);
+    if (!key) {
+      std::string shown = word.substr(0, word.find('\t'));
+      std::string hint = suggest_key(shown);
+      findings.push_back({number, "\"" + shown + "\" matches no key, so the line does nothing" +
+                                      (hint.empty() ? std::string() : "; did you mean " + hint + "?")});
+      continue;
+    }
+    if (std::strchr(text, '\t'))
+      findings.push_back({number, "a tab is no separator here: only blanks separate the key and its values, so " +
+                                      std::string(key) + " reads them wrongly"});
+    char* first = skip_word(text);
+    char* second = skip_word(first);
+    std::string key_text = key;
+    if (key_text.size() == 7 && key_text.compare(4, 3, "COL") == 0) {
+      std::string problem = colour_problem(value_at(first), FOREGROUND_MAX, "foreground");
+      if (problem.empty()) problem = colour_problem(value_at(second), BACKGROUND_MAX, "background");
+      if (!problem.empty()) findings.push_back({number, key_text + ": " + problem});
+    } else if (key_text == "TOPICS") {
+      std::string directory = value_at(first);
+      std::string name = directory.substr(directory.find_last_of("\\/") == std::string::npos
+                                              ? 0
+                                              : directory.find_last_of("\\/") + 1);
+      name = name.substr(0, SET_NAME_MAX);
+      if (!names.count(name) && names.size() >= (size_t)MAX_TOPIC_SETS) {
+        findings.push_back({number, "more than " + std::to_string(MAX_TOPIC_SETS) +
+                                        " topic sets: the program skips this one"});
+        continue;
+      }
+      names.insert(name);
+      set_lines.push_back({number, directory});
+    } else if (key_text == "BIBLEDIR") {
+      std::string directory = value_at(first);
+      if (directory.empty()) continue;
+      base = directory;
+      base_line = number;
+    }
+  }
+  text_close(file);
+
+  std::string host;
+  if (base_line > 0 && !host_directory(base, host))
+    findings.push_back({base_line, "BIBLEDIR: directory " + host + " does not exist"});
+  if (base_dir) base = base_dir;
+  if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+  for (const SetLine& set : set_lines) {
+    bool bare = set.directory.find_first_of("\\/") == std::string::npos;
+    std::string problem = set_directory_problem(bare ? base + set.directory : set.directory);
+    if (!problem.empty()) findings.push_back({set.line, "TOPICS " + set.directory + ": " + problem});
+  }
+  std::stable_sort(findings.begin(), findings.end(),
+            [](const ConfigFinding& a, const ConfigFinding& b) { return a.line < b.line; });
+  return findings;
+}
