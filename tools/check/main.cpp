@@ -21,7 +21,8 @@ void usage(FILE* out) {
       "Checks a DAWNDUSK collection: the topic sets under BASE_DIR (default: the\n"
       "configuration's BIBLEDIR, else C:\\BIBLE\\) and the sets of the configuration's\n"
       "TOPICS lines, and the configuration's own lines. Without --config it reads\n"
-      "the configuration that the program beside it reads.\n"
+      "the configuration that the program beside it reads ($DAWNDUSK_CONFIG, the\n"
+      "user's file, the system's, or the file beside the program).\n"
       "  --config FILE  check this configuration instead\n"
       "  --cp437        the files are code page 437 on purpose: bytes of 0x80 and\n"
       "                 above that are no UTF-8 are not reported\n"
@@ -31,18 +32,15 @@ void usage(FILE* out) {
       out);
 }
 
-// Writes the configuration path of the program that lies beside this tool.
-bool beside_program_configuration(std::string& path) {
+// The path of the program that lies beside this tool: its configuration
+// is the one the program would read.
+std::string beside_program() {
   char self[HOST_PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return false;
+  if (length <= 0) return PROGRAM_NAME;
   self[length] = 0;
-  std::string program = self;
-  program = program.substr(0, program.find_last_of('/') + 1) + PROGRAM_NAME;
-  char config[HOST_PATH_MAX];
-  if (configuration_path(program.c_str(), config, (int)sizeof config) != 0) return false;
-  path = config;
-  return access(config, R_OK) == 0;
+  std::string path = self;
+  return path.substr(0, path.find_last_of('/') + 1) + PROGRAM_NAME;
 }
 
 }  // namespace
@@ -67,17 +65,16 @@ int main(int argc, char** argv) {
       options.base_dir = argv[i];
     }
   }
-  if (options.config_path) {
-    // The configuration reader takes the program's path and puts "cfg" in
-    // place of its extension, so only a name ending in .cfg is read as given.
-    size_t length = std::strlen(options.config_path);
-    if (length < 4 || std::strcmp(options.config_path + length - 4, ".cfg") != 0) {
-      std::fprintf(stderr, "dawndusk-check: %s: a configuration file's name ends in .cfg\n", options.config_path);
+  char located[HOST_PATH_MAX];
+  if (!options.config_path) {
+    std::string program = beside_program();
+    ConfigSource source = config_locate(program.c_str(), located, (int)sizeof located);
+    if (source == CONFIG_REFUSED) {
+      std::fprintf(stderr, "dawndusk-check: %s (named by %s) cannot be read\n", located, CONFIG_VARIABLE);
       return 2;
     }
+    if (source != CONFIG_NONE) options.config_path = located;
   }
-  std::string beside;
-  if (!options.config_path && beside_program_configuration(beside)) options.config_path = beside.c_str();
   int problems = check_collection(options, stdout);
   if (problems < 0) {
     std::fprintf(stderr, "dawndusk-check: %s: cannot be read\n", options.config_path);
