@@ -2,6 +2,7 @@
 // the main loop with its menu, and the date picker.
 #pragma once
 #include <cstdint>
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
 #include "types.h"
@@ -16,11 +17,60 @@ extern int16_t today_evening;
 TopicNumber topic_for_date(int16_t month, int16_t day, int16_t evening);
 // Reads the date and time, stores today_*, returns today's reading.
 TopicNumber todays_topic();
+// Returns 1 (Evening) from 14:00 on, else 0 (Morning).
+int16_t half_of_day(int16_t hour);
 // Appends the group digits, "\T" and the block to the directory already in
 // topic_path.
 void build_topic_path(TopicNumber topic);
 
+// ---- WHEN: a reading or topic named on the command line ------------------
+
+constexpr int16_t HALF_NOW = -1;  // the half of day of the current time
+constexpr int WHEN_ERROR_SIZE = 256;
+
+enum WhenKind : uint8_t { WHEN_DATE, WHEN_TOPIC };
+
+struct When {
+  WhenKind kind;
+  uint8_t relative;     // WHEN_DATE: day_offset days from today, else month and day
+  int16_t day_offset;   // -1 yesterday, 0 today, 1 tomorrow
+  int16_t month, day;   // WHEN_DATE, not relative
+  int16_t half;         // WHEN_DATE: 0 Morning, 1 Evening, HALF_NOW
+  TopicNumber topic;    // WHEN_TOPIC
+  char set_name[SET_NAME_SIZE];  // WHEN_TOPIC: upper case; empty for the first set
+};
+
+// Reads a WHEN from all the words (none: today). Returns 0, or -1 with a
+// one-line reason in error.
+int parse_when(const char* const* words, int count, When* when, char* error, int capacity);
+// Returns the reading of a WHEN_DATE at the time now.
+TopicNumber when_reading(const When& when, const DosDateTime& now);
+
+// ---- The command line ------------------------------------------------------
+
+// Runs what the command line asks for that needs no terminal (--help,
+// --version, --print, --find, the refusal of a bad WHEN or DAWNDUSK_CONFIG)
+// and returns its exit code; or returns -1 for the reader to run, with
+// start_topic set when the command line named a reading.
+int run_command_line(int argc, char** argv);
+// The configuration file the command line found ("" for none).
+const char* command_config_file();
+
 // ---- Start-up and shutdown -----------------------------------------------
+
+// A reading or topic named on the command line, opened instead of today's.
+struct StartTopic {
+  uint8_t given;
+  int32_t set_index;
+  TopicNumber topic;
+};
+extern StartTopic start_topic;
+
+// Takes the topic buffer, trying ever smaller blocks. Returns 0, or -1
+// when none could be had.
+int allocate_topic_buffer();
+// Gives every set that names no directory of its own the base directory.
+void complete_set_directories();
 
 // The program's entry, reading the configuration file config_file (found
 // by config_locate; null or empty for none). Returns 0, the exit code,
@@ -50,6 +100,18 @@ constexpr int MENU_POINT_ITEM = 4;
 constexpr int MENU_HISTORY_ITEM = 6;
 extern MenuItem main_menu_items[MAIN_MENU_COUNT];
 extern char set_item_text[SET_NAME_SIZE + 1];  // "*" and the set's name
+
+// A chain of this many redirections with no topic shown is taken as a
+// circle in the collection and ends like a missing topic.
+constexpr int MAX_REDIRECTS = 16;
+constexpr int TOPIC_REPORT_SIZE = 64;
+
+// Returns nonzero when the line (a topic's line 0) is a redirection, and
+// stores its target.
+int redirect_target(const char* line, TopicNumber* target);
+// Writes " Topic NNNNN (SET" and the ending, for current_topic in
+// current_set, into message.
+void topic_report_text(char* message, int capacity, const char* ending);
 
 // Runs until Quit or the last fallback. Returns shut_down's result.
 uint16_t run_main_loop();

@@ -22,9 +22,6 @@ MenuItem main_menu_items[MAIN_MENU_COUNT] = {
 
 namespace {
 
-// A chain of this many redirections with no topic shown is taken as a
-// circle in the collection and ends like a missing topic.
-constexpr int MAX_REDIRECTS = 16;
 // Fallbacks end after a few failed loads in a collection that stays as it
 // is; files that vanish while the program runs could make them go round
 // for ever, so this many failed loads in a row end the program.
@@ -57,24 +54,11 @@ constexpr int16_t PROMPT_CURSOR_COLUMN = 27;  // window column, behind the promp
 constexpr uint8_t PROMPT_CAPACITY = 6;        // five characters and the terminator
 constexpr const char PROMPT_TEXT[] = " Enter new topic number: ";
 
-constexpr int MESSAGE_SIZE = 64;
-
 // Shows " Topic NNNNN (SET)" followed by the ending on the status row and
 // waits for one input.
 void report_topic(const char* ending) {
-  char message[MESSAGE_SIZE];
-  char field[NUMBER_FIELD + 1];
-  format_number_field(field, current_topic, NUMBER_FIELD, 1);
-  size_t at = 0;
-  auto append = [&](const char* text) {
-    for (; *text != '\0' && at < sizeof message - 1; ++text) message[at++] = *text;
-  };
-  append(" Topic ");
-  append(field);
-  append(" (");
-  append(current_set->name);
-  append(ending);
-  message[at] = '\0';
+  char message[TOPIC_REPORT_SIZE];
+  topic_report_text(message, (int)sizeof message, ending);
   show_message(message);
 }
 
@@ -93,6 +77,25 @@ int fall_back() {
   return 0;
 }
 
+}  // namespace
+
+// Writes " Topic ", current_topic as a blank-filled five-character field,
+// " (", the current set's name and the ending into message.
+void topic_report_text(char* message, int capacity, const char* ending) {
+  char field[NUMBER_FIELD + 1];
+  format_number_field(field, current_topic, NUMBER_FIELD, 1);
+  int at = 0;
+  auto append = [&](const char* text) {
+    for (; *text != '\0' && at < capacity - 1; ++text) message[at++] = *text;
+  };
+  append(" Topic ");
+  append(field);
+  append(" (");
+  append(current_set->name);
+  append(ending);
+  message[at] = '\0';
+}
+
 // Returns nonzero when the line is a redirection and stores its target.
 int redirect_target(const char* line, TopicNumber* target) {
   if (line[0] == '\n' || line[0] == '\0') return 0;
@@ -109,8 +112,6 @@ int redirect_target(const char* line, TopicNumber* target) {
   *target = parse_topic_number(number);
   return 1;
 }
-
-}  // namespace
 
 // Runs the reader until Quit or until no topic at all can be shown. Returns
 // shut_down's result, 0.

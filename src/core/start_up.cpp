@@ -56,6 +56,10 @@ void choose_video_memory() {
       video_segment(query_video_mode() == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT);
 }
 
+}  // namespace
+
+StartTopic start_topic;
+
 // Returns 0 when a topic buffer could be had, trying ever smaller blocks.
 int allocate_topic_buffer() {
   for (uint32_t size = TOPIC_BUFFER_MAX; size > 0; size -= TOPIC_BUFFER_STEP) {
@@ -88,8 +92,6 @@ void complete_set_directories() {
   }
 }
 
-}  // namespace
-
 // Prepares every global in its fixed order and runs the main loop. Returns
 // the main loop's result, 0, once shut_down has run.
 int start_up(const char* config_file) {
@@ -121,6 +123,12 @@ int start_up(const char* config_file) {
 
   read_configuration(config_file);
   complete_set_directories();
+  if (start_topic.given) {
+    // Named on the command line: shown first and recorded first, as
+    // today's reading would have been; M&E still means today.
+    current_topic = start_topic.topic;
+    current_set_index = start_topic.set_index;
+  }
 
   detect_mouse();
   if (button_count != 0) {

@@ -31,6 +31,9 @@ TopicNumber topic_for_date(int16_t month, int16_t day, int16_t evening) {
   return topic;
 }
 
+// Returns 1 (Evening) from 14:00 on, else 0 (Morning).
+int16_t half_of_day(int16_t hour) { return hour >= EVENING_FROM_HOUR ? 1 : 0; }
+
 // Reads the date and time, stores today_day, today_month and today_evening,
 // and returns the reading of today's half of day (Evening from 14:00).
 TopicNumber todays_topic() {
@@ -38,7 +41,7 @@ TopicNumber todays_topic() {
   dos_get_date_time(&now);
   today_day = now.day;
   today_month = now.month;
-  today_evening = now.hour >= EVENING_FROM_HOUR ? 1 : 0;
+  today_evening = half_of_day(now.hour);
   return topic_for_date(today_month, today_day, today_evening);
 }
 

@@ -39,6 +39,10 @@ int16_t query_video_mode();
 extern const uint16_t cp437_unicode[256];
 // Returns the code page 437 code that shows the Unicode character, or -1.
 int cp437_from_unicode(uint32_t code_point);
+// Writes the glyph of a code as the terminal's screen shows it: in UTF-8
+// when utf8 is nonzero, else as a printable ASCII stand-in. Returns its
+// length, 1 to 3 (out holds 4 bytes).
+int cp437_glyph_text(uint8_t code, int utf8, char* out);
 
 // ---- Console (1-based coordinates inside the current window) ------------
 
@@ -147,6 +151,15 @@ void text_close(TextFile* file);
 
 // The real path of the running program.
 const char* platform_program_path();
+
+// Standard output for commands that print and need no screen: whether it
+// is a terminal, whether the locale's character set is UTF-8, and the
+// terminfo string of a capability (with a parameter, or -1 for none) for
+// the terminal named by TERM. platform_terminal_string returns its length,
+// 0 when there is none.
+int platform_stdout_is_terminal();
+int platform_locale_utf8();
+int platform_terminal_string(const char* capability, int parameter, char* out, int capacity);
 // Starts the back end: the screen size is read, the terminal taken.
 // Returns 0, or the exit status after printing why it cannot run.
 int platform_start(int argc, char** argv);

@@ -164,6 +164,14 @@ uint8_t terminal_pointer_attribute(uint8_t attribute) {
 // Returns the ASCII stand-in of a code.
 char terminal_ascii_glyph(uint8_t code) { return ASCII_GLYPH[code]; }
 
+// Writes the glyph of a code as the screen shows it, in UTF-8 or as its
+// ASCII stand-in. Returns its length (1 to 3); out holds 4 bytes.
+int cp437_glyph_text(uint8_t code, int utf8, char* out) {
+  if (utf8 && printable_code_point(cp437_unicode[code])) return utf8_encode(cp437_unicode[code], out);
+  out[0] = terminal_ascii_glyph(code);
+  return 1;
+}
+
 // Returns the line-drawing letter of a code, or 0.
 char terminal_line_glyph(uint8_t code) { return line_glyph_of(code); }
 

@@ -30,6 +30,9 @@ extern uint16_t highlight_attribute;
 
 constexpr int BLANK_FIELD_MAX = 81;
 
+// Two of these in a row toggle the highlight.
+constexpr char MARKUP_TOGGLE = '\\';
+
 // Writes text from (column, row): a pair of backslashes toggles between
 // current_attribute and highlight_attribute; the text ends at a newline or
 // NUL.

@@ -21,12 +21,6 @@ uint8_t* screen_memory;
 uint16_t current_attribute;
 uint16_t highlight_attribute;
 
-namespace {
-
-constexpr char MARKUP_TOGGLE = '\\';
-
-}  // namespace
-
 // Returns the byte offset of the cell at (column, row), wrapped to 16 bits
 // as a real-mode offset wraps.
 uint16_t cell_offset(int16_t column, int16_t row) {

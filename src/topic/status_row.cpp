@@ -96,7 +96,13 @@ void draw_percentage(int16_t last_shown) {
 
 // Shows the text (its first 56 characters) on an ERRM bar in the message
 // field, waits for one input, then blanks the field in TEXT.
+void (*message_hook)(const char* text);
+
 void show_message(const char* text) {
+  if (message_hook != nullptr) {
+    message_hook(text);
+    return;
+  }
   char cut[MESSAGE_MAX + 1];
   int at = 0;
   cut[0] = '\0';

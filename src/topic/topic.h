@@ -41,6 +41,27 @@ int utf8_sequence(const unsigned char* s, int n, uint32_t* code_point);
 // is left as it is. Returns the new length.
 int utf8_to_cp437(char* line, int length);
 
+// ---- A topic line as printed text ---------------------------------------
+
+// How topic_line_text shows emphasis: each pair of strings goes around the
+// emphasised glyphs; empty or null strings leave the emphasis out.
+struct TextStyle {
+  int utf8;  // glyphs in UTF-8, else ASCII stand-ins
+  const char* highlight_on;
+  const char* highlight_off;
+  const char* mark_on;
+  const char* mark_off;
+};
+
+// Room for one converted line: every glyph in UTF-8 with room for changes
+// of emphasis.
+constexpr int PRINT_LINE_SIZE = TOPIC_READ_MAX * 16;
+
+// Converts a topic line (to its newline or NUL) into out: the highlight
+// markup and the bytes marked nonzero in marked (may be null) shown with
+// the style's strings. Returns the length; out is NUL-terminated.
+int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& style, char* out, int capacity);
+
 // ---- Viewer -------------------------------------------------------------
 
 // The column from which the viewer draws each line; column 0 stays blank.
@@ -74,6 +95,8 @@ constexpr int16_t NUMBER_FIELD = 5;
 
 void draw_set_and_topic();
 void draw_percentage(int16_t last_shown);
+// When set, messages go here instead (commands that need no screen).
+extern void (*message_hook)(const char* text);
 // Shows text in the message field in ERRM, waits for one input, blanks the
 // field in TEXT.
 void show_message(const char* text);

@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 
 from harness import STATUS_ROW, check, faketime_command, faketime_library
-from roads import opened, write_collection
+from roads import opened, write_collection, write_notes
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -65,8 +65,10 @@ def test_config_lookup_of_an_installed_program(new_session):
     names no file is refused before the terminal is touched."""
     s = new_session("installed")
     write_collection(s, base="mine/TOPICS")
-    build = os.path.join(s.dir, "build")
-    prefix = os.path.join(s.dir, "prefix")
+    # A short prefix: the configuration's BIBLEDIR line holds 79 characters.
+    short = tempfile.mkdtemp(prefix="dd")
+    build = os.path.join(short, "build")
+    prefix = os.path.join(short, "prefix")
     for step in (["cmake", "-S", SOURCE_DIR, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
                   "-DDAWNDUSK_TESTS=OFF", "-DCMAKE_INSTALL_PREFIX=" + prefix],
                  ["cmake", "--build", build, "-j", "4"],
@@ -81,10 +83,15 @@ def test_config_lookup_of_an_installed_program(new_session):
 
     # The system's file names the installed collection.
     check(in_use(s, program=program) == system_file, "the system's file is not in use")
+    code, out, err = run_piped(s, ["--print", "0"], program=program)
+    check(code == 0 and "DAWNDUSK" in out, "the installed collection's topic 0 was not printed:\n" + out + err)
 
     # The user's own file comes first, under ~/.config or $XDG_CONFIG_HOME.
     user_file = s.write(".config/dawndusk/dawndusk.cfg", "BIBLEDIR %s\n" % os.path.join(s.dir, "mine"))
     check(in_use(s, program=program) == user_file, "the user's file is not in use")
+    code, out, _ = run_piped(s, ["--print"], program=program)
+    check(code == 0 and "Morning of the sixteenth, line 01" in out,
+          "the user's BIBLEDIR was not used:\n" + out)
     xdg_file = s.write("xdg/dawndusk/dawndusk.cfg", "HOTKEYS\n")
     check(in_use(s, program=program, env={"XDG_CONFIG_HOME": os.path.join(s.dir, "xdg")}) == xdg_file,
           "$XDG_CONFIG_HOME's file is not in use")
@@ -109,7 +116,7 @@ def test_config_lookup_of_an_installed_program(new_session):
     screen = s.last
     check(code == 2 and row == 3 and "DAWNDUSK_CONFIG=nowhere.cfg names no readable file" in screen[2],
           "the refusal was not one line and exit code 2", screen)
-    shutil.rmtree(build, ignore_errors=True)
+    shutil.rmtree(short, ignore_errors=True)
 
 
 def test_config_beside_the_program_as_before(new_session):
@@ -117,6 +124,114 @@ def test_config_beside_the_program_as_before(new_session):
     program is read, as it always was."""
     s = opened(new_session, "beside", cfg=notes_cfg("C:\\BIBLE"))
     check(in_use(s) == os.path.join(s.dir, "dawndusk.cfg"), "the file beside the program is not in use")
+
+
+# ---- a reading named on the command line ----------------------------------
+
+
+def test_open_on_a_named_reading(new_session):
+    """dawndusk 16 March evening opens on 28151, which starts the history;
+    M&E then shows today's reading."""
+    s = opened(new_session, "open", cfg="HOTKEYS\n")
+    s.start(args="16 March evening")
+    s.wait_status("TOPICS: 28151")
+    s.wait_text("Evening of the sixteenth of March", row=0, column=2)
+    s.keys("Escape")
+    s.wait_text("DAWNDUSK", row=4, column=3)
+    s.keys("m")
+    s.wait_status("TOPICS: 27651")
+    s.keys("Escape")
+    s.wait_text("DAWNDUSK", row=4, column=3)
+    s.keys("h")
+    screen = s.wait_text("TOPICS", row=4, column=3)
+    check([screen[r][3:8] for r in (5, 6)] == ["28151", "27651"],
+          "the history does not start with 28151", screen)
+    s.keys("Escape")
+    s.wait_status("TOPICS: 27651")
+
+
+def test_open_on_a_topic_of_a_set_and_its_fallback(new_session):
+    """NOTES:7 opens in the set NOTES; a missing topic falls back as at any
+    start: the message, then topic 0 of that set."""
+    s = opened(new_session, "openset", cfg=notes_cfg("C:\\BIBLE"))
+    s.write("c/STUDY/NOTES00/T00000", "0 notes zero\n Notes topic zero\n7 notes index\n Index of the notes set\n")
+    s.start(args="notes:7")
+    s.wait_status("NOTES:     7")
+    s.wait_text("Index of the notes set", row=0, column=2)
+    s.keys("C-c")
+    s.wait_exit()
+    s.start(args="NOTES:99")
+    s.wait_text("Topic    99 (NOTES) doesn't exist!", row=STATUS_ROW)
+    s.keys("Enter")
+    s.wait_status("NOTES:     0")
+
+
+def test_a_bad_when_is_refused_before_the_terminal_is_touched(new_session):
+    s = opened(new_session, "badwhen")
+    s.clear(s.dir)
+    s.shell("./dawndusk 32 March; echo EXIT=$?")
+    code, row = s.wait_exit()
+    screen = s.last
+    check(code == 2 and row == 3 and screen[2].rstrip() == 'dawndusk: "32 March" is not a date',
+          "32 March was not refused with one line and exit code 2", screen)
+
+
+# ---- --print ------------------------------------------------------------------
+
+
+def test_print_writes_the_named_topic(new_session):
+    """Under faketime each WHEN prints its topic, redirections followed and
+    the markup dropped in a pipe; a missing topic exits 1 with one line, an
+    unreadable WHEN exits 2."""
+    s = opened(new_session, "print", cfg=notes_cfg("C:\\BIBLE"))
+    write_notes(s)
+    cases = [
+        ([], 0, " Morning of the sixteenth, line 01"),
+        (["evening"], 0, " Evening of the sixteenth"),
+        (["16", "January"], 0, " Morning of the sixteenth, line 01"),
+        (["03-16", "evening"], 0, " Evening of the sixteenth of March"),
+        (["150"], 0, " This is topic one hundred and fifty."),
+        (["160"], 0, " This is topic one hundred and fifty."),  # redirected
+        (["NOTES:7"], 0, " Index of the notes set"),
+        (["tomorrow"], 0, " Morning of the seventeenth"),
+    ]
+    for args, want_code, first_line in cases:
+        code, out, err = run_piped(s, ["--print"] + args)
+        check(code == want_code and out.split("\n")[0] == first_line and err == "",
+              "--print %s gave %d, %r, %r" % (" ".join(args), code, out[:80], err))
+    code, out, _ = run_piped(s, ["-p"])
+    lines = out.split("\n")
+    check(code == 0 and len(lines) == 41 and lines[-1] == "", "-p printed %d lines" % len(lines))
+    check(lines[4] == " Morning of the sixteenth, line 05, with a marked word",
+          "the markup was not dropped in a pipe: %r" % lines[4])
+    code, out, err = run_piped(s, ["--print", "16", "January"], when="2026-01-16 15:00:00")
+    check(out.startswith(" Evening of the sixteenth"), "16 January at 15:00 is not the evening's")
+
+    for args, want_code, want_err in [
+            (["151"], 1, " Topic   151 (TOPICS) doesn't exist!\n"),
+            (["NOTES:8"], 1, " Topic     8 (NOTES) doesn't exist!\n"),
+            (["32", "March"], 2, 'dawndusk: "32 March" is not a date\n'),
+            (["FOO:1"], 2, "dawndusk: no topic set FOO (the sets are TOPICS, NOTES)\n")]:
+        code, out, err = run_piped(s, ["--print"] + args)
+        check(code == want_code and out == "" and err == want_err,
+              "--print %s gave %d, %r, %r" % (" ".join(args), code, out, err))
+
+
+def test_print_in_a_terminal_shows_the_markup_bold(new_session):
+    s = opened(new_session, "printpty")
+    s.write("c/BIBLE/TOPICS00/T00200", "200 marked\n a \\\\bold\\\\ word\n")
+    for env, bold in (({}, True), ({"NO_COLOR": "1"}, False)):
+        s.open(env)
+        s.clear(s.dir)
+        s.shell("./dawndusk --print 200; echo EXIT=$?")
+        code, row = s.wait_exit()
+        screen = s.last
+        check(code == 0 and row == 3 and screen[2].rstrip() == " a bold word",
+              "--print 200 in a terminal", screen)
+        cells = s.cells()[2]
+        check(all(c.bold == bold for c in cells[3:7]) and not any(c.bold for c in cells[8:12]),
+              "the highlight is %sbold with %s" % ("not " if bold else "", env or "colours"), screen)
+        s.server.tmux("kill-session", "-t", s.name, check=False)
 
 
 TESTS = [value for key, value in sorted(globals().items(), key=lambda kv: kv[0])

@@ -195,6 +195,14 @@ void mouse_driver_place(uint16_t x, uint16_t y) {
 
 const char* platform_program_path() { return program_path; }
 
+// Printing commands see a file, in UTF-8, with no terminal strings.
+int platform_stdout_is_terminal() { return 0; }
+int platform_locale_utf8() { return 1; }
+int platform_terminal_string(const char*, int, char* out, int capacity) {
+  if (capacity > 0) out[0] = '\0';
+  return 0;
+}
+
 int platform_start(int, char**) { return 0; }
 
 void platform_stop() {}

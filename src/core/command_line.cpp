@@ -1,0 +1,296 @@
+// The command line: --help and --version, a reading named to open the
+// reader on, and the commands that print and need no terminal (--print,
+// --find). Everything here runs before the terminal is touched.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "config/config.h"
+#include "core/core.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_NOTHING = 1;  // the topic is missing, nothing was found
+constexpr int EXIT_USAGE = 2;
+constexpr int GO_ON = -1;        // run the reader
+constexpr int STYLE_STRING_SIZE = 64;
+constexpr int SET_LIST_SIZE = MAX_TOPIC_SETS * (SET_NAME_MAX + 2) + 1;
+
+constexpr char VERSION_TEXT[] = "dawndusk 0.41\n";
+
+constexpr char HELP_TEXT[] =
+    "Usage: dawndusk [WHEN]               open the reader on WHEN (default: today)\n"
+    "       dawndusk --print [WHEN]       write the reading to standard output (-p)\n"
+    "       dawndusk --help | --version\n"
+    "\n"
+    "A full-screen reader of numbered topics: it opens on the reading of the\n"
+    "current day (the Evening reading from 14:00 on) and follows the topic\n"
+    "numbers the readings refer to.\n"
+    "\n"
+    "WHEN names a reading or a topic:\n"
+    "  today, morning, evening    today's reading, or today's of that half\n"
+    "  16 January, January 16, 16 jan, 03-16, 2026-03-16\n"
+    "                             that day's, optionally followed by morning or\n"
+    "                             evening (default: the half of the current time)\n"
+    "  tomorrow, yesterday        likewise, with an optional half\n"
+    "  27651, 150, 0              a topic of the first topic set\n"
+    "  NOTES:7                    a topic of the configured set NOTES\n"
+    "A WHEN that cannot be read is refused with exit code 2.\n"
+    "\n"
+    "--print follows redirections as the reader does; the highlight is bold on\n"
+    "a terminal (unless NO_COLOR is set) and dropped elsewhere. Exit code 0,\n"
+    "or 1 when the topic does not exist.\n"
+    "\n"
+    "Keys:\n"
+    "  Up, Down            scroll by one line\n"
+    "  PgUp, PgDn          scroll by one page\n"
+    "  Home, End           the first or the last page\n"
+    "  Right, Left         the next or the previous topic\n"
+    "  Enter               point at a topic number on the screen\n"
+    "  Esc                 the menu: Date, topic set, Topic#, M&E, Point,\n"
+    "                      Index, History, Quit\n"
+    "  Ctrl-L              repaint the screen\n"
+    "  Ctrl-Z              suspend to the shell\n"
+    "  Ctrl-C              leave the program\n"
+    "Mouse: moving it scrolls or moves the selection, the left button is\n"
+    "Enter and the right button Esc.\n"
+    "\n"
+    "Environment:\n"
+    "  DAWNDUSK_CONFIG     the configuration file to read (see below)\n"
+    "  XDG_CONFIG_HOME     where your own configuration lies (default ~/.config)\n"
+    "  DAWNDUSK_DRIVE_X    host directory for the DOS drive X: (C, D, ...);\n"
+    "                      unset means /\n"
+    "  NO_COLOR            when set and not empty, show the screen without\n"
+    "                      colours, as on a monochrome display\n"
+    "  DAWNDUSK_MOUSE      0 leaves the mouse off\n"
+    "  ESCDELAY            milliseconds after which a lone Esc counts as\n"
+    "                      the Esc key (default 25)\n"
+    "\n"
+    "Configuration: the first of these files that exists is read:\n"
+    "  1. the file named by DAWNDUSK_CONFIG (it must exist);\n"
+    "  2. $XDG_CONFIG_HOME/dawndusk/dawndusk.cfg (default ~/.config/dawndusk/);\n"
+    "  3. %s;\n"
+    "  4. the file beside the program with its name and the extension .cfg:\n"
+    "     %s\n"
+    "In use: %s\n";
+
+char config_file[HOST_PATH_MAX];
+
+bool is(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
+
+// Prints the help with the configuration files of this run.
+int print_help(ConfigSource source) {
+  static char beside[HOST_PATH_MAX], in_use[HOST_PATH_MAX + 64];
+  if (configuration_path(platform_program_path(), beside, (int)sizeof beside) != 0) beside[0] = '\0';
+  if (source == CONFIG_NONE)
+    std::snprintf(in_use, sizeof in_use, "none (every default holds)");
+  else if (source == CONFIG_REFUSED)
+    std::snprintf(in_use, sizeof in_use, "none: %s=%s names no readable file", CONFIG_VARIABLE, config_file);
+  else
+    std::snprintf(in_use, sizeof in_use, "%s", config_file);
+  std::printf(HELP_TEXT, system_config_file, beside, in_use);
+  return EXIT_OK;
+}
+
+int refuse(const char* reason) {
+  std::fprintf(stderr, "dawndusk: %s\n", reason);
+  return EXIT_USAGE;
+}
+
+// Returns the index of the set in use of that (upper-case) name, or -1.
+int32_t set_named(const char* name) {
+  for (int32_t i = 0; i < topic_set_count; ++i)
+    if (std::strcmp(topic_sets[i].name, name) == 0) return i;
+  return -1;
+}
+
+// Writes the names of the sets in use, comma-separated.
+void list_sets(char* out, int capacity) {
+  int at = 0;
+  out[0] = '\0';
+  for (int i = 0; i < topic_set_count && at < capacity - 1; ++i)
+    at += std::snprintf(out + at, (size_t)(capacity - at), i ? ", %s" : "%s", topic_sets[i].name);
+}
+
+// Refuses an unknown set name with the names there are.
+int refuse_set(const char* name) {
+  char sets[SET_LIST_SIZE], reason[WHEN_ERROR_SIZE];
+  list_sets(sets, (int)sizeof sets);
+  std::snprintf(reason, sizeof reason, "no topic set %s (the sets are %s)", name, sets);
+  return refuse(reason);
+}
+
+// Reads the configuration in use as start-up does, sets completed.
+void read_sets() {
+  read_configuration(config_file);
+  complete_set_directories();
+}
+
+// Turns the WHEN words into a set and a topic of the configured sets.
+// Returns 0, or the exit code of the refusal.
+int resolve_when(const char* const* words, int count, int32_t* set_index, TopicNumber* topic) {
+  When when;
+  char reason[WHEN_ERROR_SIZE];
+  if (parse_when(words, count, &when, reason, (int)sizeof reason) != 0) return refuse(reason);
+  *set_index = 0;
+  if (when.kind == WHEN_TOPIC) {
+    if (when.set_name[0] != '\0') {
+      *set_index = set_named(when.set_name);
+      if (*set_index < 0) return refuse_set(when.set_name);
+    }
+    *topic = when.topic;
+    return 0;
+  }
+  DosDateTime now;
+  dos_get_date_time(&now);
+  *topic = when_reading(when, now);
+  return 0;
+}
+
+// The text style of standard output: bold for the highlight (and red bold
+// for marks) on a terminal, unless NO_COLOR asks for none.
+TextStyle output_style(bool marks) {
+  static char on[STYLE_STRING_SIZE], mark[2 * STYLE_STRING_SIZE], off[STYLE_STRING_SIZE];
+  TextStyle style{platform_locale_utf8(), "", "", "", ""};
+  const char* no_color = std::getenv("NO_COLOR");
+  bool colour = no_color == nullptr || no_color[0] == '\0';
+  if (!platform_stdout_is_terminal()) return style;
+  int on_length = platform_terminal_string("bold", -1, on, (int)sizeof on);
+  if (on_length == 0 || platform_terminal_string("sgr0", -1, off, (int)sizeof off) == 0) return style;
+  if (marks) {
+    // As grep --color shows a match: bold red, or bold alone without colour.
+    std::memcpy(mark, on, (size_t)on_length + 1);
+    if (colour) platform_terminal_string("setaf", 1, mark + on_length, (int)sizeof mark - on_length);
+    style.mark_on = mark;
+    style.mark_off = off;
+  } else if (colour) {
+    style.highlight_on = on;
+    style.highlight_off = off;
+  }
+  return style;
+}
+
+// Writes a message of the reader (a full buffer) as one line on standard
+// error, without its leading blank.
+void message_to_stderr(const char* text) { std::fprintf(stderr, "dawndusk: %s\n", text); }
+
+// Flushes standard output. Returns the exit code, 1 when writing failed.
+int finish_output(int code) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "dawndusk: writing to standard output failed\n");
+    return EXIT_NOTHING;
+  }
+  return code;
+}
+
+// --print [WHEN]: loads the topic as the main loop does, following
+// redirections, and writes its lines.
+int print_reading(const char* const* words, int count) {
+  read_sets();
+  int32_t set_index;
+  TopicNumber topic;
+  if (int refused = resolve_when(words, count, &set_index, &topic)) return refused;
+  if (allocate_topic_buffer() != 0) {
+    message_to_stderr("Not enough memory!");
+    return EXIT_NOTHING;
+  }
+  message_hook = message_to_stderr;
+  current_set_index = set_index;
+  current_topic = topic;
+  for (int redirects = 0;; ++redirects) {
+    make_set_current();
+    build_topic_path(current_topic);
+    char report[TOPIC_REPORT_SIZE];
+    if (read_topic(topic_path, current_topic) != TOPIC_LOADED) {
+      topic_report_text(report, (int)sizeof report, ") doesn't exist!");
+      std::fprintf(stderr, "%s\n", report);
+      return EXIT_NOTHING;
+    }
+    TopicNumber target;
+    if (topic_text.last_line < 0 || !redirect_target(topic_text.lines[0], &target)) break;
+    if (redirects == MAX_REDIRECTS) {
+      topic_report_text(report, (int)sizeof report, ") redirects in a circle!");
+      std::fprintf(stderr, "%s\n", report);
+      return EXIT_NOTHING;
+    }
+    current_topic = target;
+  }
+  TextStyle style = output_style(false);
+  static char text[PRINT_LINE_SIZE];
+  for (int16_t i = 0; i <= topic_text.last_line; ++i) {
+    int length = topic_line_text(topic_text.lines[i], nullptr, style, text, (int)sizeof text);
+    std::fwrite(text, 1, (size_t)length, stdout);
+    std::fputc('\n', stdout);
+  }
+  return finish_output(EXIT_OK);
+}
+
+// The words of a command: every argument from first on, except that "--"
+// is dropped once.
+int collect_words(int argc, char** argv, int first, const char** words) {
+  int count = 0;
+  for (int i = first; i < argc; ++i) {
+    if (is(argv[i], "--") && count == 0 && i == first) continue;
+    words[count++] = argv[i];
+  }
+  return count;
+}
+
+}  // namespace
+
+const char* command_config_file() { return config_file; }
+
+// Runs the command line. Returns the exit code of a command that is done
+// (help, version, print, find, a refusal), or -1 when the reader is to
+// run, with start_topic set when a WHEN was given.
+int run_command_line(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (is(argv[i], "--")) break;
+    if (is(argv[i], "--version")) {
+      std::fputs(VERSION_TEXT, stdout);
+      return EXIT_OK;
+    }
+    if (is(argv[i], "--help")) return print_help(config_locate(platform_program_path(), config_file,
+                                                                (int)sizeof config_file));
+  }
+  if (config_locate(platform_program_path(), config_file, (int)sizeof config_file) == CONFIG_REFUSED) {
+    char reason[HOST_PATH_MAX + 64];
+    std::snprintf(reason, sizeof reason, "%s=%s names no readable file", CONFIG_VARIABLE, config_file);
+    return refuse(reason);
+  }
+
+  static const char* words[256];
+  int max_words = (int)(sizeof words / sizeof words[0]);
+  if (argc - 1 > max_words) return refuse("too many arguments");
+  const char* first = argc > 1 ? argv[1] : "";
+  if (is(first, "--print") || is(first, "-p")) {
+    int count = collect_words(argc, argv, 2, words);
+    for (int i = 0; i < count; ++i)
+      if (words[i][0] == '-' && words[i][1] != '\0') {
+        char reason[WHEN_ERROR_SIZE];
+        std::snprintf(reason, sizeof reason, "%.80s: unknown option (try --help)", words[i]);
+        return refuse(reason);
+      }
+    return print_reading(words, count);
+  }
+  if (first[0] == '-' && !is(first, "--")) {
+    char reason[WHEN_ERROR_SIZE];
+    std::snprintf(reason, sizeof reason, "%.80s: unknown option (try --help)", first);
+    return refuse(reason);
+  }
+  int count = collect_words(argc, argv, 1, words);
+  if (count == 0) return GO_ON;  // today, as always
+
+  // A reading to open on: checked now, while the terminal is the shell's.
+  read_sets();
+  int32_t set_index;
+  TopicNumber topic;
+  if (int refused = resolve_when(words, count, &set_index, &topic)) return refused;
+  start_topic = StartTopic{1, set_index, topic};
+  // Start-up reads the configuration again from the defaults.
+  reset_topic_sets();
+  std::strcpy(bible_dir, default_bible_dir);
+  return GO_ON;
+}

@@ -1,0 +1,40 @@
+// Standard output for the commands that print and take no terminal: what
+// it is, which character set the locale has, and terminfo's strings for
+// emphasis, read without starting curses.
+// platform.h first: term.h defines macros (buttons, columns) that would
+// rewrite its declarations.
+#include "platform/platform.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+
+int platform_stdout_is_terminal() { return isatty(STDOUT_FILENO) ? 1 : 0; }
+
+int platform_locale_utf8() {
+  setlocale(LC_CTYPE, "");
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? 1 : 0;
+}
+
+int platform_terminal_string(const char* capability, int parameter, char* out, int capacity) {
+  if (capacity <= 0) return 0;
+  out[0] = '\0';
+  static int state;  // 0 not tried, 1 set up, -1 no terminal description
+  if (state == 0) {
+    int error = 0;
+    state = setupterm(nullptr, STDOUT_FILENO, &error) == OK ? 1 : -1;
+  }
+  if (state < 0) return 0;
+  char* value = tigetstr(capability);
+  if (value == nullptr || value == (char*)-1) return 0;
+  const char* text = parameter >= 0 ? tiparm(value, parameter) : value;
+  if (text == nullptr) return 0;
+  size_t length = std::strlen(text);
+  if (length >= (size_t)capacity) return 0;
+  std::memcpy(out, text, length + 1);
+  return (int)length;
+}

@@ -1,0 +1,71 @@
+// A topic line as text for standard output: the glyphs of code page 437 in
+// the locale's character set, and the highlight markup (or marked words)
+// as the terminal's emphasis, or dropped. Pure: the terminal's strings come
+// in with the style.
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "topic/topic.h"
+
+namespace {
+
+enum Emphasis : uint8_t { PLAIN, HIGHLIGHTED, MARKED };
+
+// Appends text when all of it fits (the NUL included). Returns false when
+// it does not.
+bool append(char* out, int capacity, int* length, const char* text, int count) {
+  if (*length + count >= capacity) return false;
+  for (int i = 0; i < count; ++i) out[*length + i] = text[i];
+  *length += count;
+  out[*length] = '\0';
+  return true;
+}
+
+int text_length(const char* text) {
+  int length = 0;
+  while (text != nullptr && text[length] != '\0') ++length;
+  return length;
+}
+
+}  // namespace
+
+// Converts the line, up to its newline or NUL, into out. A pair of
+// backslashes toggles the highlight, shown between style.highlight_on and
+// style.highlight_off (nothing when those are empty); bytes whose entry in
+// marked is nonzero are shown between style.mark_on and style.mark_off,
+// before the highlight. Each line starts and ends plain. Stops before the
+// first glyph that does not fit with the closing string. Returns the
+// length; out is NUL-terminated.
+int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& style, char* out, int capacity) {
+  if (capacity <= 0) return 0;
+  out[0] = '\0';
+  const char* on[] = {nullptr, style.highlight_on, style.mark_on};
+  const char* off[] = {nullptr, style.highlight_off, style.mark_off};
+  const int off_room = text_length(style.highlight_off) > text_length(style.mark_off) ? text_length(style.highlight_off)
+                                                                                      : text_length(style.mark_off);
+  int length = 0;
+  bool highlighted = false;
+  Emphasis shown = PLAIN;
+  for (int i = 0; line[i] != '\0' && line[i] != '\n';) {
+    if (line[i] == MARKUP_TOGGLE && line[i + 1] == MARKUP_TOGGLE) {
+      highlighted = !highlighted;
+      i += 2;
+      continue;
+    }
+    Emphasis wanted = (marked != nullptr && marked[i]) ? MARKED : highlighted ? HIGHLIGHTED : PLAIN;
+    if (wanted != PLAIN && text_length(on[wanted]) == 0) wanted = PLAIN;
+    char glyph[4];
+    int glyph_length = cp437_glyph_text((uint8_t)line[i], style.utf8, glyph);
+    // The change of emphasis, the glyph and the closing string must fit.
+    int change = (wanted != shown ? text_length(off[shown]) + text_length(on[wanted]) : 0);
+    if (length + change + glyph_length + off_room >= capacity) break;
+    if (wanted != shown) {
+      if (shown != PLAIN) append(out, capacity, &length, off[shown], text_length(off[shown]));
+      if (wanted != PLAIN) append(out, capacity, &length, on[wanted], text_length(on[wanted]));
+      shown = wanted;
+    }
+    append(out, capacity, &length, glyph, glyph_length);
+    ++i;
+  }
+  if (shown != PLAIN) append(out, capacity, &length, off[shown], text_length(off[shown]));
+  return length;
+}

@@ -1,0 +1,65 @@
+// A topic line as printed text: glyphs in the locale's character set, the
+// highlight as the terminal's emphasis or dropped, marked words.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "topic/topic.h"
+
+namespace {
+
+const TextStyle UTF8_PLAIN{1, "", "", "", ""};
+const TextStyle ASCII_PLAIN{0, "", "", "", ""};
+const TextStyle UTF8_BOLD{1, "<b>", "</b>", "", ""};
+const TextStyle MARKS{1, "<b>", "</b>", "[", "]"};
+
+std::string convert(const char* line, const TextStyle& style, const uint8_t* marked = nullptr,
+                    int capacity = PRINT_LINE_SIZE) {
+  static char out[PRINT_LINE_SIZE];
+  int length = topic_line_text(line, marked, style, out, capacity);
+  EXPECT_EQ(length, (int)std::strlen(out));
+  return out;
+}
+
+TEST(TopicLineText, GlyphsAndHighlight) {
+  const struct {
+    const char* line;
+    const TextStyle* style;
+    const char* expected;
+  } cases[] = {
+      {" plain text\n", &UTF8_PLAIN, " plain text"},
+      {" a \\\\marked\\\\ word\n", &UTF8_PLAIN, " a marked word"},  // dropped in a pipe
+      {" a \\\\marked\\\\ word\n", &UTF8_BOLD, " a <b>marked</b> word"},
+      {" \\\\open to the end", &UTF8_BOLD, " <b>open to the end</b>"},  // closed at the line's end
+      {" one \\ backslash", &UTF8_BOLD, " one \\ backslash"},
+      {" \\\\\\\\ empty", &UTF8_BOLD, "  empty"},  // nothing to show between the toggles
+      {" caf\x82 \xc4\xc4", &UTF8_PLAIN, " caf\xc3\xa9 \xe2\x94\x80\xe2\x94\x80"},
+      {" caf\x82 \xc4\xc4", &ASCII_PLAIN, " cafe --"},
+      {" tab\there", &ASCII_PLAIN, " tabohere"},  // as the screen shows it
+      {" ends here\n and not here", &UTF8_PLAIN, " ends here"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(convert(c.line, *c.style), c.expected);
+  }
+}
+
+TEST(TopicLineText, MarksComeBeforeTheHighlight) {
+  const char line[] = " a \\\\bright\\\\ day";
+  uint8_t marked[sizeof line] = {};
+  for (int i = 7; i < 10; ++i) marked[i] = 1;  // "igh"
+  marked[14] = 1;                              // the "d" of "day"
+  EXPECT_EQ(convert(line, MARKS, marked), " a <b>br</b>[igh]<b>t</b> [d]ay");
+}
+
+TEST(TopicLineText, StopsBeforeWhatDoesNotFitAndStillCloses) {
+  // Room for 12 bytes with the NUL: the closing string always fits.
+  EXPECT_EQ(convert(" \\\\abcdefghij", UTF8_BOLD, nullptr, 12), " <b>abc</b>");
+  EXPECT_EQ(convert(" \xc4\xc4\xc4\xc4", UTF8_PLAIN, nullptr, 8), " \xe2\x94\x80\xe2\x94\x80");
+  char out[1] = {'x'};
+  EXPECT_EQ(topic_line_text(" text", nullptr, UTF8_PLAIN, out, 1), 0);
+  EXPECT_EQ(out[0], '\0');
+}
+
+}  // namespace
