@@ -1,6 +1,7 @@
 # Front door: make, make run, make test.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+PKG_BUILD  ?= build-package
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 SANITIZE   ?= 0
@@ -17,7 +18,7 @@ ifneq ($(CI),)
   TEST_FLAGS += -DDAWNDUSK_WERROR=ON
 endif
 
-.PHONY: all build run test bench fuzz soak install clean
+.PHONY: all build run test bench fuzz soak install package clean
 
 all: build
 
@@ -57,5 +58,22 @@ install:
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD)
 
+# The Debian package, in a build of its own: the prefix /usr (so the
+# configuration is /etc/dawndusk/dawndusk.cfg), curses as shared libraries
+# that the package depends on, and the distribution's hardening flags.
+# tests/package/run then takes the .deb apart and checks it.
+PKG_HARDENING := DEB_BUILD_MAINT_OPTIONS=hardening=+all
+PKG_CXXFLAGS  := $(shell $(PKG_HARDENING) dpkg-buildflags --get CPPFLAGS 2>/dev/null) $(shell $(PKG_HARDENING) dpkg-buildflags --get CXXFLAGS 2>/dev/null)
+PKG_LDFLAGS   := $(shell $(PKG_HARDENING) dpkg-buildflags --get LDFLAGS 2>/dev/null)
+
+package:
+	cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DDAWNDUSK_STATIC_CURSES=OFF -DDAWNDUSK_TESTS=OFF $(if $(CI),-DDAWNDUSK_WERROR=ON) \
+	  -DCMAKE_CXX_FLAGS="$(PKG_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(PKG_LDFLAGS)" >/dev/null
+	cmake --build $(PKG_BUILD) -j $(JOBS)
+	rm -f $(PKG_BUILD)/dawndusk_*.deb
+	cd $(PKG_BUILD) && cpack
+	tests/package/run $(PKG_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PKG_BUILD)
