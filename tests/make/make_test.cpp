@@ -1,0 +1,481 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "collection_check.h"
+#include "core/core.h"
+#include "make.h"
+#include "topic/topic.h"
+
+namespace {
+
+// What one build of a source gave: its topics and its messages.
+struct Built {
+  std::map<TopicNumber, Topic> topics;
+  std::string messages;
+  int errors, warnings;
+};
+
+Built build(const std::string& source, MakeOptions options = {}, bool strict = false) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&buffer, &size);
+  Diagnostics diag;
+  diag.out = out;
+  diag.strict = strict;
+  std::vector<SourceTopic> sources;
+  parse_source("src.md", source, sources, diag);
+  Built built{build_topics(sources, options, diag), "", 0, 0};
+  std::fclose(out);
+  built.messages.assign(buffer, size);
+  std::free(buffer);
+  built.errors = diag.errors;
+  built.warnings = diag.warnings;
+  return built;
+}
+
+std::vector<std::string> lines_of(const Built& built, TopicNumber number) {
+  auto topic = built.topics.find(number);
+  return topic == built.topics.end() ? std::vector<std::string>{"(no topic)"} : topic->second.lines;
+}
+
+using Lines = std::vector<std::string>;
+
+// ---- Headings -----------------------------------------------------------
+
+struct NameCase {
+  const char* text;
+  TopicNumber number;  // 0: no reading
+  const char* error;   // expected message, or "" for none
+};
+
+class ReadingNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ReadingNames, GiveTheNumberOrSayWhy) {
+  ReadingDate date{};
+  std::string error;
+  size_t taken = parse_reading_name(GetParam().text, date, &error);
+  EXPECT_EQ(error, GetParam().error);
+  if (GetParam().number == 0) {
+    EXPECT_EQ(taken, 0u);
+  } else {
+    ASSERT_GT(taken, 0u);
+    EXPECT_EQ(topic_for_date((int16_t)date.month, (int16_t)date.day, (int16_t)date.evening), GetParam().number);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headings, ReadingNames,
+    ::testing::Values(NameCase{"16 January, Morning", 27651, ""}, NameCase{"January 16 evening", 27751, ""},
+                      NameCase{"16 Jan morning - Neighbours", 27651, ""}, NameCase{"01-16 evening", 27751, ""},
+                      NameCase{"29 FEB Evening", 27964, ""}, NameCase{"31 December, Evening", 29966, ""},
+                      NameCase{"150 Gardens", 0, ""}, NameCase{"Gardens", 0, ""},
+                      NameCase{"32 March, Morning", 0, "\"32 March\" is not a date"},
+                      NameCase{"31 April evening", 0, "\"31 April\" is not a date"},
+                      NameCase{"13-01 morning", 0, "\"13-01\" is not a date"},
+                      NameCase{"16 January", 0, "\"16 January\" names no half of day: add Morning or Evening"},
+                      NameCase{"March evening", 0, "\"March evening\" has no day of the month"}));
+
+TEST(Sources, HeadingsNameTopicsAndTitles) {
+  Built built = build(
+      "# 16 January, Morning - Neighbours\n\nText.\n\n"
+      "## 150 Gardens\n\nGreen.\n\n"
+      "### 0 DAWNDUSK - readings\n\nIndex.\n\n"
+      "# 7\n\nNo title.\n");
+  EXPECT_EQ(built.errors, 0) << built.messages;
+  EXPECT_EQ(lines_of(built, 27651), (Lines{" \\\\16 January, Morning\\\\  -  Neighbours", " ", " Text."}));
+  EXPECT_EQ(built.topics[27651].header, "16 January, Morning");
+  EXPECT_EQ(lines_of(built, 150), (Lines{" \\\\Gardens\\\\", " ", " Green."}));
+  EXPECT_EQ(built.topics[150].header, "Gardens");
+  EXPECT_EQ(lines_of(built, 0), (Lines{" \\\\DAWNDUSK\\\\  -  readings", " ", " Index."}));
+  EXPECT_EQ(lines_of(built, 7), (Lines{" No title."}));
+
+  MakeOptions no_titles;
+  no_titles.titles = false;
+  built = build("# 150 Gardens\n\nGreen.\n", no_titles);
+  EXPECT_EQ(lines_of(built, 150), (Lines{" Green."}));
+}
+
+// ---- Bodies ---------------------------------------------------------------
+
+TEST(Sources, BodyFormsBecomePageLines) {
+  MakeOptions narrow;
+  narrow.width = 30;
+  Built built = build(
+      "# 5\n"
+      "A paragraph of words that is long enough to wrap at thirty\n"
+      "and goes on on the next source line.\n"
+      "\n"
+      "- a list item that wraps with a hanging indent below it\n"
+      "  and an indented line that goes on with the item\n"
+      "- second item\n"
+      "12. numbered item\n"
+      "\n"
+      "  kept   line,   blanks   and  all\n"
+      "\tkept after a tab\n"
+      "Stands   as written\\\n"
+      "\\# not a heading, \\- nor a list\n",
+      narrow);
+  EXPECT_EQ(built.errors, 0) << built.messages;
+  EXPECT_EQ(lines_of(built, 5), (Lines{
+                                    " A paragraph of words that is",
+                                    " long enough to wrap at thirty",
+                                    " and goes on on the next source",
+                                    " line.",
+                                    " ",
+                                    " - a list item that wraps with",
+                                    "   a hanging indent below it",
+                                    "   and an indented line that",
+                                    "   goes on with the item",
+                                    " - second item",
+                                    " 12. numbered item",
+                                    " ",
+                                    "  kept   line,   blanks   and  all",
+                                    "        kept after a tab",
+                                    " Stands   as written",
+                                    " # not a heading, \\- nor a list",
+                                }));
+}
+
+TEST(Sources, HighlightsReferencesAndRedirections) {
+  MakeOptions narrow;
+  narrow.width = 20;
+  Built built = build(
+      "# 16 January, Morning\n=> 150\n"
+      "# 150\n"
+      "See [[16 January, Morning]], [[150]] and **this**.\n\n"
+      "A **highlight that is longer than one line** here.\n\n"
+      "Two **short ones** that **move whole**.\n"
+      "# 151\n=> 16 jan morning\n",
+      narrow);
+  EXPECT_EQ(built.errors, 0) << built.messages;
+  EXPECT_EQ(lines_of(built, 27651), (Lines{" next 150"}));
+  EXPECT_EQ(lines_of(built, 151), (Lines{" next 27651"}));
+  EXPECT_EQ(lines_of(built, 150), (Lines{
+                                      " See 27651, 150 and",
+                                      " \\\\this\\\\.",
+                                      " ",
+                                      " A \\\\highlight that is\\\\",
+                                      " \\\\longer than one line\\\\",
+                                      " here.",
+                                      " ",
+                                      " Two \\\\short ones\\\\ that",
+                                      " \\\\move whole\\\\.",
+                                  }));
+}
+
+TEST(Sources, LinesFillTheWidthExactly) {
+  MakeOptions options;  // 77 after the leading blank: 78 of the page's 79 cells
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "abcd ";
+  Built built = build("# 1\n" + words + "\n");
+  for (const std::string& line : lines_of(built, 1)) EXPECT_LE(text_cells(line), 78) << line;
+  EXPECT_EQ(lines_of(built, 1)[0].size(), 75u);  // 15 words of 4 and their blanks
+}
+
+// ---- Characters -----------------------------------------------------------
+
+struct CharacterCase {
+  const char* source;
+  const char* line;     // the topic's line
+  const char* message;  // a message that must be among them
+};
+
+class Characters : public ::testing::TestWithParam<CharacterCase> {};
+
+TEST_P(Characters, AreShownAsCodePage437Can) {
+  Built built = build(std::string("# 1\n") + GetParam().source + "\n");
+  EXPECT_EQ(built.errors, 0) << built.messages;
+  EXPECT_EQ(lines_of(built, 1), (Lines{std::string(" ") + GetParam().line}));
+  EXPECT_NE(built.messages.find(GetParam().message), std::string::npos) << built.messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, Characters,
+    ::testing::Values(
+        CharacterCase{"\xE2\x80\x9Cquoted\xE2\x80\x9D and \xE2\x80\x98single\xE2\x80\x99", "\"quoted\" and 'single'",
+                      "src.md:2: warning: '\xE2\x80\x9C' (U+201C) is not in code page 437: written as '\"'"},
+        CharacterCase{"a \xE2\x80\x93 b \xE2\x80\x94 c\xE2\x80\xA6", "a - b - c...", "(U+2026)"},
+        CharacterCase{"non\xC2\xA0" "breaking", "non breaking", "(U+00A0)"},
+        CharacterCase{"Caf\xC3\xA9 \xC3\xBC\xC3\xB1 \xC5\x81\xC3\xB3" "d\xC5\xBA", "Caf\xC3\xA9 \xC3\xBC\xC3\xB1 L\xC3\xB3" "dz",
+                      "'\xC5\x81' (U+0141) is not in code page 437: written as 'L'"},
+        CharacterCase{"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Moskva", "(U+041C)"},
+        CharacterCase{"smile \xF0\x9F\x98\x80", "smile ?",
+                      "'\xF0\x9F\x98\x80' (U+1F600) cannot be shown in code page 437: written as ?"}));
+
+TEST(Sources, EachChangedCharacterIsReportedOnceAndStrictFailsOnALostOne) {
+  Built built = build("# 1\n\xE2\x80\x99 one\n\n\xE2\x80\x99 two \xE2\x80\x99\n");
+  EXPECT_EQ(built.warnings, 1) << built.messages;
+  EXPECT_NE(built.messages.find("src.md:2:"), std::string::npos) << built.messages;
+
+  built = build("# 1\nsmile \xF0\x9F\x98\x80\n", {}, true);
+  EXPECT_EQ(built.errors, 1) << built.messages;
+  built = build("# 1\n\xC5\x81\xC3\xB3" "d\xC5\xBA\n", {}, true);
+  EXPECT_EQ(built.errors, 0) << built.messages;  // transliterated, not lost
+}
+
+// ---- Mistakes ---------------------------------------------------------------
+
+struct Mistake {
+  const char* name;
+  const char* source;
+  const char* message;
+};
+
+void PrintTo(const Mistake& mistake, std::ostream* out) { *out << mistake.name; }
+
+class Mistakes : public ::testing::TestWithParam<Mistake> {};
+
+TEST_P(Mistakes, AreErrorsInACompilersForm) {
+  Built built = build(GetParam().source);
+  EXPECT_GE(built.errors, 1);
+  EXPECT_NE(built.messages.find(GetParam().message), std::string::npos) << built.messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, Mistakes,
+    ::testing::Values(
+        Mistake{"NoDate", "# 1\nx\n\n# 32 March, Morning\ntext\n", "src.md:4: \"32 March\" is not a date"},
+        Mistake{"NoTopic", "# Gardens\ntext\n", "src.md:1: \"Gardens\" names no topic"},
+        Mistake{"BackslashPair", "# 1\nOne \\\\ two\n", "src.md:2: a double backslash cannot be shown"},
+        Mistake{"UnknownNumber", "# 1\nSee [[150]].\n", "src.md:2: [[150]]: there is no topic 150"},
+        Mistake{"UnknownDate", "# 1\nSee [[16 March, Evening]].\n",
+                "src.md:2: [[16 March, Evening]]: the sources hold no reading for 16 March, Evening"},
+        Mistake{"BadReference", "# 1\nSee [[soon]].\n", "src.md:2: [[soon]]: \"soon\" is no date and no topic number"},
+        Mistake{"OpenReference", "# 1\nSee [[150\n", "src.md:2: [[ is not closed by ]] on its line"},
+        Mistake{"OpenHighlight", "# 1\nA **bright\nword.\n", "src.md:2: ** opens a highlight that its paragraph does not close"},
+        Mistake{"RedirectWithText", "# 1\n=> 2\nmore\n# 2\nx\n", "src.md:2: a redirection (=>) must be its topic's only text"},
+        Mistake{"RedirectNowhere", "# 1\n=> 40\n", "src.md:2: => 40: there is no topic 40"},
+        Mistake{"Circle", "# 1\n=> 2\n# 2\n=> 1\n", "src.md:1: redirections go round in a circle: 1 => 2 => 1"},
+        Mistake{"Twice", "# 5\na\n# 5 again\nb\n", "src.md:3: topic 5 is written twice (first at src.md:1)"},
+        Mistake{"TooHigh", "# 70000\nx\n", "src.md:1: topic 70000 is beyond 65535"},
+        Mistake{"NotUtf8", "# 1\nCaf\xE9\n", "src.md:2: byte 0xE9 is not UTF-8"}),
+    [](const ::testing::TestParamInfo<Mistake>& info) { return std::string(info.param.name); });
+
+// ---- What the tool adds -------------------------------------------------------
+
+TEST(Sources, TopicZeroIndexesTheCollectionAndDaysWithoutAReadingLeadToIt) {
+  Built built = build(
+      "# 16 February, Evening - Frost\nx\n# 1 January morning\ny\n# 150 Gardens\nz\n# 151\n=> 150\n");
+  EXPECT_EQ(built.errors, 0) << built.messages;
+  EXPECT_EQ(lines_of(built, 0), (Lines{
+                                    " \\\\Index\\\\",
+                                    " ",
+                                    " \\\\January\\\\",
+                                    "   27601  1 January, Morning",
+                                    " ",
+                                    " \\\\February\\\\",
+                                    "   27951  16 February, Evening  -  Frost",
+                                    " ",
+                                    " \\\\Topics\\\\",
+                                    "     150  Gardens",
+                                }));
+  EXPECT_EQ(lines_of(built, 27602), (Lines{" next 0"}));
+  EXPECT_EQ(built.topics.size(), 732u + 3u);  // the readings, 0, 150 and 151
+
+  MakeOptions none;
+  none.missing_index = false;
+  built = build("# 1 January morning\ny\n", none);
+  EXPECT_EQ(built.topics.size(), 2u);
+  built = build("# 0 My own index\nx\n# 1 January morning\ny\n");
+  EXPECT_EQ(lines_of(built, 0), (Lines{" \\\\My own index\\\\", " ", " x"}));
+}
+
+TEST(Sources, AnIndexTooLargeForTheReaderListsNumbersOnly) {
+  std::string source = "# 1 January, Morning\nx\n# 2 January, Morning\nx\n";
+  for (int number = 1000; number < 3000; ++number) source += "# " + std::to_string(number) + " A title\nx\n";
+  source += "# 5000\nx\n";
+  Built built = build(source);
+  EXPECT_NE(built.messages.find("the index lists numbers only"), std::string::npos) << built.messages;
+  Lines index = lines_of(built, 0);
+  ASSERT_GE(index.size(), 7u);
+  EXPECT_EQ(index[2], " \\\\January\\\\");
+  EXPECT_EQ(index[3], "   27601  27602");
+  EXPECT_EQ(index[6], "   1000-2999  5000");
+}
+
+// ---- Writing ------------------------------------------------------------------
+
+struct Folder {
+  std::string root;
+  Folder() {
+    char pattern[] = "/tmp/dawndusk-make-XXXXXX";
+    root = mkdtemp(pattern);
+  }
+  ~Folder() { std::system(("rm -rf '" + root + "'").c_str()); }
+  std::string read(const std::string& relative) const {
+    std::ifstream in(root + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : std::string("(missing)");
+  }
+  void write(const std::string& relative, const std::string& text) const {
+    std::ofstream(root + "/" + relative, std::ios::binary) << text;
+  }
+};
+
+// Builds a source and writes it under directory; returns the writer's
+// result and its messages.
+int make_into(const std::string& source, const std::string& directory, std::string& messages,
+              MakeOptions options = {}) {
+  Built built = build(source, options);
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&buffer, &size);
+  Diagnostics diag;
+  diag.out = out;
+  int result = write_collection(built.topics, directory, options, out, diag);
+  std::fclose(out);
+  messages.assign(buffer, size);
+  std::free(buffer);
+  return result;
+}
+
+TEST(Writing, FilesLieWhereTheProgramLooksAndTheReaderFindsThem) {
+  Folder folder;
+  std::string messages;
+  ASSERT_EQ(make_into("# 16 January, Morning\nHello.\n# 150\nx\n", folder.root + "/new", messages), 0) << messages;
+  EXPECT_EQ(folder.read("new/TOPICS27/T27650").rfind("27651 16 January, Morning\n \\\\16 January, Morning\\\\\n \n"
+                                                  " Hello.\n27652 17 January, Morning\n next 0\n",
+                                                  0),
+            0u);
+  EXPECT_NE(folder.read("new/.dawndusk-make").find("TOPICS00/T00150\n"), std::string::npos);
+
+  CheckOptions check;
+  std::string base = folder.root + "/new";
+  check.base_dir = base.c_str();
+  check.only_set = "TOPICS";
+  FILE* out = std::fopen("/dev/null", "w");
+  EXPECT_EQ(check_collection(check, out), 0);
+  std::fclose(out);
+  std::string path = base + "/TOPICS";
+  std::strcpy(topic_path, path.c_str());
+  build_topic_path(27652);  // a day without a reading leads to the index
+  ASSERT_EQ(read_topic(topic_path, 27652), TOPIC_LOADED);
+  EXPECT_EQ(std::string(topic_text.lines[0], 8), " next 0\n");
+}
+
+TEST(Writing, OnlyItsOwnFilesAreReplacedAndMistakesWriteNothing) {
+  Folder folder;
+  std::string messages;
+  mkdir((folder.root + "/full").c_str(), 0755);
+  folder.write("full/mine.txt", "keep\n");
+  EXPECT_EQ(make_into("# 1\nx\n", folder.root + "/full", messages), 1);
+  EXPECT_NE(messages.find("full: is not empty and was not made by dawndusk-make"), std::string::npos) << messages;
+  EXPECT_EQ(folder.read("full/TOPICS00/T00000"), "(missing)");
+
+  std::string out = folder.root + "/out";
+  ASSERT_EQ(make_into("# 1\nfirst\n# 60\nsixty\n", out, messages), 0) << messages;
+  folder.write("out/TOPICS00/notes.txt", "the author's own\n");
+  folder.write("out/TOPICS00/T00100", "100 written by hand\n x\n");
+  // A second run that would write the hand-written file writes nothing.
+  EXPECT_EQ(make_into("# 1\nsecond\n# 100\nhundred\n", out, messages), 1);
+  EXPECT_NE(messages.find("TOPICS00/T00100: exists and was not made by dawndusk-make"), std::string::npos) << messages;
+  EXPECT_NE(folder.read("out/TOPICS00/T00000").find(" first"), std::string::npos);
+  // One that leaves it alone replaces its own files and removes the one it
+  // no longer makes; the author's files stay.
+  ASSERT_EQ(make_into("# 1\nsecond\n", out, messages), 0) << messages;
+  EXPECT_NE(folder.read("out/TOPICS00/T00000").find(" second"), std::string::npos);
+  EXPECT_EQ(folder.read("out/TOPICS00/T00050"), "(missing)");
+  EXPECT_EQ(folder.read("out/TOPICS00/notes.txt"), "the author's own\n");
+  EXPECT_EQ(folder.read("out/TOPICS00/T00100"), "100 written by hand\n x\n");
+
+  MakeOptions dry;
+  dry.dry_run = true;
+  ASSERT_EQ(make_into("# 1\nthird\n# 60\nx\n", out, messages, dry), 0);
+  EXPECT_NE(messages.find("would write " + out + "/TOPICS00/T00050 (1 topic)"), std::string::npos) << messages;
+  EXPECT_EQ(folder.read("out/TOPICS00/T00050"), "(missing)");
+  EXPECT_NE(folder.read("out/TOPICS00/T00000").find(" second"), std::string::npos);
+}
+
+TEST(Writing, SetsShareADirectory) {
+  Folder folder;
+  std::string messages;
+  std::string out = folder.root + "/c";
+  ASSERT_EQ(make_into("# 1\nx\n", out, messages), 0) << messages;
+  MakeOptions notes;
+  notes.set = "NOTES";
+  ASSERT_EQ(make_into("# 0\nnotes\n", out, messages, notes), 0) << messages;
+  EXPECT_EQ(folder.read("c/NOTES00/T00000"), "0\n notes\n");
+  EXPECT_NE(folder.read("c/TOPICS00/T00000"), "(missing)");
+  EXPECT_EQ(folder.read("c/NOTES27/T27600"), "(missing)");  // only the first set has days
+}
+
+// ---- Export -------------------------------------------------------------------
+
+// Every topic of a set as the program's reader loads it.
+std::map<TopicNumber, Lines> read_set(const std::string& directory, const std::string& set) {
+  std::map<TopicNumber, Lines> topics;
+  for (TopicNumber number = 0; number < 30000; ++number) {
+    std::string path = directory + "/" + set;
+    std::strcpy(topic_path, path.c_str());
+    build_topic_path(number);
+    if (read_topic(topic_path, number) != TOPIC_LOADED) continue;
+    Lines lines;
+    for (int i = 0; i <= topic_text.last_line; ++i) {
+      std::string line = topic_text.lines[i];
+      line = line.substr(0, line.find('\n'));
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      lines.push_back(line);
+    }
+    topics[number] = lines;
+  }
+  return topics;
+}
+
+// Exports a set, builds the export again, and compares what the reader reads.
+void expect_round_trip(const std::string& directory, const std::string& set, int width) {
+  Folder folder;
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&buffer, &size);
+  Diagnostics diag;
+  ASSERT_EQ(export_collection(directory, set, width, out, diag), 0);
+  std::fclose(out);
+  std::string source(buffer, size);
+  std::free(buffer);
+  EXPECT_EQ(diag.warnings, 0);
+  std::map<TopicNumber, Lines> original = read_set(directory, set);
+
+  MakeOptions options;
+  options.width = width;
+  options.set = set;
+  options.missing_index = false;  // the days the set leaves out stay out
+  std::string messages;
+  ASSERT_EQ(make_into(source, folder.root + "/again", messages, options), 0) << messages;
+  std::map<TopicNumber, Lines> again = read_set(folder.root + "/again", set);
+  ASSERT_EQ(again.size(), original.size());
+  for (auto& [number, lines] : original) EXPECT_EQ(again[number], lines) << "topic " << number;
+}
+
+TEST(Export, ARoundTripReadsTheSameTopics) {
+  Folder folder;
+  std::system(("mkdir -p '" + folder.root + "/dos/TOPICS00' '" + folder.root + "/dos/TOPICS27'").c_str());
+  // Written as on a DOS PC: code page 437, carriage returns, hand-made lines.
+  folder.write("dos/TOPICS00/T00000",
+               "0 index\r\n \\\\Index\\\\\r\n \r\n See 27651 and 5.\r\n   kept  line\r\n"
+               " Caf\x82 \xC4\xC4 **not bold** [[not a reference]]\r\n - not a list\r\n # not a heading\r\n"
+               "\r\n");
+  folder.write("dos/TOPICS00/T00000", folder.read("dos/TOPICS00/T00000") +
+                                          "5 a title line that is no title\r\n \\\\A - B\\\\\r\n text\r\n"
+                                          "6 leads on\r\n next 5\r\n7\r\n  next 5 is only text\r\n");
+  folder.write("dos/TOPICS27/T27650",
+               "27651 16 January, Morning\n \\\\16 January, Morning\\\\  -  Neighbours\n \n"
+               " A paragraph that was wrapped by\n its author at some width.\n \n Short.\n"
+               "27652 17 January\n next 0\n");
+  expect_round_trip(folder.root + "/dos", "TOPICS", 77);
+}
+
+TEST(Export, TheBundledCollectionComesBackTheSame) {
+  expect_round_trip(DAWNDUSK_COLLECTION, "TOPICS", 76);
+  expect_round_trip(DAWNDUSK_COLLECTION, "NOTES", 76);
+}
+
+}  // namespace

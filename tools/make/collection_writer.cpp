@@ -1,0 +1,181 @@
+// Topic files into their place: the program's own numbering names the
+// directory and file of each topic. Only files this tool made are ever
+// replaced, each by writing a new file and renaming it over the old one.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "core/core.h"
+#include "make.h"
+
+const char MARKER_NAME[] = ".dawndusk-make";
+
+namespace {
+
+constexpr char MARKER_HEADING[] =
+    "# Made by dawndusk-make, which replaces only the files listed here.\n";
+constexpr char NEW_SUFFIX[] = ".new";
+
+// The file of a topic relative to the output directory: the set's group
+// directory and block file, as the program builds the path.
+std::string topic_file(const std::string& set, TopicNumber number) {
+  std::strcpy(topic_path, set.c_str());
+  build_topic_path(number);
+  std::string path = topic_path;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+bool read_whole(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return true;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+bool empty_directory(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return false;
+  bool empty = true;
+  while (dirent* entry = readdir(dir))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) empty = false;
+  closedir(dir);
+  return empty;
+}
+
+// Makes a directory and its parents.
+bool make_directories(const std::string& path) {
+  for (size_t at = path.find('/', 1); ; at = path.find('/', at + 1)) {
+    std::string part = at == std::string::npos ? path : path.substr(0, at);
+    if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (at == std::string::npos) return true;
+  }
+}
+
+// Writes text beside path and renames it over path.
+bool replace_file(const std::string& path, const std::string& text) {
+  size_t slash = path.find_last_of('/');
+  std::string fresh = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + NEW_SUFFIX;
+  FILE* file = std::fopen(fresh.c_str(), "wb");
+  if (!file) return false;
+  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  written = std::fclose(file) == 0 && written;
+  if (!written || std::rename(fresh.c_str(), path.c_str()) != 0) {
+    std::remove(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string marker_text(const std::set<std::string>& files) {
+  std::string text = MARKER_HEADING;
+  for (const std::string& file : files) text += file + "\n";
+  return text;
+}
+
+// True when a relative path lies in a group directory of the set: the
+// set's name followed by digits.
+bool in_set(const std::string& file, const std::string& set) {
+  size_t slash = file.find('/');
+  if (slash == std::string::npos || slash <= set.size() || file.compare(0, set.size(), set) != 0) return false;
+  return file.find_first_not_of("0123456789", set.size()) == slash;
+}
+
+}  // namespace
+
+int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
+                     const MakeOptions& options, FILE* out, Diagnostics& diag) {
+  std::map<std::string, std::string> files;  // relative path -> text
+  std::map<std::string, int> counts;
+  for (auto& [number, topic] : topics) {
+    std::string relative = topic_file(options.set, number);
+    std::string& text = files[relative];
+    text += std::to_string(number);
+    if (!topic.header.empty()) text += " " + topic.header;
+    text += "\n";
+    for (const std::string& line : topic.lines) text += line + "\n";
+    ++counts[relative];
+  }
+
+  std::string marker = directory + "/" + MARKER_NAME;
+  std::set<std::string> owned;
+  bool made_before = exists(marker);
+  if (made_before) {
+    std::string text;
+    if (!read_whole(marker, text)) {
+      diag_error(diag, marker, 0, "cannot be read");
+      return 1;
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] != '#') owned.insert(line);
+  } else if (exists(directory) && !empty_directory(directory)) {
+    diag_error(diag, directory, 0,
+               std::string("is not empty and was not made by dawndusk-make (it holds no ") + MARKER_NAME +
+                   "): give a new or empty directory; nothing is written");
+    return 1;
+  }
+  for (auto& [relative, text] : files) {
+    std::string path = directory + "/" + relative;
+    if (exists(path) && !owned.count(relative)) {
+      diag_error(diag, path, 0, "exists and was not made by dawndusk-make; it is left alone and nothing is written");
+      return 1;
+    }
+  }
+  std::set<std::string> stale;
+  for (const std::string& relative : owned)
+    if (in_set(relative, options.set) && !files.count(relative)) stale.insert(relative);
+
+  if (options.dry_run) {
+    for (auto& [relative, text] : files)
+      std::fprintf(out, "would write %s/%s (%d topic%s)\n", directory.c_str(), relative.c_str(), counts[relative],
+                   counts[relative] == 1 ? "" : "s");
+    for (const std::string& relative : stale)
+      std::fprintf(out, "would remove %s/%s, made before and no longer made\n", directory.c_str(), relative.c_str());
+    return 0;
+  }
+
+  // Ownership is recorded before any file is written, so that an
+  // interrupted run leaves nothing that a later run may not replace.
+  std::set<std::string> now_owned = owned;
+  for (auto& [relative, text] : files) now_owned.insert(relative);
+  if (!make_directories(directory) || !replace_file(marker, marker_text(now_owned))) {
+    diag_error(diag, directory, 0, std::string("cannot be written: ") + std::strerror(errno));
+    return 1;
+  }
+  int written = 0;
+  for (auto& [relative, text] : files) {
+    std::string path = directory + "/" + relative;
+    std::string old;
+    if (read_whole(path, old) && old == text) continue;  // unchanged: left as it is
+    if (!make_directories(path.substr(0, path.find_last_of('/'))) || !replace_file(path, text)) {
+      diag_error(diag, path, 0, std::string("cannot be written: ") + std::strerror(errno));
+      return 1;
+    }
+    ++written;
+  }
+  for (const std::string& relative : stale) {
+    std::remove((directory + "/" + relative).c_str());
+    now_owned.erase(relative);
+  }
+  if (!stale.empty()) replace_file(marker, marker_text(now_owned));
+  std::fprintf(out, "dawndusk-make: %zu topics in %zu files under %s/%s.. (%d written, %zu unchanged%s)\n",
+               topics.size(), files.size(), directory.c_str(), options.set.c_str(), written,
+               files.size() - (size_t)written,
+               stale.empty() ? "" : (", " + std::to_string(stale.size()) + " removed").c_str());
+  return 0;
+}

@@ -1,0 +1,130 @@
+// dawndusk-make: builds a topic set from plain-text sources, and writes a
+// topic set back as a source.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "types.h"
+
+// ---- Diagnostics ----------------------------------------------------------
+
+// Messages in the form of a compiler's, "file:line: text", counted.
+struct Diagnostics {
+  FILE* out = stderr;
+  bool strict = false;  // a lost character is an error
+  int errors = 0;
+  int warnings = 0;
+};
+
+void diag_error(Diagnostics& diag, const std::string& file, int line, const std::string& text);
+void diag_warning(Diagnostics& diag, const std::string& file, int line, const std::string& text);
+
+// ---- Characters -----------------------------------------------------------
+
+// Turns UTF-8 text into text that code page 437 can show, still in UTF-8:
+// characters it has stay, common typography becomes its plain form, other
+// letters are transliterated, and what cannot be rendered becomes '?'.
+// Each character changed so is reported once per run, at its first place.
+struct CharacterLog {
+  std::map<uint32_t, bool> reported;  // by code point
+};
+std::string convert_text(const std::string& text, const std::string& file, int line, Diagnostics& diag,
+                         CharacterLog& log);
+// Appends a code point to text in UTF-8.
+void append_utf8(std::string& text, uint32_t code_point);
+// Returns how many cells a converted text takes: one per character, the
+// highlight toggles not counted.
+int text_cells(const std::string& text);
+
+// ---- Names of readings ----------------------------------------------------
+
+struct ReadingDate {
+  int month, day, evening;  // month 1-12, day 1-31, evening 0 or 1
+};
+
+// Reads a reading's name at the start of text ("16 January, Morning",
+// "January 16 evening", "16 Jan morning", "01-16 evening"). Returns the
+// number of bytes it took (0 when text names no reading) and sets date;
+// sets *error to a message when text starts like a date but is none.
+size_t parse_reading_name(const std::string& text, ReadingDate& date, std::string* error);
+// The reading's name as the collection shows it: "16 January, Morning".
+std::string reading_name(const ReadingDate& date);
+// The date of a reading's number, or false when the number is no reading.
+bool reading_of_number(TopicNumber number, ReadingDate& date);
+
+// ---- Sources --------------------------------------------------------------
+
+struct SourceLine {
+  std::string text;  // without its newline
+  int line;
+};
+
+// One topic as its source has it: the heading, the lines of its body.
+struct SourceTopic {
+  TopicNumber number;
+  bool dated;
+  ReadingDate date;
+  std::string title;  // as written, may be empty
+  std::string file;
+  int line;
+  std::vector<SourceLine> body;
+};
+
+// Splits a source file's text into topics; reports what is no topic.
+void parse_source(const std::string& file, const std::string& text, std::vector<SourceTopic>& topics,
+                  Diagnostics& diag);
+
+// ---- Topics ---------------------------------------------------------------
+
+struct MakeOptions {
+  std::string set = "TOPICS";
+  int width = 77;  // characters after the leading blank
+  bool titles = true;
+  bool missing_index = true;  // days without a reading lead to topic 0
+  bool dry_run = false;
+};
+
+// One topic as it goes into its topic file: body lines in UTF-8 without
+// their newline, each starting with a blank.
+struct Topic {
+  TopicNumber number;
+  std::string header;  // the header line's text after the number
+  std::vector<std::string> lines;
+  std::string file;
+  int line;
+};
+
+// Builds the topics of the sources: bodies wrapped, markup and references
+// resolved, text converted; then topic 0 and the days without a reading
+// when the options ask for them. Returns them by number.
+std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+                                          Diagnostics& diag);
+
+// Wraps topic text (highlight toggles counted as nothing) into lines of at
+// most width cells, as paragraphs are wrapped.
+std::vector<std::string> wrap_text(const std::string& text, int width);
+
+// ---- Writing ------------------------------------------------------------
+
+// The file that marks a directory as made by dawndusk-make and lists what
+// it wrote.
+extern const char MARKER_NAME[];
+
+// Writes the topics into their topic files under directory, as the program
+// looks for them in the set options.set. Replaces only files it made before
+// (each by writing a new file and renaming it over the old one) and writes
+// nothing when the directory holds anything else. With dry_run it lists
+// what it would write. Returns 0, or 1 after reporting why it wrote nothing.
+int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
+                     const MakeOptions& options, FILE* out, Diagnostics& diag);
+
+// ---- Export ---------------------------------------------------------------
+
+// Writes the topic set `set` under directory back as one source, in UTF-8,
+// so that building it again gives the same topics. width is the width the
+// source will be built with. Returns 0, or 1 when nothing could be read.
+int export_collection(const std::string& directory, const std::string& set, int width, FILE* out,
+                      Diagnostics& diag);

@@ -1,0 +1,189 @@
+// Characters of the sources as code page 437 can show them: what it has
+// stays as written, typography becomes its plain form, other scripts are
+// transliterated with ICU, and the rest becomes '?'.
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+#include "make.h"
+#include "platform/platform.h"
+#include "topic/topic.h"
+
+namespace {
+
+constexpr uint32_t REPLACEMENT = '?';
+// The glyph of code 0x0A: as a byte in a line it would end the line.
+constexpr uint32_t NEWLINE_GLYPH = 0x25D9;
+constexpr char TRANSLITERATION[] = "Any-Latin; Latin-ASCII";
+
+struct Typography {
+  uint32_t code_point;
+  const char* plain;
+};
+
+// Common typography, written plainly rather than by ICU: quotes, dashes,
+// the ellipsis and the blanks of other widths.
+const Typography typography[] = {
+    {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},  {0x201B, "'"},  {0x2032, "'"},   {0x201C, "\""},
+    {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""}, {0x2033, "\""}, {0x2010, "-"},   {0x2011, "-"},
+    {0x2012, "-"},  {0x2013, "-"},  {0x2014, "-"},  {0x2015, "-"},  {0x2212, "-"},   {0x2026, "..."},
+    {0x00A0, " "},  {0x2002, " "},  {0x2003, " "},  {0x2004, " "},  {0x2005, " "},   {0x2006, " "},
+    {0x2007, " "},  {0x2008, " "},  {0x2009, " "},  {0x200A, " "},  {0x202F, " "},   {0x200B, ""},
+    {0xFEFF, ""},   {0x00AD, ""},
+};
+
+const char* plain_typography(uint32_t code_point) {
+  for (const Typography& entry : typography)
+    if (entry.code_point == code_point) return entry.plain;
+  return nullptr;
+}
+
+// True when the character can stand in a topic file as it is.
+bool shown_as_is(uint32_t code_point) {
+  if (code_point < 0x80) return code_point >= 0x20 && code_point != 0x7F;
+  return code_point != NEWLINE_GLYPH && cp437_from_unicode(code_point) >= 0;
+}
+
+icu::Transliterator* transliterator() {
+  static std::unique_ptr<icu::Transliterator> instance;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    UErrorCode status = U_ZERO_ERROR;
+    instance.reset(icu::Transliterator::createInstance(TRANSLITERATION, UTRANS_FORWARD, status));
+    if (U_FAILURE(status)) instance.reset();
+  }
+  return instance.get();
+}
+
+// Transliterates a run of characters that code page 437 lacks and keeps
+// of the result only what it can show; the rest becomes '?'.
+std::string transliterate(const std::u32string& run) {
+  std::string out;
+  icu::Transliterator* latin = transliterator();
+  if (latin) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF32((const UChar32*)run.data(), (int32_t)run.size());
+    latin->transliterate(text);
+    for (int32_t i = 0; i < text.length();) {
+      UChar32 c = text.char32At(i);
+      i += U16_LENGTH(c);
+      append_utf8(out, shown_as_is((uint32_t)c) ? (uint32_t)c : REPLACEMENT);
+    }
+  }
+  return out;
+}
+
+std::string quoted(uint32_t code_point) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", (unsigned)code_point);
+  std::string text = "'";
+  append_utf8(text, code_point);
+  return text + "' (" + name + ")";
+}
+
+// Reports a changed character the first time it turns up.
+void report_change(uint32_t code_point, const std::string& replacement, const std::string& file, int line,
+                   Diagnostics& diag, CharacterLog& log) {
+  if (log.reported.count(code_point)) return;
+  log.reported[code_point] = true;
+  bool lost = replacement.empty() || replacement.find_first_not_of('?') == std::string::npos;
+  if (lost && !plain_typography(code_point)) {
+    std::string text = quoted(code_point) + " cannot be shown in code page 437: written as ?";
+    if (diag.strict)
+      diag_error(diag, file, line, text);
+    else
+      diag_warning(diag, file, line, text + " (--strict makes this an error)");
+    return;
+  }
+  diag_warning(diag, file, line,
+               quoted(code_point) + " is not in code page 437: written as '" + replacement + "'");
+}
+
+}  // namespace
+
+void append_utf8(std::string& text, uint32_t code_point) {
+  if (code_point < 0x80) {
+    text += (char)code_point;
+  } else if (code_point < 0x800) {
+    text += (char)(0xC0 | (code_point >> 6));
+    text += (char)(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    text += (char)(0xE0 | (code_point >> 12));
+    text += (char)(0x80 | ((code_point >> 6) & 0x3F));
+    text += (char)(0x80 | (code_point & 0x3F));
+  } else {
+    text += (char)(0xF0 | (code_point >> 18));
+    text += (char)(0x80 | ((code_point >> 12) & 0x3F));
+    text += (char)(0x80 | ((code_point >> 6) & 0x3F));
+    text += (char)(0x80 | (code_point & 0x3F));
+  }
+}
+
+int text_cells(const std::string& text) {
+  int cells = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = (unsigned char)text[i];
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+      ++i;
+      continue;
+    }
+    if ((c & 0xC0) != 0x80) ++cells;
+  }
+  return cells;
+}
+
+std::string convert_text(const std::string& text, const std::string& file, int line, Diagnostics& diag,
+                         CharacterLog& log) {
+  // Plain ASCII, the common case, needs no work.
+  bool plain = true;
+  for (unsigned char c : text)
+    if (c >= 0x80 || c < 0x20 || c == 0x7F) plain = false;
+  if (plain) return text;
+
+  std::string out;
+  out.reserve(text.size());
+  const auto* bytes = (const unsigned char*)text.data();
+  int length = (int)text.size();
+  std::u32string run;  // characters that code page 437 lacks, in a row
+  auto flush = [&]() {
+    if (run.empty()) return;
+    out += transliterate(run);
+    for (uint32_t code_point : run)
+      if (!log.reported.count(code_point)) report_change(code_point, transliterate(std::u32string(1, code_point)), file, line, diag, log);
+    run.clear();
+  };
+  for (int i = 0; i < length;) {
+    uint32_t code_point = bytes[i];
+    int step = 1;
+    if (code_point >= 0x80) {
+      step = utf8_sequence(bytes + i, length - i, &code_point);
+      if (step == 0) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", bytes[i]);
+        diag_error(diag, file, line, std::string("byte ") + hex + " is not UTF-8: save the source as UTF-8");
+        return out;
+      }
+    }
+    i += step;
+    if (const char* replacement = plain_typography(code_point)) {
+      flush();
+      out += replacement;
+      report_change(code_point, replacement, file, line, diag, log);
+    } else if (shown_as_is(code_point)) {
+      flush();
+      append_utf8(out, code_point);
+    } else if (code_point == '\t') {
+      flush();
+      out += ' ';
+    } else if (code_point < 0x80) {
+      flush();
+      out += (char)REPLACEMENT;
+      report_change(code_point, "?", file, line, diag, log);
+    } else {
+      run += (char32_t)code_point;
+    }
+  }
+  flush();
+  return out;
+}

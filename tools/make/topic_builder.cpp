@@ -1,0 +1,480 @@
+// Topic bodies from their sources: paragraphs wrapped to the page, kept
+// lines, list items with a hanging indent, highlights, references by date
+// or number, redirections; and the topics the sources leave to the tool:
+// the index topic 0 and the days without a reading.
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "core/core.h"
+#include "make.h"
+#include "topic/topic.h"
+
+namespace {
+
+constexpr char TOGGLE[] = "\\\\";       // the highlight markup of a topic file
+constexpr char REDIRECT[] = "=>";
+constexpr char REDIRECT_LINE[] = " next ";
+constexpr int TAB_STOP = 8;
+constexpr char ESCAPABLE[] = "#-*=0123456789";  // after a backslash at the start of a line
+constexpr char INDEX_TITLE[] = "Index";
+constexpr char TITLE_SEPARATOR[] = "  -  ";  // between a highlighted name and its title
+
+const char* const MONTH_NAMES[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                     "July",    "August",   "September", "October", "November", "December"};
+
+struct Context {
+  const std::map<TopicNumber, const SourceTopic*>& known;
+  Diagnostics& diag;
+  CharacterLog log;
+};
+
+int toggles(const std::string& text) {
+  int count = 0;
+  for (size_t at = text.find(TOGGLE); at != std::string::npos; at = text.find(TOGGLE, at + 2)) ++count;
+  return count;
+}
+
+std::string trim(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Returns the number a reference names, or reports why it names none.
+bool resolve_reference(const std::string& inside, const std::string& file, int line, Context& context,
+                       TopicNumber& number, bool redirection = false) {
+  std::string name = trim(inside);
+  std::string label = redirection ? "=> " + name : "[[" + name + "]]";
+  if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && name.size() <= 5) {
+    number = (TopicNumber)std::stoul(name);
+    if (context.known.count(number) || number == 0) return true;
+    diag_error(context.diag, file, line, label + ": there is no topic " + name);
+    return false;
+  }
+  ReadingDate date;
+  std::string error;
+  size_t taken = parse_reading_name(name, date, &error);
+  if (taken == 0 || !trim(name.substr(taken)).empty()) {
+    if (error.empty()) error = "\"" + name + "\" is no date and no topic number";
+    diag_error(context.diag, file, line, label + ": " + error);
+    return false;
+  }
+  number = topic_for_date((int16_t)date.month, (int16_t)date.day, (int16_t)date.evening);
+  if (context.known.count(number)) return true;
+  diag_error(context.diag, file, line, label + ": the sources hold no reading for " + reading_name(date));
+  return false;
+}
+
+// Turns a source text into topic text: **highlights**, [[references]],
+// the escapes \* and \[, and the characters code page 437 can show.
+std::string inline_text(const std::string& raw, const std::string& file, int line, Context& context) {
+  if (raw.find(TOGGLE) != std::string::npos) {
+    diag_error(context.diag, file, line,
+               "a double backslash cannot be shown: in a topic it switches the highlight; write **text** for that");
+    return std::string();
+  }
+  std::string out;
+  for (size_t i = 0; i < raw.size();) {
+    if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == '*' || raw[i + 1] == '[')) {
+      out += raw[i + 1];
+      i += 2;
+    } else if (raw.compare(i, 2, "**") == 0) {
+      out += TOGGLE;
+      i += 2;
+    } else if (raw.compare(i, 2, "[[") == 0) {
+      size_t close = raw.find("]]", i + 2);
+      if (close == std::string::npos) {
+        diag_error(context.diag, file, line, "[[ is not closed by ]] on its line");
+        return std::string();
+      }
+      TopicNumber number = 0;
+      if (resolve_reference(raw.substr(i + 2, close - i - 2), file, line, context, number))
+        out += std::to_string(number);
+      i = close + 2;
+    } else {
+      out += raw[i++];
+    }
+  }
+  return convert_text(out, file, line, context.diag, context.log);
+}
+
+// Expands tabs to stops of eight columns.
+std::string expand_tabs(const std::string& text) {
+  std::string out;
+  int column = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\t') {
+      do out += ' ';
+      while (++column % TAB_STOP != 0);
+      continue;
+    }
+    out += text[i];
+    if (((unsigned char)text[i] & 0xC0) != 0x80) ++column;
+  }
+  return out;
+}
+
+std::vector<std::string> split_words(const std::string& text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// Greedy filling of lines of at most width cells. A highlighted span is
+// kept on one line when it fits one; a longer one is broken, closed at the
+// end of its line and opened again on the next, since every line starts in
+// the normal colour.
+std::vector<std::string> wrap_words(const std::vector<std::string>& words, int width) {
+  std::vector<std::vector<std::string>> units;
+  bool inside = false;
+  for (const std::string& word : words) {
+    if (!inside || units.empty())
+      units.push_back({word});
+    else
+      units.back().push_back(word);
+    if (toggles(word) % 2) inside = !inside;
+  }
+  std::vector<std::string> lines;
+  std::string current;
+  int cells = 0;
+  auto place = [&](const std::string& piece, int piece_cells, bool highlighted) {
+    if (current.empty()) {
+      current = piece, cells = piece_cells;
+    } else if (cells + 1 + piece_cells <= width) {
+      current += " " + piece, cells += 1 + piece_cells;
+    } else {
+      lines.push_back(current + (highlighted ? TOGGLE : ""));
+      current = (highlighted ? TOGGLE : "") + piece, cells = piece_cells;
+    }
+  };
+  for (const auto& unit : units) {
+    std::string joined;
+    for (const std::string& word : unit) joined += (joined.empty() ? "" : " ") + word;
+    int joined_cells = text_cells(joined);
+    if (joined_cells <= width || unit.size() == 1) {
+      place(joined, joined_cells, false);
+      continue;
+    }
+    bool highlighted = false;
+    for (const std::string& word : unit) {
+      place(word, text_cells(word), highlighted);
+      if (toggles(word) % 2) highlighted = !highlighted;
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
+// Returns the length of a list item's marker ("- ", "* ", "12. ") at the
+// start of text, or 0.
+size_t list_marker(const std::string& text) {
+  if (text.compare(0, 2, "- ") == 0 || text.compare(0, 2, "* ") == 0) return 2;
+  size_t digits = text.find_first_not_of("0123456789");
+  if (digits > 0 && digits != std::string::npos && digits <= 3 && text.compare(digits, 2, ". ") == 0)
+    return digits + 2;
+  return 0;
+}
+
+// The body being built: paragraphs and list items gather words until
+// something ends them.
+struct Body {
+  std::vector<std::string> lines;
+  std::vector<std::string> words;
+  std::string marker;  // of the list item being gathered; empty for a paragraph
+  int first_line = 0;  // source line of the words' start
+  bool blank = false;  // an empty line came since the last text
+  bool gap = false;    // an empty line came since the list item began
+  const std::string* file;
+  int width;
+  Context* context;
+
+  void text_line(const std::string& line) {
+    if (blank && !lines.empty()) lines.push_back(" ");
+    blank = false;
+    lines.push_back(line);
+  }
+
+  void flush() {
+    if (words.empty()) return;
+    std::string all;
+    for (const std::string& word : words) all += word;
+    if (toggles(all) % 2)
+      diag_error(context->diag, *file, first_line, "** opens a highlight that its paragraph does not close");
+    std::string indent(marker.size(), ' ');
+    int room = width - (int)marker.size();
+    bool first = true;
+    for (const std::string& line : wrap_words(words, room)) {
+      text_line(" " + (first ? marker : indent) + line);
+      first = false;
+    }
+    words.clear();
+    marker.clear();
+  }
+
+  void gather(const std::string& text, int line) {
+    if (words.empty()) first_line = line;
+    for (std::string& word : split_words(text)) words.push_back(word);
+  }
+};
+
+// Builds the lines of one topic.
+std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions& options, Context& context) {
+  const std::string& file = source.file;
+  Body body{{}, {}, {}, 0, false, false, &file, options.width, &context};
+
+  // A redirection is the body's only text.
+  const SourceLine* redirect = nullptr;
+  int texts = 0;
+  for (const SourceLine& line : source.body) {
+    std::string text = trim(line.text);
+    if (text.empty()) continue;
+    ++texts;
+    if (text.compare(0, 2, REDIRECT) == 0 && !redirect) redirect = &line;
+  }
+  if (redirect) {
+    if (texts > 1) {
+      diag_error(context.diag, file, redirect->line, "a redirection (=>) must be its topic's only text");
+      return {};
+    }
+    std::string target = trim(trim(redirect->text).substr(2));
+    TopicNumber number = 0;
+    if (!resolve_reference(target, file, redirect->line, context, number, true)) return {};
+    return {REDIRECT_LINE + std::to_string(number)};
+  }
+
+  if (options.titles && (source.dated || !source.title.empty())) {
+    std::string name = source.dated ? reading_name(source.date) : source.title;
+    std::string subtitle = source.dated ? source.title : std::string();
+    if (!source.dated) {
+      size_t dash = name.find(" - ");
+      if (dash != std::string::npos) subtitle = trim(name.substr(dash + 3)), name = trim(name.substr(0, dash));
+    }
+    std::string line = " " + std::string(TOGGLE) + inline_text(name, file, source.line, context) + TOGGLE;
+    if (!subtitle.empty()) line += TITLE_SEPARATOR + inline_text(subtitle, file, source.line, context);
+    body.lines.push_back(line);
+    body.blank = true;
+  }
+
+  for (const SourceLine& source_line : source.body) {
+    const std::string& raw = source_line.text;
+    int line = source_line.line;
+    if (trim(raw).empty()) {
+      body.flush();
+      body.blank = body.gap = true;
+      continue;
+    }
+    bool indented = raw[0] == '\t' || raw.compare(0, 2, "  ") == 0;
+    if (indented && !body.marker.empty() && !body.gap) {
+      body.gather(inline_text(trim(raw), file, line, context), line);  // the item goes on
+      continue;
+    }
+    if (indented) {
+      body.flush();
+      std::string kept = inline_text(expand_tabs(raw), file, line, context);
+      if (toggles(kept) % 2) diag_error(context.diag, file, line, "** opens a highlight that its line does not close");
+      body.text_line(kept);
+      continue;
+    }
+    std::string text = raw[0] == ' ' ? raw.substr(1) : raw;
+    // A backslash before what would start a heading, a list item or a
+    // redirection makes the line plain text.
+    bool escaped = text.size() > 1 && text[0] == '\\' && std::strchr(ESCAPABLE, text[1]);
+    if (escaped) text = text.substr(1);
+    if (text.size() >= 1 && text.back() == '\\' && (text.size() < 2 || text[text.size() - 2] != '\\')) {
+      // A line that ends in a backslash stands as written.
+      body.flush();
+      std::string kept = inline_text(text.substr(0, text.size() - 1), file, line, context);
+      if (toggles(kept) % 2) diag_error(context.diag, file, line, "** opens a highlight that its line does not close");
+      body.text_line(" " + kept);
+      continue;
+    }
+    size_t marker = escaped ? 0 : list_marker(text);
+    if (marker > 0) {
+      body.flush();
+      body.marker = text.substr(0, marker);
+      body.gap = false;
+      body.gather(inline_text(text.substr(marker), file, line, context), line);
+      continue;
+    }
+    if (body.blank) body.flush();
+    body.gather(inline_text(text, file, line, context), line);
+  }
+  body.flush();
+  return body.lines;
+}
+
+std::string fit(const std::string& text, int width) {
+  if (text_cells(text) <= width) return text;
+  std::string out;
+  int cells = 0;
+  for (size_t i = 0; i < text.size() && cells < width - 3; ++i) {
+    out += text[i];
+    if (i + 1 >= text.size() || ((unsigned char)text[i + 1] & 0xC0) != 0x80) ++cells;
+  }
+  return out + "...";
+}
+
+// Topic 0 for sources that have none: the readings by month with their
+// numbers, then the numbered topics with their titles.
+Topic index_topic(const std::map<TopicNumber, Topic>& topics, const std::map<TopicNumber, std::string>& titles,
+                  const MakeOptions& options) {
+  Topic index{0, INDEX_TITLE, {}, "", 0};
+  if (options.titles) index.lines = {" " + std::string(TOGGLE) + INDEX_TITLE + TOGGLE};
+  int shown_month = 0;
+  bool numbered = false;
+  // The readings first, by month, then the other topics.
+  std::vector<const Topic*> order;
+  for (int pass = 0; pass < 2; ++pass)
+    for (auto& [number, topic] : topics) {
+      ReadingDate date;
+      if (reading_of_number(number, date) == (pass == 0)) order.push_back(&topic);
+    }
+  for (const Topic* entry_topic : order) {
+    const Topic& topic = *entry_topic;
+    TopicNumber number = topic.number;
+    if (!topic.lines.empty() && topic.lines[0].compare(0, 6, REDIRECT_LINE) == 0) continue;
+    ReadingDate date;
+    bool dated = reading_of_number(number, date);
+    std::string heading;
+    if (dated && date.month != shown_month) heading = MONTH_NAMES[date.month - 1], shown_month = date.month;
+    if (!dated && !numbered) heading = "Topics", numbered = true;
+    if (!heading.empty()) {
+      if (!index.lines.empty()) index.lines.push_back(" ");
+      index.lines.push_back(" " + std::string(TOGGLE) + heading + TOGGLE);
+    }
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "   %5u  ", (unsigned)number);
+    std::string text = dated ? reading_name(date) : std::string();
+    auto title = titles.find(number);
+    if (title != titles.end() && !title->second.empty())
+      text += (text.empty() ? "" : TITLE_SEPARATOR) + title->second;
+    index.lines.push_back(fit(entry + text, options.width + 1));
+  }
+  return index;
+}
+
+// True when the program's reader holds the whole topic.
+bool fits_buffer(const Topic& topic) {
+  size_t bytes = 0;
+  for (const std::string& line : topic.lines) bytes += line.size() + 1;
+  return topic.lines.size() < LINE_TABLE_SIZE && bytes < (size_t)(TOPIC_BUFFER_MAX - BUFFER_RESERVE - 1);
+}
+
+// Topic 0 for a collection too large to list with titles: the numbers of
+// the readings by month, then the other topics as runs of numbers.
+Topic compact_index(const std::map<TopicNumber, Topic>& topics, const MakeOptions& options) {
+  Topic index{0, INDEX_TITLE, {}, "", 0};
+  if (options.titles) index.lines = {" " + std::string(TOGGLE) + INDEX_TITLE + TOGGLE};
+  std::vector<std::string> items[13];  // by month, 0 for the other topics
+  std::vector<TopicNumber> others;
+  for (auto& [number, topic] : topics) {
+    if (number == 0 || (!topic.lines.empty() && topic.lines[0].compare(0, 6, REDIRECT_LINE) == 0)) continue;
+    ReadingDate date;
+    if (reading_of_number(number, date))
+      items[date.month].push_back(std::to_string(number));
+    else
+      others.push_back(number);
+  }
+  for (size_t i = 0; i < others.size();) {
+    size_t last = i;
+    while (last + 1 < others.size() && others[last + 1] == others[last] + 1) ++last;
+    items[0].push_back(std::to_string(others[i]) + (last > i ? "-" + std::to_string(others[last]) : ""));
+    i = last + 1;
+  }
+  for (int group = 1; group <= 12 + 1; ++group) {
+    int at = group % 13;  // the months first, the other topics last
+    if (items[at].empty()) continue;
+    if (!index.lines.empty()) index.lines.push_back(" ");
+    index.lines.push_back(" " + std::string(TOGGLE) + (at ? MONTH_NAMES[at - 1] : "Topics") + TOGGLE);
+    std::string line;
+    for (const std::string& item : items[at]) {
+      if (!line.empty() && (int)(line.size() + 2 + item.size()) > options.width) {
+        index.lines.push_back(" " + line);
+        line.clear();
+      }
+      line += (line.empty() ? "  " : "  ") + item;
+    }
+    if (!line.empty()) index.lines.push_back(" " + line);
+  }
+  return index;
+}
+
+// Reports redirections that lead round in a circle.
+void check_circles(const std::map<TopicNumber, Topic>& topics, Diagnostics& diag) {
+  auto target_of = [&](TopicNumber number, TopicNumber& target) {
+    auto topic = topics.find(number);
+    if (topic == topics.end() || topic->second.lines.size() != 1) return false;
+    const std::string& line = topic->second.lines[0];
+    if (line.compare(0, 6, REDIRECT_LINE) != 0) return false;
+    target = (TopicNumber)std::stoul(line.substr(6));
+    return true;
+  };
+  for (auto& [number, topic] : topics) {
+    std::vector<TopicNumber> chain{number};
+    TopicNumber at;
+    if (!target_of(number, at)) continue;
+    while (std::find(chain.begin(), chain.end(), at) == chain.end()) {
+      chain.push_back(at);
+      if (!target_of(at, at)) break;
+    }
+    if (at != number || *std::min_element(chain.begin(), chain.end()) != number) continue;
+    std::string text = "redirections go round in a circle:";
+    for (TopicNumber step : chain) text += " " + std::to_string(step) + " =>";
+    diag_error(diag, topic.file, topic.line, text + " " + std::to_string(number));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_text(const std::string& text, int width) { return wrap_words(split_words(text), width); }
+
+std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+                                          Diagnostics& diag) {
+  std::map<TopicNumber, const SourceTopic*> known;
+  for (const SourceTopic& source : sources) {
+    if (source.number == UINT32_MAX) continue;
+    auto [first, added] = known.emplace(source.number, &source);
+    if (!added)
+      diag_error(diag, source.file, source.line,
+                 "topic " + std::to_string(source.number) + " is written twice (first at " + first->second->file +
+                     ":" + std::to_string(first->second->line) + ")");
+  }
+  Context context{known, diag, {}};
+  std::map<TopicNumber, Topic> topics;
+  std::map<TopicNumber, std::string> titles;
+  for (auto& [number, source] : known) {
+    Topic topic{number, "", build_body(*source, options, context), source->file, source->line};
+    std::string title = convert_text(source->title, source->file, source->line, diag, context.log);
+    titles[number] = title;
+    // A reading's header carries its date, a numbered topic's its title.
+    topic.header = source->dated ? reading_name(source->date) : title;
+    topics[number] = topic;
+  }
+  check_circles(topics, diag);
+  if (!topics.count(0)) {
+    topics[0] = index_topic(topics, titles, options);
+    if (!fits_buffer(topics[0])) {
+      topics[0] = compact_index(topics, options);
+      diag_warning(diag, "topic 0", 0,
+                   "the index lists numbers only: with titles it would not fit the program's topic buffer");
+    }
+  }
+  if (options.missing_index && options.set == "TOPICS")
+    for (int month = 1; month <= 12; ++month)
+      for (int day = 1; day <= days_in_month[month - 1]; ++day)
+        for (int evening = 0; evening <= 1; ++evening) {
+          TopicNumber number = topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
+          if (topics.count(number)) continue;
+          topics[number] = Topic{number, reading_name(ReadingDate{month, day, evening}),
+                                 {REDIRECT_LINE + std::string("0")}, "", 0};
+        }
+  return topics;
+}
