@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  reset_rooms();
   int code = run_command_line(argc, argv);
   if (code >= 0) return code;
   int status = platform_start(argc, argv);

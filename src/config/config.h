@@ -11,6 +11,10 @@ extern uint16_t hotkeys_on;
 extern char bible_dir[BIBLE_DIR_SIZE];
 extern const char default_bible_dir[];
 
+// The settings before the file is read: hotkeys off, the default base
+// directory.
+void configuration_reset();
+
 // Reads the configuration file at path (found by config_locate); a missing
 // file, or a null or empty path, changes nothing.
 void read_configuration(const char* path);

@@ -12,7 +12,12 @@
 
 uint16_t hotkeys_on;
 const char default_bible_dir[] = "C:\\BIBLE\\";
-char bible_dir[BIBLE_DIR_SIZE] = "C:\\BIBLE\\";
+char bible_dir[BIBLE_DIR_SIZE];
+
+void configuration_reset() {
+  hotkeys_on = 0;
+  std::strcpy(bible_dir, default_bible_dir);
+}
 
 namespace {
 
@@ -21,7 +26,6 @@ constexpr char BLANK = ' ';
 constexpr char BACKSLASH = '\\';
 constexpr uint16_t FOREGROUND_MASK = 0x0F;
 constexpr uint16_t BACKGROUND_MASK = 0x07;
-constexpr int16_t DEFAULT_VERTICAL_SENSITIVITY = 30;
 constexpr uint32_t TICKS_PER_TEN_SECONDS = 182;
 constexpr uint32_t SECONDS_DIVISOR = 10;
 constexpr char CONFIG_EXTENSION[] = "cfg";
@@ -96,7 +100,7 @@ void set_colour(ColourSlot slot, const char* foreground, const char* background)
 void set_mouse_sensitivity(const char* value) {
   int16_t sensitivity = parse_signed(value);
   // wait_input divides by it, so it must stay above 0.
-  vertical_sensitivity = sensitivity > 0 ? sensitivity : DEFAULT_VERTICAL_SENSITIVITY;
+  vertical_sensitivity = sensitivity > 0 ? sensitivity : START_VERTICAL_SENSITIVITY;
 }
 
 // Sets the idle time from seconds; 0 ticks switch the saver off.

@@ -291,6 +291,6 @@ int run_command_line(int argc, char** argv) {
   start_topic = StartTopic{1, set_index, topic};
   // Start-up reads the configuration again from the defaults.
   reset_topic_sets();
-  std::strcpy(bible_dir, default_bible_dir);
+  configuration_reset();
   return GO_ON;
 }

@@ -12,6 +12,8 @@
 extern int16_t today_day;
 extern int16_t today_month;
 extern int16_t today_evening;
+// No date read yet: today_* 0.
+void numbering_reset();
 
 // Returns the number of the reading of that day and half of day.
 TopicNumber topic_for_date(int16_t month, int16_t day, int16_t evening);
@@ -58,6 +60,15 @@ const char* command_config_file();
 
 // ---- Start-up and shutdown -----------------------------------------------
 
+// Every room's state at its start values, lowest room first. The program
+// calls it once at its entry, and so does every fresh machine of the tests
+// and the checker; start_up itself puts back only what its own order names,
+// so that a test can set the rest beforehand.
+void reset_rooms();
+// Takes the screen for the writers: the video memory by the video mode,
+// the size and the status row from the console.
+void take_screen();
+
 // A reading or topic named on the command line, opened instead of today's.
 struct StartTopic {
   uint8_t given;
@@ -90,7 +101,6 @@ struct FirstShown {
 
 extern int32_t shown_set_index;
 extern FirstShown first_shown;
-extern uint16_t load_result;
 extern int16_t menu_choice;
 extern uint16_t keep_position;
 
@@ -112,6 +122,9 @@ int redirect_target(const char* line, TopicNumber* target);
 // Writes " Topic NNNNN (SET" and the ending, for current_topic in
 // current_set, into message.
 void topic_report_text(char* message, int capacity, const char* ending);
+// The loop before its first pass: nothing shown, M&E chosen in the menu,
+// the set item on "*TOPICS", Point and History disabled.
+void main_loop_reset();
 
 // Runs until Quit or the last fallback. Returns shut_down's result.
 uint16_t run_main_loop();
@@ -121,8 +134,6 @@ TopicNumber prompt_topic_number();
 
 // ---- Date selection -------------------------------------------------------
 
-extern MenuItem month_menu_items[12];
-extern MenuItem half_menu_items[2];
 extern const int16_t days_in_month[12];
 
 // The Date command. Returns the picked reading; escape_flag is set when the

@@ -5,6 +5,8 @@
 #include "input/input.h"
 #include "platform/platform.h"
 
+namespace {
+
 MenuItem month_menu_items[12] = {
     {"Januari", 1, 1}, {"Februari", 1, 1},  {"March", 1, 1},   {"April", 1, 1},
     {"May", 3, 1},     {"June", 2, 1},      {"July", 3, 1},    {"August", 3, 1},
@@ -12,6 +14,8 @@ MenuItem month_menu_items[12] = {
 };
 
 MenuItem half_menu_items[2] = {{"Morning", 1, 1}, {"Evening", 1, 1}};
+
+}  // namespace
 
 const int16_t days_in_month[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 

@@ -9,16 +9,34 @@
 
 int32_t shown_set_index;
 FirstShown first_shown;
-uint16_t load_result;
-int16_t menu_choice = 3;
+int16_t menu_choice;
 uint16_t keep_position;
+char set_item_text[SET_NAME_SIZE + 1];
+MenuItem main_menu_items[MAIN_MENU_COUNT];
 
-char set_item_text[SET_NAME_SIZE + 1] = "*TOPICS";
+namespace {
 
-MenuItem main_menu_items[MAIN_MENU_COUNT] = {
+uint16_t load_result;
+
+constexpr int16_t MAIN_MENU_START_CHOICE = 3;  // M&E
+// Point waits for a mouse and History for a topic in the set's history.
+const MenuItem MAIN_MENU_START[MAIN_MENU_COUNT] = {
     {"Date", 1, 1},    {set_item_text, 1, 1}, {"Topic#", 1, 1}, {"M&E", 1, 1},
     {"Point", 1, 0},   {"Index", 1, 1},       {"History", 1, 0}, {"Quit", 1, 1},
 };
+
+}  // namespace
+
+void main_loop_reset() {
+  shown_set_index = 0;
+  first_shown = FirstShown{};
+  load_result = 0;
+  menu_choice = MAIN_MENU_START_CHOICE;
+  keep_position = 0;
+  set_item_text[0] = '*';
+  std::memcpy(set_item_text + 1, DEFAULT_SET_NAME, sizeof DEFAULT_SET_NAME);
+  std::memcpy(main_menu_items, MAIN_MENU_START, sizeof main_menu_items);
+}
 
 namespace {
 

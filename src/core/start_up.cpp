@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr int16_t MAIN_MENU_START_CHOICE = 3;  // M&E
-constexpr int16_t START_VERTICAL_SENSITIVITY = 30;
-constexpr int16_t START_HORIZONTAL_SENSITIVITY = 100;
-constexpr const char DEFAULT_SET_NAME[] = "TOPICS";
-
 // The closing screen.
 constexpr uint8_t CLOSING_NORMAL = 0x07;
 constexpr uint8_t CLOSING_RULE = 0x08;
@@ -92,6 +87,25 @@ void complete_set_directories() {
   }
 }
 
+void reset_rooms() {
+  screen_reset();
+  mouse_reset();
+  unified_input_reset();
+  clock_reset();
+  saver_reset();
+  reader_reset();
+  viewer_reset();
+  reset_topic_sets();
+  configuration_reset();
+  numbering_reset();
+  main_loop_reset();
+}
+
+void take_screen() {
+  choose_video_memory();
+  read_screen_size();
+}
+
 // Prepares every global in its fixed order and runs the main loop. Returns
 // the main loop's result, 0, once shut_down has run.
 int start_up(const char* config_file) {
@@ -110,16 +124,13 @@ int start_up(const char* config_file) {
   }
 
   current_topic = todays_topic();
-  vertical_sensitivity = START_VERTICAL_SENSITIVITY;
-  horizontal_sensitivity = START_HORIZONTAL_SENSITIVITY;
+  unified_input_reset();  // the start sensitivities
   read_screen_size();
   start_clock();
 
   // Set 0 before the configuration: its directory is its name until the
   // base directory is put in front below.
-  std::memcpy(topic_sets[0].name, DEFAULT_SET_NAME, sizeof DEFAULT_SET_NAME);
-  std::memcpy(topic_sets[0].directory, DEFAULT_SET_NAME, sizeof DEFAULT_SET_NAME);
-  topic_sets[0].history_count = 0;
+  reset_topic_sets();
 
   read_configuration(config_file);
   complete_set_directories();
@@ -130,6 +141,7 @@ int start_up(const char* config_file) {
     current_set_index = start_topic.set_index;
   }
 
+  main_loop_reset();  // before the mouse, which enables Point
   detect_mouse();
   if (button_count != 0) {
     main_menu_items[MENU_POINT_ITEM].enabled = 1;
@@ -138,9 +150,6 @@ int start_up(const char* config_file) {
 
   idle_countdown = saver_timeout;
   console_set_cursor(CURSOR_HIDDEN);
-
-  menu_choice = MAIN_MENU_START_CHOICE;
-  keep_position = 0;
   return run_main_loop();
 }
 

@@ -6,6 +6,8 @@
 
 int16_t today_day, today_month, today_evening;
 
+void numbering_reset() { today_day = today_month = today_evening = 0; }
+
 namespace {
 
 constexpr TopicNumber FIRST_READING_BASE = 27600;  // the year's readings start here

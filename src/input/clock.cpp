@@ -7,9 +7,19 @@ TickHandler previous_timer_handler;
 uint16_t tick_count;
 uint16_t extra_tick_taken;
 uint16_t time_hours, time_minutes, time_seconds;
-uint16_t show_clock = 1;
+uint16_t show_clock;
 uint16_t draw_guard;
 uint16_t clock_running;
+
+void clock_reset() {
+  previous_timer_handler = nullptr;
+  tick_count = 0;
+  extra_tick_taken = 0;
+  time_hours = time_minutes = time_seconds = 0;
+  show_clock = 1;
+  draw_guard = 0;
+  clock_running = 0;
+}
 
 // Ticks per hour, per minute and per second as the count since midnight is
 // divided; a second whose number is a multiple of EXTRA_TICK_EVERY lasts one

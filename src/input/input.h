@@ -12,6 +12,9 @@ extern uint16_t pointer_x, pointer_y;
 extern uint16_t button_state;
 extern int16_t motion_x, motion_y;
 
+// No mouse detected yet: no buttons, pointer, state or motion.
+void mouse_reset();
+
 void detect_mouse();
 void show_mouse_pointer();
 void hide_mouse_pointer();
@@ -21,10 +24,18 @@ int16_t read_mouse_motion();
 
 // ---- Unified input --------------------------------------------------------
 
+// Mickeys of motion that make one arrow, as start-up sets them; the
+// configuration's MOUSESENSI changes the vertical one.
+constexpr int16_t START_VERTICAL_SENSITIVITY = 30;
+constexpr int16_t START_HORIZONTAL_SENSITIVITY = 100;
+
 extern uint16_t escape_flag;
 extern int16_t vertical_sensitivity;
 extern int16_t horizontal_sensitivity;
 extern uint32_t idle_countdown;
+
+// escape_flag clear, the start sensitivities, the idle countdown not armed.
+void unified_input_reset();
 
 // Waits for one key, mouse movement or click and returns its code.
 KeyCode wait_input();
@@ -46,6 +57,10 @@ extern uint16_t time_hours, time_minutes, time_seconds;
 extern uint16_t show_clock;
 extern uint16_t draw_guard;
 extern uint16_t clock_running;  // between start_clock and stop_clock
+
+// The clock before start_clock: shown, not running, 00:00:00, no drawing
+// under way, no previous handler.
+void clock_reset();
 
 void start_clock();
 void stop_clock();
@@ -77,6 +92,10 @@ extern char banner_view[BANNER_VIEW_SIZE];
 extern int16_t banner_column, banner_row, last_banner_column, last_banner_row;
 extern int16_t banner_row_step, banner_column_step;
 extern int16_t banner_step_countdown, banner_step_period;
+
+// The saver of a fresh start: on, the default timeout, no frame delay, the
+// banner's window at its first place.
+void saver_reset();
 
 void run_screen_saver();
 

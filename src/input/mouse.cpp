@@ -7,6 +7,13 @@ uint16_t pointer_x, pointer_y;
 uint16_t button_state;
 int16_t motion_x, motion_y;
 
+void mouse_reset() {
+  button_count = 0;
+  pointer_x = pointer_y = 0;
+  button_state = 0;
+  motion_x = motion_y = 0;
+}
+
 // Bits of the driver's button word that the program uses: left and right.
 constexpr uint16_t MOUSE_BUTTON_BITS = 3;
 

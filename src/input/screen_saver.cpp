@@ -6,17 +6,47 @@
 #include "input/input.h"
 #include "screen/screen.h"
 
-uint32_t saver_timeout = DEFAULT_SAVER_TIMEOUT;
-uint16_t saver_on = 1;
+uint32_t saver_timeout;
+uint16_t saver_on;
 uint32_t delay_ticks;
 SaverLetter saver_letters[SAVER_LETTER_COUNT];
 int16_t head_column_step, head_row_step;
 char saver_banner[SAVER_BANNER_SIZE];
 char banner_view[BANNER_VIEW_SIZE];
-int16_t banner_column = 20, banner_row = 20, last_banner_column = 20, last_banner_row = 20;
-int16_t banner_row_step = 1, banner_column_step = 10;
-int16_t banner_step_countdown = 0, banner_step_period = 5;
+int16_t banner_column, banner_row, last_banner_column, last_banner_row;
+int16_t banner_row_step, banner_column_step;
+int16_t banner_step_countdown, banner_step_period;
 int16_t saver_banner_length;
+
+namespace {
+
+// Where the banner's window starts the first run, and how it first moves;
+// later runs carry on from where the last one left it.
+constexpr int16_t BANNER_START_COLUMN = 20;
+constexpr int16_t BANNER_START_ROW = 20;
+constexpr int16_t BANNER_START_ROW_STEP = 1;
+constexpr int16_t BANNER_START_COLUMN_STEP = 10;
+// Frames per step of the window while it drifts slowly.
+constexpr int16_t BANNER_SLOW_PERIOD = 5;
+
+}  // namespace
+
+void saver_reset() {
+  saver_timeout = DEFAULT_SAVER_TIMEOUT;
+  saver_on = 1;
+  delay_ticks = 0;
+  std::memset(saver_letters, 0, sizeof saver_letters);
+  head_column_step = head_row_step = 0;
+  std::memset(saver_banner, 0, sizeof saver_banner);
+  std::memset(banner_view, 0, sizeof banner_view);
+  saver_banner_length = 0;
+  banner_column = last_banner_column = BANNER_START_COLUMN;
+  banner_row = last_banner_row = BANNER_START_ROW;
+  banner_row_step = BANNER_START_ROW_STEP;
+  banner_column_step = BANNER_START_COLUMN_STEP;
+  banner_step_countdown = 0;
+  banner_step_period = BANNER_SLOW_PERIOD;
+}
 
 namespace {
 
@@ -45,7 +75,6 @@ constexpr int16_t BANNER_TOP = 0;
 constexpr int16_t BANNER_BOTTOM = 24;
 constexpr int16_t BANNER_LEFTMOST = 0;
 constexpr int16_t BANNER_RIGHTMOST = 60;
-constexpr int16_t BANNER_SLOW_PERIOD = 5;
 
 // Returns whether (column, row) is a cell of the screen; the letters and
 // the window may travel beyond a small screen, and nothing is drawn there.

@@ -3,10 +3,17 @@
 #include "input/input.h"
 
 uint16_t escape_flag;
-int16_t vertical_sensitivity = 30, horizontal_sensitivity = 100;
+int16_t vertical_sensitivity, horizontal_sensitivity;
 // Counted down by the timer handler; it runs only at the platform's poll
 // points, so every access here sees the whole value.
 uint32_t idle_countdown;
+
+void unified_input_reset() {
+  escape_flag = 0;
+  vertical_sensitivity = START_VERTICAL_SENSITIVITY;
+  horizontal_sensitivity = START_HORIZONTAL_SENSITIVITY;
+  idle_countdown = 0;
+}
 
 constexpr uint16_t RIGHT_BUTTON = 2;
 

@@ -26,6 +26,10 @@ extern uint8_t* screen_memory;  // first cell of the chosen segment
 extern uint16_t current_attribute;
 extern uint16_t highlight_attribute;
 
+// The screen model of a fresh start: the default colours, no screen taken
+// yet (geometry 0, no video memory), both drawing attributes 0.
+void screen_reset();
+
 // ---- Writers (0-based screen positions, no clipping) -------------------
 
 constexpr int BLANK_FIELD_MAX = 81;

@@ -6,10 +6,12 @@
 // and never outside it.
 #include "screen/screen.h"
 
+#include <cstring>
+
 // TEXT MENU HIGH TITL HKEY SCRB CLCK ERRM INPU INAC
 const uint16_t default_colour_table[COLOUR_SLOT_COUNT] = {0x17, 0x70, 0x1E, 0x03, 0x74,
                                                           0x20, 0x1E, 0x4F, 0x20, 0x78};
-uint16_t colour_table[COLOUR_SLOT_COUNT] = {0x17, 0x70, 0x1E, 0x03, 0x74, 0x20, 0x1E, 0x4F, 0x20, 0x78};
+uint16_t colour_table[COLOUR_SLOT_COUNT];
 
 // Set once by start-up; 0 and null until then, which start-up and shutdown
 // test to know whether they are taken yet.
@@ -20,6 +22,13 @@ uint8_t* screen_memory;
 
 uint16_t current_attribute;
 uint16_t highlight_attribute;
+
+void screen_reset() {
+  std::memcpy(colour_table, default_colour_table, sizeof colour_table);
+  screen_columns = screen_rows = status_row = 0;
+  screen_memory = nullptr;
+  current_attribute = highlight_attribute = 0;
+}
 
 // Returns the byte offset of the cell at (column, row), wrapped to 16 bits
 // as a real-mode offset wraps.

@@ -6,6 +6,13 @@
 
 TopicText topic_text;
 
+// No topic loaded. The buffer stays: start-up takes it and shutdown gives it
+// back.
+void reader_reset() {
+  for (char*& line : topic_text.lines) line = nullptr;
+  topic_text.last_line = -1;
+}
+
 namespace {
 
 constexpr char BUFFER_FULL_MESSAGE[] = "Buffer is full, can't read complete topic!";

@@ -20,6 +20,9 @@ struct TopicText {
 };
 extern TopicText topic_text;
 
+// No topic loaded (last_line -1); the buffer is left as it is.
+void reader_reset();
+
 enum : uint16_t { TOPIC_LOADED = 0, TOPIC_FILE_MISSING = 1, TOPIC_NOT_FOUND = 2 };
 
 // Loads the topic `wanted` from the file at path into topic_text. Returns
@@ -75,6 +78,9 @@ enum : uint8_t { VIEW_MENU = 0, VIEW_POINTED = 13, VIEW_NEXT = 43, VIEW_PREVIOUS
 extern TopicNumber current_topic;
 extern TopicNumber shown_topic;
 
+// Nothing shown or asked for yet (topic 0), the page at line 0.
+void viewer_reset();
+
 extern int16_t top_line;
 extern int16_t bottom_line;
 
@@ -112,6 +118,10 @@ constexpr int SET_NAME_SIZE = 8;       // 6 characters and the NUL, with room
 constexpr int SET_NAME_MAX = 6;
 constexpr int SET_DIRECTORY_SIZE = 256;
 constexpr int HISTORY_ROWS = 15;
+// Set 0's name before the configuration; its directory is the same until
+// start-up puts the base directory in front, as for every set that names
+// none of its own.
+constexpr char DEFAULT_SET_NAME[] = "TOPICS";
 
 // The path of the topic file to load: make_set_current starts it with the
 // set's directory, build_topic_path appends the group and the file.
@@ -132,7 +142,8 @@ extern int32_t current_set_index;
 extern TopicSet* current_set;
 
 // Puts set 0 back as it is before the configuration is read: "TOPICS",
-// directory "TOPICS", empty history, index topic 0; one set in use.
+// directory "TOPICS", empty history, index topic 0; one set in use; the
+// topic path empty.
 void reset_topic_sets();
 void make_set_current();
 void push_history(TopicNumber topic);

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr char DEFAULT_SET_NAME[] = "TOPICS";
-constexpr char DEFAULT_SET_DIRECTORY[] = "TOPICS";
-
 // The picker box, 0-based: title bar on row 4 from column 2, entries below,
 // each field from column 3.
 constexpr int16_t PICKER_COLUMN = 2;
@@ -35,20 +32,21 @@ void copy_bounded(char* dest, const char* src, int max_chars) {
 }  // namespace
 
 char topic_path[TOPIC_PATH_SIZE];
-TopicSet topic_sets[MAX_TOPIC_SETS] = {{"TOPICS", "TOPICS", {}, 0, 0}};
-int16_t topic_set_count = 1;
+TopicSet topic_sets[MAX_TOPIC_SETS];
+int16_t topic_set_count;
 int32_t current_set_index;
-TopicSet* current_set = &topic_sets[0];
+TopicSet* current_set;
 
 // Puts the set table back as it is before the configuration is read: only
 // the default set, with its name, directory, index topic 0 and no history.
 void reset_topic_sets() {
   for (TopicSet& set : topic_sets) set = TopicSet{};
   copy_bounded(topic_sets[0].name, DEFAULT_SET_NAME, SET_NAME_MAX);
-  copy_bounded(topic_sets[0].directory, DEFAULT_SET_DIRECTORY, SET_DIRECTORY_SIZE - 1);
+  copy_bounded(topic_sets[0].directory, DEFAULT_SET_NAME, SET_DIRECTORY_SIZE - 1);
   topic_set_count = 1;
   current_set_index = 0;
   current_set = &topic_sets[0];
+  topic_path[0] = '\0';
 }
 
 // Makes the set at current_set_index current: its directory starts the

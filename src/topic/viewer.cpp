@@ -9,6 +9,11 @@
 TopicNumber current_topic, shown_topic;
 int16_t top_line, bottom_line;
 
+void viewer_reset() {
+  current_topic = shown_topic = 0;
+  top_line = bottom_line = 0;
+}
+
 namespace {
 
 // What the viewer does after a key: redraw the page, redraw the percentage

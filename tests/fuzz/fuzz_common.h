@@ -3,22 +3,16 @@
 #pragma once
 #include "core/core.h"
 #include "input/input.h"
-#include "platform/headless/headless.h"
+#include "fresh_machine.h"
 #include "screen/screen.h"
 
 inline void fuzz_answer_message() { headless_push_key(KEY_ENTER); }
 
 inline void fuzz_reset_screen() {
-  headless_reset(80, 25);
+  fresh_machine(80, 25);
   headless_starved_hook = fuzz_answer_message;
-  screen_memory = video_segment(COLOUR_SEGMENT);
-  screen_columns = 80;
-  screen_rows = 25;
-  status_row = 24;
-  for (int i = 0; i < COLOUR_SLOT_COUNT; ++i) colour_table[i] = default_colour_table[i];
   current_attribute = colour_table[TEXT];
   highlight_attribute = colour_table[HIGH];
-  idle_countdown = saver_timeout;
 }
 
 // Writes data to a file of this process's own and returns its path.

@@ -8,12 +8,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_reset_screen();
-  reset_topic_sets();
-  std::strcpy(bible_dir, default_bible_dir);
-  hotkeys_on = 0;
-  saver_on = 1;
-  saver_timeout = DEFAULT_SAVER_TIMEOUT;
-  vertical_sensitivity = 30;
   const char* path = fuzz_write_file("settings.cfg", data, size);
   read_configuration(path);
   if (topic_set_count < 1 || topic_set_count > MAX_TOPIC_SETS) __builtin_trap();

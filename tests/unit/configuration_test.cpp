@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "config/config.h"
+#include "fresh_machine.h"
 #include "input/input.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
@@ -25,13 +26,8 @@ class ConfigurationFile : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     cfg_ = dir_ + "/dawndusk.cfg";
-    memcpy(colour_table, default_colour_table, sizeof colour_table);
+    fresh_machine();
     vertical_sensitivity = PRESET_SENSITIVITY;
-    hotkeys_on = 0;
-    saver_timeout = DEFAULT_SAVER_TIMEOUT;
-    saver_on = 1;
-    strcpy(bible_dir, default_bible_dir);
-    reset_topic_sets();
   }
   void TearDown() override {
     unlink(cfg_.c_str());

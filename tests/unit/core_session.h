@@ -13,7 +13,7 @@
 #include "config/config.h"
 #include "core/core.h"
 #include "input/input.h"
-#include "platform/headless/headless.h"
+#include "fresh_machine.h"
 
 namespace core_test {
 
@@ -106,33 +106,10 @@ inline std::vector<uint16_t> operator+(std::vector<uint16_t> a, const std::vecto
 // headless machine: one set TOPICS with the given directory, nothing shown,
 // default colours, the geometry of the screen, a topic buffer.
 inline void reset_reading_core(const char* set0_directory, int16_t columns = 80, int16_t rows = 25) {
-  headless_reset(columns, rows);
+  fresh_machine(columns, rows);
   headless_set_date_time(DosDateTime{2024, 1, 16, 9, 0, 0});
-  reset_topic_sets();
   std::strncpy(topic_sets[0].directory, set0_directory, SET_DIRECTORY_SIZE - 1);
-  std::strcpy(set_item_text, "*TOPICS");
-  current_topic = shown_topic = 0;
-  shown_set_index = 0;
-  first_shown = FirstShown{};
-  load_result = 0;
-  menu_choice = 3;
-  keep_position = 0;
-  main_menu_items[MENU_POINT_ITEM].enabled = 0;
-  main_menu_items[MENU_HISTORY_ITEM].enabled = 0;
-  std::memcpy(colour_table, default_colour_table, sizeof colour_table);
-  current_attribute = highlight_attribute = 0;
-  screen_columns = columns;
-  screen_rows = rows;
-  status_row = (int16_t)(rows - 1);
-  screen_memory = video_segment(COLOUR_SEGMENT);
   hotkeys_on = 1;
-  escape_flag = 0;
-  button_count = 0;
-  vertical_sensitivity = 30;
-  horizontal_sensitivity = 100;
-  saver_timeout = DEFAULT_SAVER_TIMEOUT;
-  saver_on = 1;
-  idle_countdown = saver_timeout;
   todays_topic();
   if (topic_text.text_buffer == nullptr) {
     topic_text.text_buffer = (char*)far_alloc(TOPIC_BUFFER_MAX);

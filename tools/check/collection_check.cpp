@@ -18,7 +18,7 @@
 #include "config/config.h"
 #include "core/core.h"
 #include "input/input.h"
-#include "platform/headless/headless.h"
+#include "fresh_machine.h"
 #include "topic/topic.h"
 
 namespace {
@@ -548,17 +548,10 @@ bool host_directory(const std::string& dos_path, std::string& host) {
 }
 
 int check_collection(const CheckOptions& options, FILE* out) {
-  headless_reset(80, 25);
+  fresh_machine(80, 25);
   headless_starved_hook = answer_message;
-  screen_memory = video_segment(COLOUR_SEGMENT);
-  screen_columns = 80;
-  screen_rows = 25;
-  status_row = 24;
   topic_text.text_buffer = topic_buffer;
   topic_text.buffer_size = TOPIC_BUFFER_MAX;
-  topic_text.last_line = -1;
-  reset_topic_sets();
-  std::strcpy(bible_dir, default_bible_dir);
 
   Checker check{out, 0, &options, {}};
   if (options.only_set) {
