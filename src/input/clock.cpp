@@ -10,6 +10,7 @@ uint16_t time_hours, time_minutes, time_seconds;
 uint16_t show_clock;
 uint16_t draw_guard;
 uint16_t clock_running;
+uint32_t clock_jumps_seen;
 
 void clock_reset() {
   previous_timer_handler = nullptr;
@@ -29,6 +30,53 @@ constexpr uint32_t TICKS_PER_MINUTE = 1092;
 constexpr uint16_t TICKS_PER_SECOND = 18;
 constexpr uint16_t EXTRA_TICK_EVERY = 5;
 constexpr int16_t CLOCK_WIDTH = 10;
+constexpr int32_t HUNDREDTHS_PER_SECOND = 100;
+constexpr int32_t HUNDREDTHS_PER_DAY = 24 * 3600 * HUNDREDTHS_PER_SECOND;
+constexpr uint16_t TICK_COUNT_TOP = 65535;
+
+namespace {
+
+// Returns a time of day in hundredths of a second.
+int32_t hundredths_of_day(int32_t hours, int32_t minutes, int32_t seconds, int32_t hundredths) {
+  return ((hours * 60 + minutes) * 60 + seconds) * HUNDREDTHS_PER_SECOND + hundredths;
+}
+
+void draw_unless_drawing() {
+  if (draw_guard) return;
+  draw_guard = 1;
+  draw_clock();
+  draw_guard = 0;
+}
+
+}  // namespace
+
+// Compares the time kept by counting ticks with the local time of day and,
+// where they are a second or more apart (a stop of the process, a sleep of
+// the machine, a change of the zone's offset, a tick rate that is not
+// quite 18.2), takes the local time, with the next second due when the
+// local one ends. Returns nonzero when it set the time.
+int resync_clock() {
+  clock_jumps_seen = timer_time_jumps;
+  DosDateTime now;
+  dos_get_date_time(&now);
+  int32_t local = hundredths_of_day(now.hour, now.minute, now.second, now.hundredths);
+  uint16_t ticks_into_second = (uint16_t)(tick_count % TICKS_PER_SECOND);
+  int32_t kept = hundredths_of_day(time_hours, time_minutes, time_seconds,
+                                   ticks_into_second * HUNDREDTHS_PER_SECOND / TICKS_PER_SECOND);
+  // The nearer way round midnight.
+  int32_t apart = ((local - kept) % HUNDREDTHS_PER_DAY + HUNDREDTHS_PER_DAY) % HUNDREDTHS_PER_DAY;
+  if (apart > HUNDREDTHS_PER_DAY / 2) apart -= HUNDREDTHS_PER_DAY;
+  if (apart > -HUNDREDTHS_PER_SECOND && apart < HUNDREDTHS_PER_SECOND) return 0;
+  time_hours = (uint16_t)now.hour;
+  time_minutes = (uint16_t)now.minute;
+  time_seconds = (uint16_t)now.second;
+  uint16_t phase = (uint16_t)(now.hundredths * TICKS_PER_SECOND / HUNDREDTHS_PER_SECOND);
+  uint32_t start_of_second = (uint32_t)(tick_count - ticks_into_second);
+  if (start_of_second + phase > TICK_COUNT_TOP) start_of_second -= TICKS_PER_SECOND;
+  tick_count = (uint16_t)(start_of_second + phase);
+  extra_tick_taken = 0;
+  return 1;
+}
 
 // Takes the time of day from the BIOS tick count and installs timer_tick,
 // chained in front of the handler found.
@@ -51,6 +99,7 @@ void start_clock() {
     time_hours++;
   }
   time_hours %= 24;
+  clock_jumps_seen = timer_time_jumps;
   clock_running = 1;
 }
 
@@ -75,6 +124,12 @@ void timer_tick() {
   } else {
     extra_tick_taken = 0;
   }
+  // After a jump of the tick clock the time of day is read again at once;
+  // a time set anew is drawn now, and its next second comes by its phase.
+  if (clock_jumps_seen != timer_time_jumps && resync_clock()) {
+    draw_unless_drawing();
+    return;
+  }
   if (tick_count % TICKS_PER_SECOND != 0) return;
   time_seconds++;
   if (time_seconds >= 60) {
@@ -86,12 +141,10 @@ void timer_tick() {
       if (time_hours >= 24) time_hours %= 24;
     }
   }
+  // Once a minute the kept time is held against the local time of day.
+  if (time_seconds == 0) resync_clock();
   // A tick that arrives while the clock is being drawn skips its drawing.
-  if (!draw_guard) {
-    draw_guard = 1;
-    draw_clock();
-    draw_guard = 0;
-  }
+  draw_unless_drawing();
 }
 
 // Stores " hh:mm:ss " in CLCK straight into the first ten cells of the

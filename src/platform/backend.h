@@ -53,6 +53,9 @@ uint32_t platform_tick_clock();
 // A fresh start of the tick service: the BIOS handler installed and every
 // tick up to now counted as delivered.
 void timer_reset();
+// Notes a jump of the tick clock (timer_time_jumps): a back end calls it
+// when the process resumes after a suspension.
+void timer_note_time_jump();
 // Back-end overrides of the host's local time (the headless manual clock);
 // null means the host clock.
 extern void (*platform_date_time_hook)(DosDateTime* now);

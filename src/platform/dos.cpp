@@ -20,9 +20,15 @@ uint32_t (*platform_bios_ticks_hook)();
 constexpr uint32_t SECONDS_PER_DAY = 86400;
 constexpr uint32_t TICK_DIVISOR = 65536;
 
-static void local_now(struct tm* out) {
-  time_t now = time(nullptr);
-  localtime_r(&now, out);
+constexpr long NANOSECONDS_PER_HUNDREDTH = 10000000L;
+constexpr uint32_t HUNDREDTHS_PER_SECOND = 100;
+
+// The local time, with the hundredths of its second.
+static void local_now(struct tm* out, int* hundredths) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  localtime_r(&now.tv_sec, out);
+  *hundredths = (int)(now.tv_nsec / NANOSECONDS_PER_HUNDREDTH);
 }
 
 void dos_get_date_time(DosDateTime* now) {
@@ -31,7 +37,8 @@ void dos_get_date_time(DosDateTime* now) {
     return;
   }
   struct tm local;
-  local_now(&local);
+  int hundredths = 0;
+  local_now(&local, &hundredths);
   now->year = (int16_t)(local.tm_year + 1900);
   now->month = (int16_t)(local.tm_mon + 1);
   now->day = (int16_t)local.tm_mday;
@@ -39,15 +46,18 @@ void dos_get_date_time(DosDateTime* now) {
   now->minute = (int16_t)local.tm_min;
   // A leap second reads as the last ordinary one.
   now->second = (int16_t)(local.tm_sec > 59 ? 59 : local.tm_sec);
+  now->hundredths = (int16_t)hundredths;
 }
 
 uint32_t bios_ticks_since_midnight() {
   if (platform_bios_ticks_hook != nullptr) return platform_bios_ticks_hook();
   struct tm local;
-  local_now(&local);
+  int hundredths = 0;
+  local_now(&local, &hundredths);
   uint64_t seconds = (uint64_t)local.tm_hour * 3600 + (uint64_t)local.tm_min * 60 + (uint64_t)local.tm_sec;
   if (seconds >= SECONDS_PER_DAY) seconds = SECONDS_PER_DAY - 1;
-  return (uint32_t)(seconds * TICK_HZ_NUMERATOR / TICK_DIVISOR);
+  uint64_t hundredths_of_day = seconds * HUNDREDTHS_PER_SECOND + (uint64_t)hundredths;
+  return (uint32_t)(hundredths_of_day * TICK_HZ_NUMERATOR / (TICK_DIVISOR * HUNDREDTHS_PER_SECOND));
 }
 
 // ---- Far memory ---------------------------------------------------------------

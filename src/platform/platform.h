@@ -110,10 +110,16 @@ TickHandler timer_get_handler();
 void timer_set_handler(TickHandler handler);
 // Ticks since midnight, local time, as the BIOS keeps them.
 uint32_t bios_ticks_since_midnight();
+// Counts the jumps of the tick clock: ticks dropped after a long stop, or
+// the process resumed after a suspension. After one the time of day is
+// worth reading again; a tick handler compares the count with the one it
+// saw last.
+extern uint32_t timer_time_jumps;
 
 struct DosDateTime {
   int16_t year, month, day;       // month 1..12, day 1..31
   int16_t hour, minute, second;
+  int16_t hundredths;             // 0..99
 };
 void dos_get_date_time(DosDateTime* now);
 

@@ -36,9 +36,14 @@ class Clock : public ::testing::Test {
     if (clock_running) stop_clock();
   }
 
+  // Starts the clock at a BIOS count, with the local time of day where the
+  // count puts it, so that the once-a-minute comparison finds them agreeing.
   void start_at(uint32_t ticks) {
     headless_set_bios_ticks(ticks);
     start_clock();
+    headless_set_date_time(DosDateTime{2026, 1, 1, (int16_t)time_hours, (int16_t)time_minutes,
+                                       (int16_t)time_seconds, (int16_t)(tick_count % 18 * 100 / 18)},
+                           true);
   }
   static std::string shown() { return std::string(headless_text(0, 24, 10), 10); }
   static std::string time_now() {
@@ -197,6 +202,60 @@ TEST_F(Clock, ASecondReachedWhileDrawingIsNotDrawn) {
   EXPECT_EQ(time_seconds, 1);
   EXPECT_EQ(headless_char(1, 24), ' ');
   EXPECT_EQ(draw_guard, 1);
+}
+
+// The kept time against the local time of day: the local clock runs with
+// the manual one at the PC's true rate of 18.2065 ticks a second.
+TEST_F(Clock, AfterAStopTheLocalTimeIsTakenAtOnceWithItsPhase) {
+  start_at(bios_ticks(9, 0, 0));
+  // Stopped for 40 s: only ten seconds of ticks are caught up.
+  headless_skip_ticks(40 * 182 / 10 + 9);  // and half a second
+  timer_run_due();
+  EXPECT_EQ(time_now(), "09:00:10");
+  headless_advance_ticks(1);
+  EXPECT_EQ(time_now(), "09:00:40");
+  EXPECT_EQ(shown(), " 09:00:40 ");  // drawn at once
+  // The local second ends about half a second later: so does the kept one.
+  int ticks = 0;
+  while (time_now() == "09:00:40") {
+    headless_advance_ticks(1);
+    ++ticks;
+  }
+  EXPECT_GE(ticks, 7);
+  EXPECT_LE(ticks, 11);
+  EXPECT_EQ(shown(), " 09:00:41 ");
+}
+
+TEST_F(Clock, OnceAMinuteTheKeptTimeIsHeldAgainstTheLocalTime) {
+  const struct {
+    const char* what;
+    uint32_t start;          // BIOS count at the start
+    DosDateTime local;       // the local time then, running
+    uint32_t ticks;          // ticks to run (a second :x0 or :x5 lasts 19)
+    const char* expected;    // the clock's time after them
+  } cases[] = {
+      // A change of the zone's offset shows at the next minute.
+      {"spring forward", bios_ticks(1, 59, 59), {2026, 3, 29, 2, 59, 59, 0}, 19, "03:00:00"},
+      {"fall back", bios_ticks(2, 59, 59), {2026, 10, 25, 1, 59, 59, 0}, 19, "02:00:00"},
+      // Within the minute nothing is compared.
+      {"no check before the minute", bios_ticks(1, 59, 40), {2026, 3, 29, 2, 59, 40, 0}, 19, "01:59:41"},
+      // Less than a second apart is left alone, also round midnight.
+      {"under a second", bios_ticks(10, 0, 59), {2026, 1, 1, 10, 0, 59, 90}, 19, "10:01:00"},
+      {"under a second at midnight", bios_ticks(23, 59, 59), {2026, 1, 1, 23, 59, 59, 90}, 19, "00:00:00"},
+      // A minute's ticks run 59.98 s: an hour of them gains 1.4 s, which
+      // the comparisons take back.
+      {"an hour of ticks", bios_ticks(8, 0, 0), {2026, 1, 1, 8, 0, 0, 0}, 65543, "09:00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    headless_set_bios_ticks(c.start);
+    start_clock();
+    headless_set_date_time(c.local, true);
+    headless_advance_ticks(c.ticks);
+    EXPECT_EQ(time_now(), c.expected);
+    stop_clock();
+  }
 }
 
 TEST_F(Clock, AScreenTooNarrowForTheClockIsLeftAlone) {

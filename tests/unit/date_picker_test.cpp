@@ -14,7 +14,7 @@ class DatePicker : public ::testing::Test {
   void TearDown() override { stop_script(); }
 
   void today(int16_t month, int16_t day, int16_t hour) {
-    headless_set_date_time(DosDateTime{2024, month, day, hour, 0, 0});
+    headless_set_date_time(DosDateTime{2024, month, day, hour, 0, 0, 0});
     todays_topic();
   }
 

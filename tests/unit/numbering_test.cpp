@@ -79,7 +79,7 @@ TEST(Numbering, TodaysTopicTurnsToEveningAtTwo) {
   };
   for (const Clock& c : clocks) {
     headless_reset();
-    headless_set_date_time(DosDateTime{2024, c.month, c.day, c.hour, c.minute, 0});
+    headless_set_date_time(DosDateTime{2024, c.month, c.day, c.hour, c.minute, 0, 0});
     EXPECT_EQ(todays_topic(), c.topic) << c.day << "." << c.month << " " << c.hour << ":" << c.minute;
     EXPECT_EQ(today_month, c.month);
     EXPECT_EQ(today_day, c.day);

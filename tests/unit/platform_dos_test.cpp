@@ -227,7 +227,7 @@ TEST_F(PlatformDos, HeadlessTimeOfDayIsManual) {
   EXPECT_EQ(now.day, 1);
   EXPECT_EQ(now.hour, 0);
   EXPECT_EQ(bios_ticks_since_midnight(), 0u);
-  headless_set_date_time(DosDateTime{2027, 2, 28, 13, 59, 30});
+  headless_set_date_time(DosDateTime{2027, 2, 28, 13, 59, 30, 0});
   headless_set_bios_ticks(65543);
   dos_get_date_time(&now);
   EXPECT_EQ(now.month, 2);

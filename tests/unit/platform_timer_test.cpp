@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless.h"
 
@@ -134,6 +135,29 @@ TEST_F(PlatformTimer, StarvedWaitCallsTheHook) {
   EXPECT_TRUE(starved);
   headless_starved_hook = nullptr;
   EXPECT_DEATH(console_read_key(), "the script has run out");
+}
+
+std::vector<uint32_t> jumps_seen;
+void jump_recording_handler() { jumps_seen.push_back(timer_time_jumps); }
+
+TEST_F(PlatformTimer, ALongStopCatchesUpTenSecondsThenCountsAJump) {
+  jumps_seen.clear();
+  timer_set_handler(jump_recording_handler);
+  headless_skip_ticks(100);
+  timer_run_due();
+  EXPECT_EQ(jumps_seen.size(), 100u);  // a short stop is caught up whole
+  EXPECT_EQ(timer_time_jumps, 0u);
+  jumps_seen.clear();
+  headless_skip_ticks(40 * 182 / 10);
+  timer_run_due();
+  ASSERT_EQ(jumps_seen.size(), 182u);
+  // Every caught-up tick still saw the old count: the jump is noted after.
+  EXPECT_EQ(jumps_seen.back(), 0u);
+  EXPECT_EQ(timer_time_jumps, 1u);
+  timer_note_time_jump();
+  EXPECT_EQ(timer_time_jumps, 2u);
+  headless_reset();
+  EXPECT_EQ(timer_time_jumps, 0u);
 }
 
 TEST_F(PlatformTimer, ResetGivesAFreshMachine) {

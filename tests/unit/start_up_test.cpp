@@ -28,7 +28,7 @@ class StartUp : public ::testing::Test {
     collection.write("BIBLE/TOPICS00/T00000", "0\n Topic zero\n");
     reset_reading_core("unused");
     headless_reset(80, 25, video_mode);
-    headless_set_date_time(DosDateTime{2024, 1, 16, 9, 0, 0});
+    headless_set_date_time(DosDateTime{2024, 1, 16, 9, 0, 0, 0});
     setenv("DAWNDUSK_DRIVE_C", collection.root.c_str(), 1);
     // Start-up takes the buffer and the geometry itself.
     far_free(topic_text.text_buffer);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/headless/headless.h"
 #include "types.h"
@@ -46,10 +47,42 @@ static int32_t pending_motion_x, pending_motion_y;
 static int pointer_visible;
 
 static DosDateTime manual_date_time;
+static uint32_t manual_date_time_set_at;  // manual_clock when it was set
+static bool manual_date_time_runs;
 static uint32_t manual_bios_ticks;
 static char program_path[HOST_PATH_MAX] = "/nonexistent/dawndusk";
 
-static void manual_date_time_hook(DosDateTime* now) { *now = manual_date_time; }
+constexpr int64_t HUNDREDTHS_PER_DAY = 8640000;
+constexpr uint64_t TICK_DIVISOR = 65536;
+
+// The manual date and time as set, or run on from there with the manual
+// clock at the PC's tick rate; the date as set stays until midnight.
+static void manual_date_time_hook(DosDateTime* now) {
+  const DosDateTime& set = manual_date_time;
+  if (!manual_date_time_runs) {
+    *now = set;
+    return;
+  }
+  uint64_t elapsed = (uint64_t)(uint32_t)(manual_clock - manual_date_time_set_at) * TICK_DIVISOR * 100 / TICK_HZ_NUMERATOR;
+  int64_t of_day = (((int64_t)set.hour * 60 + set.minute) * 60 + set.second) * 100 + set.hundredths + (int64_t)elapsed;
+  *now = set;
+  if (of_day >= HUNDREDTHS_PER_DAY) {
+    struct tm date {};
+    date.tm_year = set.year - 1900;
+    date.tm_mon = set.month - 1;
+    date.tm_mday = set.day + (int)(of_day / HUNDREDTHS_PER_DAY);
+    time_t day = timegm(&date);
+    gmtime_r(&day, &date);
+    now->year = (int16_t)(date.tm_year + 1900);
+    now->month = (int16_t)(date.tm_mon + 1);
+    now->day = (int16_t)date.tm_mday;
+    of_day %= HUNDREDTHS_PER_DAY;
+  }
+  now->hundredths = (int16_t)(of_day % 100);
+  now->second = (int16_t)(of_day / 100 % 60);
+  now->minute = (int16_t)(of_day / 6000 % 60);
+  now->hour = (int16_t)(of_day / 360000);
+}
 static uint32_t manual_bios_ticks_hook() { return manual_bios_ticks; }
 
 // ---- Script ---------------------------------------------------------------
@@ -251,7 +284,9 @@ void headless_reset(int16_t columns, int16_t rows, int16_t video_mode) {
   pending_motion_x = pending_motion_y = 0;
   pointer_visible = 0;
 
-  manual_date_time = DosDateTime{2026, 1, 1, 0, 0, 0};
+  manual_date_time = DosDateTime{2026, 1, 1, 0, 0, 0, 0};
+  manual_date_time_set_at = manual_clock;
+  manual_date_time_runs = false;
   manual_bios_ticks = 0;
   platform_date_time_hook = manual_date_time_hook;
   platform_bios_ticks_hook = manual_bios_ticks_hook;
@@ -293,7 +328,13 @@ void headless_advance_ticks(uint32_t n) {
   }
 }
 
-void headless_set_date_time(const DosDateTime& now) { manual_date_time = now; }
+void headless_skip_ticks(uint32_t n) { manual_clock += n; }
+
+void headless_set_date_time(const DosDateTime& now, bool running) {
+  manual_date_time = now;
+  manual_date_time_set_at = manual_clock;
+  manual_date_time_runs = running;
+}
 
 void headless_set_bios_ticks(uint32_t ticks) { manual_bios_ticks = ticks; }
 

@@ -22,7 +22,12 @@ void headless_push_mouse_position(int16_t column, int16_t row, uint32_t after_ti
 void headless_push_break(uint32_t after_ticks = 0);
 // Runs the tick handler n times, as n ticks of the timer would.
 void headless_advance_ticks(uint32_t n);
-void headless_set_date_time(const DosDateTime& now);
+// The process stands still for n ticks: the manual clock moves on and the
+// ticks are due at the next poll point.
+void headless_skip_ticks(uint32_t n);
+// The date and time as DOS reports it from now on: as set, or when running,
+// run on with the manual clock at the PC's tick rate.
+void headless_set_date_time(const DosDateTime& now, bool running = false);
 void headless_set_bios_ticks(uint32_t ticks);
 // How many mouse driver calls were made since the reset.
 uint32_t headless_mouse_calls();

@@ -277,6 +277,7 @@ void term_suspend() {
   term_mouse_reporting(1);
   term_resized = 1;  // the size may have changed meanwhile
   term_repaint_all();
+  timer_note_time_jump();  // the time of day went on without us
 }
 
 // Returns the ticks since the back end started.
