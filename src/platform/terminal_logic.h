@@ -90,6 +90,9 @@ struct TerminalMouse {
   int16_t real_column, real_row;  // the cell of the last real report
   uint8_t have_real;
   uint8_t shown;
+  // Motion with no button held counts only while the pointer is shown,
+  // unless every motion is to count (a PC's mouse, asked for by setting).
+  uint8_t motion_always;
   int32_t motion_x, motion_y;  // mickeys since the last motion read
   // Button changes not yet reported, oldest first.
   uint16_t ring[TERMINAL_BUTTON_RING];
@@ -98,15 +101,20 @@ struct TerminalMouse {
 };
 
 // The driver's reset: pointer hidden in the middle of a columns x rows
-// screen, no buttons, no motion; the last real report's cell is kept.
+// screen, no buttons, no motion; the last real report's cell and
+// motion_always are kept.
 void terminal_mouse_reset(TerminalMouse* mouse, int16_t columns, int16_t rows);
 // Takes one report (0-based cell, buttons held after it): the pointer goes
-// there (kept on the screen), motion grows by 8 mickeys per column and 16
-// per row since the previous report, and a change of the buttons is queued.
+// there (kept on the screen), a change of the buttons is queued, and motion
+// grows by 8 mickeys per column and 16 per row since the previous report
+// when the move counts: made with a button held, while the pointer is
+// shown, or with motion_always. A pointer that only passes by moves nothing.
 void terminal_mouse_report(TerminalMouse* mouse, int16_t column, int16_t row, uint16_t buttons, int16_t columns,
                            int16_t rows);
-// Returns pointer and buttons, applying at most one queued button change,
-// so a press and its release that came together are both seen.
+// Returns pointer and buttons, applying one queued button change, so a
+// press and its release that came together are both seen; presses queued
+// one after the other with no release between are applied together, as
+// buttons pressed together.
 void terminal_mouse_state(TerminalMouse* mouse, uint16_t* x, uint16_t* y, uint16_t* buttons);
 // Returns the motion since the previous call and starts counting again.
 void terminal_mouse_motion(TerminalMouse* mouse, int16_t* x, int16_t* y);

@@ -37,14 +37,24 @@ void queue_buttons(TerminalMouse* mouse, uint16_t buttons) {
   ++mouse->ring_count;
 }
 
+// Returns the oldest queued button state and drops it from the queue.
+uint16_t take_queued(TerminalMouse* mouse) {
+  uint16_t buttons = mouse->ring[mouse->ring_first];
+  mouse->ring_first = (mouse->ring_first + 1) % TERMINAL_BUTTON_RING;
+  --mouse->ring_count;
+  return buttons;
+}
+
 }  // namespace
 
 // Resets the driver, keeping where the real pointer was last seen.
 void terminal_mouse_reset(TerminalMouse* mouse, int16_t columns, int16_t rows) {
   uint8_t have_real = mouse->have_real;
+  uint8_t motion_always = mouse->motion_always;
   int16_t real_column = mouse->real_column, real_row = mouse->real_row;
   *mouse = TerminalMouse{};
   mouse->have_real = have_real;
+  mouse->motion_always = motion_always;
   mouse->real_column = real_column;
   mouse->real_row = real_row;
   mouse->x = (uint16_t)(clamp_cell(columns / 2, columns) * PIXELS_PER_CELL);
@@ -56,8 +66,10 @@ void terminal_mouse_report(TerminalMouse* mouse, int16_t column, int16_t row, ui
                            int16_t rows) {
   int16_t cell_column = clamp_cell(column, columns);
   int16_t cell_row = clamp_cell(row, rows);
-  // The first report has nothing to be measured from.
-  if (mouse->have_real) {
+  // The first report has nothing to be measured from; a move with no
+  // button held is only followed, unless it is to count.
+  int counts = mouse->last_queued != 0 || mouse->shown || mouse->motion_always;
+  if (mouse->have_real && counts) {
     mouse->motion_x = clamp_motion(mouse->motion_x + (cell_column - mouse->real_column) * MICKEYS_PER_COLUMN);
     mouse->motion_y = clamp_motion(mouse->motion_y + (cell_row - mouse->real_row) * MICKEYS_PER_ROW);
   }
@@ -72,9 +84,12 @@ void terminal_mouse_report(TerminalMouse* mouse, int16_t column, int16_t row, ui
 // Returns pointer and buttons with the oldest queued change applied.
 void terminal_mouse_state(TerminalMouse* mouse, uint16_t* x, uint16_t* y, uint16_t* buttons) {
   if (mouse->ring_count > 0) {
-    mouse->buttons = mouse->ring[mouse->ring_first];
-    mouse->ring_first = (mouse->ring_first + 1) % TERMINAL_BUTTON_RING;
-    --mouse->ring_count;
+    uint16_t before = mouse->buttons;
+    mouse->buttons = take_queued(mouse);
+    // Presses that came before this read count as pressed together.
+    int pressed = (mouse->buttons & before) == before;
+    while (pressed && mouse->ring_count > 0 && (mouse->ring[mouse->ring_first] & mouse->buttons) == mouse->buttons)
+      mouse->buttons = take_queued(mouse);
   }
   *x = mouse->x;
   *y = mouse->y;

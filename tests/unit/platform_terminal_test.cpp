@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/terminal_logic.h"
@@ -290,6 +291,7 @@ TEST_F(TerminalMouseTest, AFullQueueKeepsTheFinalState) {
 }
 
 TEST_F(TerminalMouseTest, MotionCountsMickeysSinceTheLastRead) {
+  mouse.motion_always = 1;  // every move counts, as a PC's mouse does
   int16_t mx = 0, my = 0;
   report(10, 10, 0);  // the first report has nothing to measure from
   terminal_mouse_motion(&mouse, &mx, &my);
@@ -311,6 +313,58 @@ TEST_F(TerminalMouseTest, MotionCountsMickeysSinceTheLastRead) {
   EXPECT_EQ(my, 16);
 }
 
+TEST_F(TerminalMouseTest, APointerPassingByMovesNothingUnlessShownOrDragged) {
+  int16_t mx = 0, my = 0;
+  report(0, 12, 0);
+  for (int16_t column = 1; column < 80; ++column) report(column, 12, 0);
+  report(79, 3, 0);
+  terminal_mouse_motion(&mouse, &mx, &my);
+  EXPECT_EQ(mx, 0);
+  EXPECT_EQ(my, 0);
+  read_buttons();
+  EXPECT_EQ(x, 79 * 8);  // the pointer still follows
+  // A press where the pointer came to rest is no jump from where it started;
+  // a drag counts, up to and with its release.
+  report(79, 3, 1);
+  report(75, 3, 1);
+  report(74, 4, 0);
+  terminal_mouse_motion(&mouse, &mx, &my);
+  EXPECT_EQ(mx, -5 * 8);
+  EXPECT_EQ(my, 16);
+  // While the pointer is shown (pointing) every move counts.
+  mouse.shown = 1;
+  report(76, 4, 0);
+  terminal_mouse_motion(&mouse, &mx, &my);
+  EXPECT_EQ(mx, 2 * 8);
+}
+
+TEST_F(TerminalMouseTest, PressesBeforeAReadCountAsPressedTogether) {
+  const struct {
+    const char* what;
+    std::vector<uint16_t> reports;  // buttons after each report
+    std::vector<uint16_t> reads;    // what successive reads give
+  } cases[] = {
+      {"left then right", {1, 3, 2, 0}, {3, 2, 0}},
+      {"right then left", {2, 3, 0}, {3, 0}},
+      {"two clicks", {1, 0, 2, 0}, {1, 0, 2, 0}},
+      {"a release is never skipped", {1, 0, 1}, {1, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    for (uint16_t held : c.reports) report(5, 5, held);
+    std::vector<uint16_t> reads;
+    for (size_t i = 0; i < c.reads.size(); ++i) reads.push_back(read_buttons());
+    EXPECT_EQ(reads, c.reads);
+  }
+  // A press read before the second one arrives stays a press of its own.
+  SetUp();
+  report(5, 5, 1);
+  EXPECT_EQ(read_buttons(), 1);
+  report(5, 5, 3);
+  EXPECT_EQ(read_buttons(), 3);
+}
+
 TEST_F(TerminalMouseTest, ReportsAndPlacementStayOnTheScreen) {
   report(200, 90, 0);  // a terminal larger than the screen
   read_buttons();
@@ -325,7 +379,9 @@ TEST_F(TerminalMouseTest, ReportsAndPlacementStayOnTheScreen) {
   EXPECT_EQ(x, 79 * 8);
   EXPECT_EQ(y, 24 * 8);
   // The placed position holds until the next real report, which counts
-  // its motion from the last real cell, not from the placed one.
+  // its motion (the pointer is shown, as while pointing) from the last
+  // real cell, not from the placed one.
+  mouse.shown = 1;
   int16_t mx = 0, my = 0;
   terminal_mouse_motion(&mouse, &mx, &my);
   report(78, 24, 0);

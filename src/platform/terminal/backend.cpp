@@ -23,6 +23,7 @@ volatile sig_atomic_t term_gone;
 volatile sig_atomic_t term_resized;
 volatile sig_atomic_t term_suspend_requested;
 int term_mouse_enabled;
+int term_mouse_motion;
 int term_utf8;
 int term_colours;
 uint32_t term_escape_delay_ms = ESCAPE_DELAY_MS;
@@ -181,6 +182,21 @@ void build_reset_string() {
   append_reset(LINE_END);
 }
 
+// DAWNDUSK_MOUSE: 0 leaves the mouse off, motion lets every move of the
+// pointer count. Unset, the mouse is on, except under GNU screen (STY set),
+// which holds back a lone Esc while any mouse mode is on.
+void choose_mouse() {
+  const char* setting = getenv("DAWNDUSK_MOUSE");
+  int asked = setting != nullptr && *setting != 0;
+  term_mouse_motion = asked && strcmp(setting, "motion") == 0;
+  if (asked) {
+    term_mouse_enabled = strcmp(setting, "0") != 0;
+  } else {
+    const char* session = getenv("STY");
+    term_mouse_enabled = !(session != nullptr && *session != 0);
+  }
+}
+
 // ESCDELAY set by the user wins; else Esc alone counts after 25 ms.
 uint32_t choose_escape_delay() {
   const char* text = getenv("ESCDELAY");
@@ -309,8 +325,7 @@ int platform_start(int argc, char** argv) {
   setlocale(LC_CTYPE, "");
   term_utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   shell_modes_saved = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
-  const char* mouse_setting = getenv("DAWNDUSK_MOUSE");
-  term_mouse_enabled = !(mouse_setting != nullptr && strcmp(mouse_setting, "0") == 0);
+  choose_mouse();
   term_escape_delay_ms = choose_escape_delay();
   install_signals();
 

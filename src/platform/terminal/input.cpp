@@ -94,6 +94,7 @@ void read_terminal() {
 void term_input_start() {
   decoder_init(&decoder, term_escape_delay_ms);
   mouse = TerminalMouse{};
+  mouse.motion_always = (uint8_t)(term_mouse_motion != 0);
   events_handled = 0;
   found_empty = 0;
 }

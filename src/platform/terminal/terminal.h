@@ -15,8 +15,12 @@ extern volatile sig_atomic_t term_gone;
 extern volatile sig_atomic_t term_resized;
 // Set by SIGTSTP from outside; the next input poll suspends.
 extern volatile sig_atomic_t term_suspend_requested;
-// The terminal is asked for mouse reports (DAWNDUSK_MOUSE is not 0).
+// The terminal is asked for mouse reports (DAWNDUSK_MOUSE is not 0, and
+// not unset under GNU screen).
 extern int term_mouse_enabled;
+// Every move of the pointer counts, not only while it is shown or a button
+// is held (DAWNDUSK_MOUSE=motion).
+extern int term_mouse_motion;
 // The locale's character set is UTF-8.
 extern int term_utf8;
 // Colours the terminal offers, 0 when it has none or they are not used.
