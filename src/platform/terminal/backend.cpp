@@ -2,6 +2,7 @@
 // and giving it back, the signals, the tick clock and the program's path.
 // platform_stop is written as the mirror image of platform_start.
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <time.h>
@@ -62,9 +63,23 @@ int reset_length;
 char closing_row[CELLS_MAX * TERMINAL_CELL_BYTES_MAX + TERMINAL_ROW_OVERHEAD];
 
 constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
-constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The signals that end the program through shut_down.
+constexpr int BREAK_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// Every other signal whose default action ends the process (the real-time
+// ones as well): the terminal is given back, then the default action runs.
+constexpr int FATAL_SIGNALS[] = {
+    SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2,
+    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
-// Writes all of a buffer to the terminal, retrying after interruptions.
+// Writes all of a buffer to the terminal, retrying after interruptions;
+// gives up at the first failure (a terminal gone, or one that would block).
 void write_all(const char* data, size_t length) {
   while (length > 0) {
     ssize_t written = write(STDOUT_FILENO, data, length);
@@ -109,13 +124,28 @@ void on_resize(int) { term_resized = 1; }
 
 void on_stop_request(int) { term_suspend_requested = 1; }
 
+// Writes to the terminal from here on fail at once instead of blocking
+// (a terminal that is not read any more). Returns the flags to put back:
+// they belong to the terminal, which the shell shares.
+int output_without_blocking() {
+  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+  return flags;
+}
+
+void output_flags_back(int flags) {
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
 // Curses is not safe here: the precomputed reset goes out with write(2),
 // the shell's terminal modes come back, and the signal takes its default
 // course.
 void on_fatal(int signal_number) {
   if (term_active && !term_gone) {
+    int flags = output_without_blocking();
     ssize_t ignored = write(STDOUT_FILENO, reset_string, (size_t)reset_length);
     (void)ignored;
+    output_flags_back(flags);
     if (shell_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
   }
   struct sigaction action;
@@ -136,22 +166,30 @@ void set_handler(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, nullptr);
 }
 
+// The handlers of the signals that end the program, or their default
+// actions while the process is stopped and the terminal given back.
+void install_ending_signals(int defaults) {
+  set_handler(SIGINT, defaults ? SIG_DFL : on_break_signal);
+  set_handler(SIGTERM, defaults ? SIG_DFL : on_break_signal);
+  set_handler(SIGHUP, defaults ? SIG_DFL : on_hangup);
+  for (int signal_number : FATAL_SIGNALS) set_handler(signal_number, defaults ? SIG_DFL : on_fatal);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    set_handler(signal_number, defaults ? SIG_DFL : on_fatal);
+}
+
 // Installed before curses starts, so that curses leaves these signals to us.
 void install_signals() {
-  set_handler(SIGINT, on_break_signal);
-  set_handler(SIGTERM, on_break_signal);
-  set_handler(SIGHUP, on_hangup);
+  install_ending_signals(0);
   set_handler(SIGWINCH, on_resize);
   set_handler(SIGTSTP, on_stop_request);
-  for (int signal_number : FATAL_SIGNALS) set_handler(signal_number, on_fatal);
 }
 
 void restore_signals() {
+  install_ending_signals(1);
   // After a hangup the process is on its way out with code 0; a second
   // SIGHUP (the terminal's and the session's) must not end it by the signal.
   for (int signal_number : CAUGHT_SIGNALS)
     set_handler(signal_number, signal_number == SIGHUP && term_gone ? SIG_IGN : SIG_DFL);
-  for (int signal_number : FATAL_SIGNALS) set_handler(signal_number, SIG_DFL);
 }
 
 // Appends a terminfo string without its padding delays ("$<5>"), which
@@ -195,6 +233,13 @@ void choose_mouse() {
     const char* session = getenv("STY");
     term_mouse_enabled = !(session != nullptr && *session != 0);
   }
+}
+
+// Returns nonzero when the terminal curses has just set up can move its
+// cursor to any cell.
+int has_cursor_addressing() {
+  const char* cursor_address = tigetstr("cup");
+  return cursor_address != nullptr && cursor_address != (const char*)-1;
 }
 
 // ESCDELAY set by the user wins; else Esc alone counts after 25 ms.
@@ -285,8 +330,12 @@ void term_suspend() {
   stop_action.sa_handler = SIG_DFL;
   sigemptyset(&stop_action.sa_mask);
   sigaction(SIGTSTP, &stop_action, &previous);
+  // The shell has the terminal: a signal that ends the process while it is
+  // stopped (kill %1) takes its default action, nothing is left to restore.
+  install_ending_signals(1);
   raise(SIGTSTP);
   // Running again.
+  install_ending_signals(0);
   sigaction(SIGTSTP, &previous, nullptr);
   term_suspend_requested = 0;
   refresh();
@@ -330,6 +379,14 @@ int platform_start(int argc, char** argv) {
   install_signals();
 
   term_screen = newterm(nullptr, stdout, stdin);
+  // Without cursor addressing (TERM=dumb) no screen can be drawn: refused
+  // like an unknown terminal, before anything is written to it (curses has
+  // only changed the modes, which go back as the shell had them).
+  if (term_screen != nullptr && !has_cursor_addressing()) {
+    delscreen(term_screen);
+    term_screen = nullptr;
+    if (shell_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+  }
   if (term_screen == nullptr) {
     restore_signals();
     const char* type = getenv("TERM");
@@ -391,15 +448,21 @@ int platform_start(int argc, char** argv) {
 void platform_stop() {
   if (!term_active) return;
   term_active = 0;
+  // A terminal made narrower meanwhile gets the rows cut, not wrapped.
+  int16_t width = COLS < platform_columns ? (int16_t)COLS : platform_columns;
   if (term_gone) {
-    // Nothing more is written, but the modes are no output: a terminal
-    // that is still there gets echo and line editing back.
+    // After a hangup curses is left alone, and every write fails at once
+    // rather than block: a terminal that is still there (kill -HUP) gets
+    // its screen, mouse, cursor, modes and the closing screen back, one
+    // that is gone costs a failed write.
+    int flags = output_without_blocking();
+    write_all(reset_string, (size_t)reset_length);
+    write_closing_screen(width);
+    output_flags_back(flags);
     if (shell_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
     restore_signals();
     return;
   }
-  // A terminal made narrower meanwhile gets the rows cut, not wrapped.
-  int16_t width = COLS < platform_columns ? (int16_t)COLS : platform_columns;
   term_mouse_reporting(0);
   endwin();
   write_closing_screen(width);
