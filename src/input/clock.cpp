@@ -53,9 +53,9 @@ void draw_unless_drawing() {
 // Compares the time kept by counting ticks with the local time of day and,
 // where they are a second or more apart (a stop of the process, a sleep of
 // the machine, a change of the zone's offset, a tick rate that is not
-// quite 18.2), takes the local time, with the next second due when the
-// local one ends. Returns nonzero when it set the time.
-int resync_clock() {
+// quite 18.2) or always is set, takes the local time, with the next second
+// due when the local one ends. Returns nonzero when it set the time.
+int resync_clock(int always) {
   clock_jumps_seen = timer_time_jumps;
   DosDateTime now;
   dos_get_date_time(&now);
@@ -66,7 +66,7 @@ int resync_clock() {
   // The nearer way round midnight.
   int32_t apart = ((local - kept) % HUNDREDTHS_PER_DAY + HUNDREDTHS_PER_DAY) % HUNDREDTHS_PER_DAY;
   if (apart > HUNDREDTHS_PER_DAY / 2) apart -= HUNDREDTHS_PER_DAY;
-  if (apart > -HUNDREDTHS_PER_SECOND && apart < HUNDREDTHS_PER_SECOND) return 0;
+  if (!always && apart > -HUNDREDTHS_PER_SECOND && apart < HUNDREDTHS_PER_SECOND) return 0;
   time_hours = (uint16_t)now.hour;
   time_minutes = (uint16_t)now.minute;
   time_seconds = (uint16_t)now.second;
@@ -124,9 +124,10 @@ void timer_tick() {
   } else {
     extra_tick_taken = 0;
   }
-  // After a jump of the tick clock the time of day is read again at once;
-  // a time set anew is drawn now, and its next second comes by its phase.
-  if (clock_jumps_seen != timer_time_jumps && resync_clock()) {
+  // After a jump of the tick clock the local time is taken at once, with
+  // its phase, and drawn now; its next second comes by that phase.
+  if (clock_jumps_seen != timer_time_jumps) {
+    resync_clock(1);
     draw_unless_drawing();
     return;
   }
@@ -141,8 +142,9 @@ void timer_tick() {
       if (time_hours >= 24) time_hours %= 24;
     }
   }
-  // Once a minute the kept time is held against the local time of day.
-  if (time_seconds == 0) resync_clock();
+  // Every second the kept time is held against the local time of day: a
+  // change of the zone's offset shows with the second it happens in.
+  resync_clock(0);
   // A tick that arrives while the clock is being drawn skips its drawing.
   draw_unless_drawing();
 }

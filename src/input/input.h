@@ -67,9 +67,10 @@ void start_clock();
 void stop_clock();
 void timer_tick();
 void draw_clock();
-// Takes the local time of day when the kept time is a second or more away
-// from it. Returns nonzero when it did.
-int resync_clock();
+// Takes the local time of day, with the phase of its second, when the kept
+// time is a second or more away from it or always is set. Returns nonzero
+// when it did.
+int resync_clock(int always);
 
 // ---- Screen saver ---------------------------------------------------------
 

@@ -72,16 +72,17 @@ class Cell:
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
 
-def parse_sgr_screen(lines):
-    """Turns the lines of capture-pane -e output into rows of COLUMNS
-    cells. tmux writes only the changes from the previous cell, across line
-    ends too, so the attribute state runs on from line to line."""
+def parse_sgr_screen(lines, columns=COLUMNS):
+    """Turns the lines of capture-pane -e output into rows of cells, as
+    many as the pane has columns. tmux writes only the changes from the
+    previous cell, across line ends too, so the attribute state runs on from
+    line to line."""
     state = [None, None, False, False, False, False]
-    return [parse_sgr_line(line, state) for line in lines]
+    return [parse_sgr_line(line, state, columns) for line in lines]
 
 
-def parse_sgr_line(line, state):
-    """One line of capture-pane -e output as COLUMNS cells; state is the
+def parse_sgr_line(line, state, columns=COLUMNS):
+    """One line of capture-pane -e output as cells; state is the
     attribute state at its start and is left as at its end."""
     cells = []
     fg, bg, bold, blink, reverse, underline = state
@@ -147,9 +148,9 @@ def parse_sgr_line(line, state):
         cells.append(Cell(line[i], fg, bg, bold, blink, reverse, underline))
         i += 1
     state[:] = [fg, bg, bold, blink, reverse, underline]
-    while len(cells) < COLUMNS:
+    while len(cells) < columns:
         cells.append(Cell(" ", None, None, False, False, False, False))
-    return cells[:COLUMNS]
+    return cells[:columns]
 
 
 FAKETIME_LIBRARIES = [
@@ -180,6 +181,18 @@ def faketime_command(when):
         return "LD_PRELOAD=%s FAKETIME=%s FAKETIME_DONT_FAKE_MONOTONIC=1" % (
             _shell_quote(library), _shell_quote("@" + when))
     return "faketime --exclude-monotonic %s" % _shell_quote(when)
+
+
+def faketime_file_command(path):
+    """The command prefix that runs a program on a clock offset from the
+    real one by the seconds written in the file, read again at every look
+    at the clock, so that a test can move the time while the program runs.
+    The monotonic clock is left alone."""
+    library = faketime_library()
+    if not library:
+        raise Failure("libfaketime.so.1 not found")
+    return ("LD_PRELOAD=%s FAKETIME_TIMESTAMP_FILE=%s FAKETIME_NO_CACHE=1 "
+            "FAKETIME_DONT_FAKE_MONOTONIC=1" % (_shell_quote(library), _shell_quote(path)))
 
 
 def _has_terminfo(name):
@@ -262,6 +275,8 @@ class Session:
         self.last = None
         self.started = False
         self.exited = False
+        self.columns, self.rows = COLUMNS, ROWS
+        self.clock_file = os.path.join(self.dir, "clock-offset")
 
     # ---- fixtures -----------------------------------------------------
 
@@ -300,12 +315,35 @@ class Session:
         self.wait(lambda s: any(line.startswith(PROMPT) for line in s), "the shell's prompt")
         return self
 
-    def start(self, when="2026-01-16 09:00:00", args=""):
-        """Runs the program in the pane's shell at the given local time."""
+    def start(self, when="2026-01-16 09:00:00", args="", prefix=""):
+        """Runs the program in the pane's shell at the given local time,
+        with prefix (variables, ulimit) before the command."""
         self.started = True
         self.exited = False
         self.clear(self.dir)
-        self.type_line("%s ./dawndusk %s; echo EXIT=$?" % (faketime_command(when), args))
+        self.type_line("%s%s ./dawndusk %s; echo EXIT=$?" % (prefix, faketime_command(when), args))
+
+    def start_at_instant(self, epoch, args=""):
+        """Runs the program with its clock at the given instant (seconds
+        since 1970); shift_clock moves that clock while it runs."""
+        import time as _time
+        self.clock_offset = epoch - _time.time()
+        self._write_clock_offset()
+        self.started = True
+        self.exited = False
+        self.clear(self.dir)
+        self.type_line("%s ./dawndusk %s; echo EXIT=$?" % (faketime_file_command(self.clock_file), args))
+
+    def shift_clock(self, seconds):
+        """Moves the program's wall clock on by seconds (not its
+        monotonic one)."""
+        self.clock_offset += seconds
+        self._write_clock_offset()
+
+    def _write_clock_offset(self):
+        with open(self.clock_file + ".new", "w") as f:
+            f.write("%+ds\n" % round(self.clock_offset))
+        os.replace(self.clock_file + ".new", self.clock_file)
 
     def clear(self, directory=None):
         """Clears the pane from its shell (optionally changing directory
@@ -343,16 +381,37 @@ class Session:
 
     def screen(self):
         out = self.server.tmux("capture-pane", "-p", "-t", self.name)
-        lines = out.split("\n")[:ROWS]
-        lines += [""] * (ROWS - len(lines))
-        self.last = [line.ljust(COLUMNS)[:COLUMNS] for line in lines]
+        lines = out.split("\n")[:self.rows]
+        lines += [""] * (self.rows - len(lines))
+        self.last = [line.ljust(self.columns)[:self.columns] for line in lines]
         return self.last
 
     def cells(self):
         out = self.server.tmux("capture-pane", "-p", "-e", "-t", self.name)
-        lines = out.split("\n")[:ROWS]
-        lines += [""] * (ROWS - len(lines))
-        return parse_sgr_screen(lines)
+        lines = out.split("\n")[:self.rows]
+        lines += [""] * (self.rows - len(lines))
+        return parse_sgr_screen(lines, self.columns)
+
+    def resize(self, columns, rows):
+        """Gives the pane a new size, as a user resizing the window."""
+        self.server.tmux("resize-window", "-t", self.name, "-x", str(columns), "-y", str(rows))
+        self.columns, self.rows = columns, rows
+
+    def pane(self, name):
+        """A flag or value of the pane as tmux keeps it: alternate_on,
+        cursor_flag, mouse_any_flag, mouse_sgr_flag, pane_pid, ..."""
+        return self.server.tmux("display-message", "-p", "-t", self.name, "#{%s}" % name).strip()
+
+    def program_pid(self):
+        """The pid of the program the pane's shell runs, or None."""
+        shell = self.pane("pane_pid")
+        out = subprocess.run(["ps", "-o", "pid=,comm=", "--ppid", shell], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL).stdout.decode().split("\n")
+        for line in out:
+            fields = line.split()
+            if len(fields) == 2 and fields[1] == "dawndusk":
+                return int(fields[0])
+        return None
 
     def wait(self, predicate, what, timeout=None):
         """Polls the screen until predicate(screen) holds; returns it."""
@@ -384,11 +443,12 @@ class Session:
         return self.wait(lambda s: not any(text in line for line in s),
                          "%r to go away" % text, timeout)
 
-    def wait_status(self, text, timeout=None):
+    def wait_status(self, text, timeout=None, row=None):
         """Waits for the set name and topic number at the right of the
-        status row, for example 'TOPICS: 27651'."""
+        status row (the pane's last row unless given), for example
+        'TOPICS: 27651'."""
         want = " ".join(text.split())
-        return self.wait(lambda s: " ".join(s[STATUS_ROW][67:].split()) == want,
+        return self.wait(lambda s: " ".join(s[self.rows - 1 if row is None else row][67:80].split()) == want,
                          "the status row to show %r" % text, timeout)
 
     def wait_exit(self, timeout=None):

@@ -208,10 +208,10 @@ TEST_F(Clock, ASecondReachedWhileDrawingIsNotDrawn) {
 // the manual one at the PC's true rate of 18.2065 ticks a second.
 TEST_F(Clock, AfterAStopTheLocalTimeIsTakenAtOnceWithItsPhase) {
   start_at(bios_ticks(9, 0, 0));
-  // Stopped for 40 s: only ten seconds of ticks are caught up.
-  headless_skip_ticks(40 * 182 / 10 + 9);  // and half a second
+  // Stopped for 40 s and half a second: only ten seconds of ticks are
+  // caught up, then the jump is noted and the next tick takes the time.
+  headless_skip_ticks(40 * 182 / 10 + 9);
   timer_run_due();
-  EXPECT_EQ(time_now(), "09:00:10");
   headless_advance_ticks(1);
   EXPECT_EQ(time_now(), "09:00:40");
   EXPECT_EQ(shown(), " 09:00:40 ");  // drawn at once
@@ -226,7 +226,7 @@ TEST_F(Clock, AfterAStopTheLocalTimeIsTakenAtOnceWithItsPhase) {
   EXPECT_EQ(shown(), " 09:00:41 ");
 }
 
-TEST_F(Clock, OnceAMinuteTheKeptTimeIsHeldAgainstTheLocalTime) {
+TEST_F(Clock, EverySecondTheKeptTimeIsHeldAgainstTheLocalTime) {
   const struct {
     const char* what;
     uint32_t start;          // BIOS count at the start
@@ -234,11 +234,10 @@ TEST_F(Clock, OnceAMinuteTheKeptTimeIsHeldAgainstTheLocalTime) {
     uint32_t ticks;          // ticks to run (a second :x0 or :x5 lasts 19)
     const char* expected;    // the clock's time after them
   } cases[] = {
-      // A change of the zone's offset shows at the next minute.
+      // A change of the zone's offset shows with the next second.
       {"spring forward", bios_ticks(1, 59, 59), {2026, 3, 29, 2, 59, 59, 0}, 19, "03:00:00"},
       {"fall back", bios_ticks(2, 59, 59), {2026, 10, 25, 1, 59, 59, 0}, 19, "02:00:00"},
-      // Within the minute nothing is compared.
-      {"no check before the minute", bios_ticks(1, 59, 40), {2026, 3, 29, 2, 59, 40, 0}, 19, "01:59:41"},
+      {"a minute off", bios_ticks(10, 20, 30), {2026, 1, 1, 10, 21, 30, 0}, 19, "10:21:31"},
       // Less than a second apart is left alone, also round midnight.
       {"under a second", bios_ticks(10, 0, 59), {2026, 1, 1, 10, 0, 59, 90}, 19, "10:01:00"},
       {"under a second at midnight", bios_ticks(23, 59, 59), {2026, 1, 1, 23, 59, 59, 90}, 19, "00:00:00"},

@@ -46,6 +46,7 @@ class ScreenSaver : public ::testing::Test {
     detect_mouse();
     if (button_count != 0) hide_mouse_pointer();
     headless_set_bios_ticks(0);
+    headless_set_date_time(DosDateTime{2026, 1, 1, 0, 0, 0, 0}, true);  // the same midnight, running
     tick_count = 0;
     extra_tick_taken = 0;
     start_clock();

@@ -1,0 +1,228 @@
+"""Roads of a program at home in a terminal window: the pointer passing by,
+GNU screen, the signals that end it, a terminal it cannot drive, and a
+clock that tells the true local time.
+"""
+
+import datetime
+import os
+import re
+import signal
+from zoneinfo import ZoneInfo
+
+from harness import STATUS_ROW, Failure, check, faketime_command
+from roads import MORNING_16_JAN, opened, quit_by_menu, terminal_is_sane, wait_morning
+
+# ---- helpers ---------------------------------------------------------------------
+
+
+def terminal_flags(s):
+    """What the pane's terminal is switched to: the alternate screen, mouse
+    reporting of any kind, SGR mouse reports, a visible cursor."""
+    return {name: s.pane(name) for name in ("alternate_on", "mouse_any_flag", "mouse_button_flag",
+                                            "mouse_standard_flag", "mouse_sgr_flag", "cursor_flag")}
+
+
+def check_terminal_given_back(s, what):
+    flags = terminal_flags(s)
+    given_back = {"alternate_on": "0", "mouse_any_flag": "0", "mouse_button_flag": "0",
+                  "mouse_standard_flag": "0", "mouse_sgr_flag": "0", "cursor_flag": "1"}
+    check(flags == given_back, "%s: the terminal is left %r" % (what, flags), s.screen())
+    terminal_is_sane(s)
+
+
+def check_terminal_taken(s):
+    flags = terminal_flags(s)
+    check(flags["alternate_on"] == "1" and flags["mouse_any_flag"] == "1" and flags["cursor_flag"] == "0",
+          "the program has not taken the terminal: %r" % flags, s.screen())
+
+
+def pointer_pass(s, row):
+    """The pointer crosses the window along a row, no button held, and
+    drifts down by a few rows on the way (SGR motion reports)."""
+    reports = b"".join(b"\x1b[<35;%d;%dM" % (column, row + 1 + column // 20)
+                       for column in range(1, 81))
+    s.raw(reports)
+
+
+# ---- signals ---------------------------------------------------------------------
+
+# Each ends the program by its default action once the terminal is back.
+ENDING_SIGNALS = ["SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGXCPU", "SIGXFSZ",
+                  "SIGPWR", "SIGPIPE", "SIGPROF", "SIGTRAP", "SIGSYS"]
+
+
+def test_every_ending_signal_gives_the_terminal_back(new_session):
+    s = opened(new_session, "signals")
+    for name in ENDING_SIGNALS + ["SIGRTMIN"]:
+        number = signal.SIGRTMIN if name == "SIGRTMIN" else getattr(signal, name)
+        s.start(prefix="ulimit -c 0; ")
+        wait_morning(s)
+        check_terminal_taken(s)
+        os.kill(s.program_pid(), number)
+        code, _ = s.wait_exit()
+        check(code == 128 + number, "%s: exit status %d, not %d" % (name, code, 128 + number), s.screen())
+        check_terminal_given_back(s, name)
+
+
+def test_hangup_with_the_terminal_still_there(new_session):
+    s = opened(new_session, "hangup")
+    s.start()
+    wait_morning(s)
+    os.kill(s.program_pid(), signal.SIGHUP)
+    code, row = s.wait_exit()
+    check(code == 0, "exit status %d after SIGHUP" % code, s.screen())
+    check(s.screen()[1][8:21] == "DAWNDUSK 0.41", "no closing screen after SIGHUP", s.last)
+    check_terminal_given_back(s, "SIGHUP")
+
+
+def test_terminate_and_interrupt_end_with_the_closing_screen(new_session):
+    s = opened(new_session, "terminate")
+    for number in (signal.SIGTERM, signal.SIGINT):
+        s.start()
+        wait_morning(s)
+        os.kill(s.program_pid(), number)
+        code, row = s.wait_exit()
+        check(code == 0 and row == 11, "exit status %d on row %d" % (code, row), s.screen())
+        check_terminal_given_back(s, signal.Signals(number).name)
+
+
+def test_a_stopped_program_killed_by_the_shell_dies(new_session):
+    s = opened(new_session, "killstopped")
+    s.start()
+    wait_morning(s)
+    s.keys("C-z")
+    s.wait_text("Stopped")
+    s.shell("kill %1")
+    s.wait(lambda sc: s.program_pid() is None, "the stopped program to die")
+    s.shell("jobs; echo jobs-listed")
+    screen = s.wait_text("jobs-listed")
+    check(not any("Stopped" in line for line in screen[screen.index(next(
+          line for line in screen if line.startswith("$ jobs"))):]), "the job is still listed", screen)
+    s.exited = True
+    check_terminal_given_back(s, "kill %1 while stopped")
+
+
+# ---- terminals ---------------------------------------------------------------------
+
+
+def test_a_terminal_without_cursor_addressing_is_refused(new_session):
+    s = opened(new_session, "dumb")
+    s.clear(s.dir)
+    s.shell("TERM=dumb ./dawndusk; echo EXIT=$?")
+    code, row = s.wait_exit()
+    screen = s.last
+    check(code == 1 and screen[row - 1].rstrip() == 'dawndusk: cannot drive a terminal of type "dumb"',
+          "TERM=dumb: exit %d after %r" % (code, screen[row - 1]), screen)
+    check(s.pane("mouse_any_flag") == "0", "TERM=dumb switched mouse reporting on", screen)
+
+
+def screen_command(s, inner):
+    """A command line that runs inner in GNU screen, with a private socket
+    directory and no user configuration."""
+    sockets = os.path.join(s.dir, "screen-sockets")
+    os.makedirs(sockets, mode=0o700, exist_ok=True)
+    conf = s.write("screenrc", "startup_message off\nvbell off\n")
+    return "SCREENDIR=%s screen -c %s sh -c %s" % (sockets, conf, "'" + inner.replace("'", "'\\''") + "'")
+
+
+def test_esc_opens_the_menu_at_once_under_gnu_screen(new_session):
+    s = opened(new_session, "gnuscreen")
+    s.clear(s.dir)
+    s.type_line(screen_command(s, "%s ./dawndusk; echo EXIT=$?; sleep 5" % faketime_command("2026-01-16 09:00:00")))
+    s.started = True
+    wait_morning(s)
+    s.keys("Escape")
+    # The menu comes with the key alone, with no further key to push it on.
+    s.wait_text("DAWNDUSK", row=4, column=3, timeout=2)
+    code, _ = quit_by_menu(s, menu_open=True)
+    check(code == 0, "exit status %d under GNU screen" % code, s.screen())
+
+
+# ---- the mouse ---------------------------------------------------------------------
+
+
+def test_a_pointer_passing_by_leaves_the_topic_and_the_page(new_session):
+    s = opened(new_session, "pointerpass")
+    s.start()
+    wait_morning(s)
+    pointer_pass(s, 5)
+    s.keys("Down")  # a key behind the pass: the pass has been read by then
+    screen = s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+    check(" ".join(screen[STATUS_ROW][67:].split()) == "TOPICS: %d" % MORNING_16_JAN,
+          "the pass stepped to another topic", screen)
+    # Clicks and the wheel work as before: the wheel scrolls.
+    s.raw(b"\x1b[<65;10;10M")
+    s.wait_text("Morning of the sixteenth, line 03", row=0, column=2)
+
+
+def test_every_motion_counts_with_dawndusk_mouse_motion(new_session):
+    s = opened(new_session, "mousemotion", env={"DAWNDUSK_MOUSE": "motion"})
+    s.start()
+    wait_morning(s)
+    pointer_pass(s, 5)
+    s.wait(lambda sc: " ".join(sc[STATUS_ROW][67:].split()) != "TOPICS: %d" % MORNING_16_JAN,
+           "the pass to step on from 27651")
+
+
+def test_both_buttons_in_one_report_burst_give_the_menu(new_session):
+    s = opened(new_session, "bothbuttons")
+    s.start()
+    wait_morning(s)
+    s.raw(b"\x1b[<0;40;12M\x1b[<2;40;12M\x1b[<0;40;12m\x1b[<2;40;12m")
+    screen = s.wait_text("DAWNDUSK", row=4, column=3)
+    check("Select new topic" not in screen[STATUS_ROW], "both buttons started pointing", screen)
+
+
+# ---- the clock ---------------------------------------------------------------------
+
+
+def instant(year, month, day, hour, minute, second, zone, fold=0):
+    return datetime.datetime(year, month, day, hour, minute, second, fold=fold,
+                             tzinfo=ZoneInfo(zone)).timestamp()
+
+
+def clock_of(screen):
+    m = re.match(r" (\d\d):(\d\d):(\d\d) ", screen[STATUS_ROW][0:10])
+    return (int(m.group(1)), int(m.group(2)), int(m.group(3))) if m else None
+
+
+def wait_clock(s, hour, minute, second_from, second_to, what):
+    return s.wait(lambda sc: clock_of(sc) is not None and clock_of(sc)[:2] == (hour, minute)
+                  and second_from <= clock_of(sc)[2] <= second_to, what)
+
+
+def test_the_clock_after_a_suspend(new_session):
+    s = opened(new_session, "clocksuspend")
+    s.start_at_instant(instant(2026, 1, 16, 9, 0, 0, "UTC"))
+    wait_morning(s)
+    wait_clock(s, 9, 0, 0, 5, "the clock at 09:00:0x")
+    s.keys("C-z")
+    s.wait_text("Stopped")
+    s.shift_clock(40)  # forty seconds pass in the shell
+    s.shell("fg")
+    wait_morning(s)
+    wait_clock(s, 9, 0, 40, 47, "the clock to show 09:00:4x after the suspend")
+    s.keys("C-c")
+    s.wait(lambda sc: sc[1][8:21] == "DAWNDUSK 0.41", "the closing screen")
+    s.exited = True
+
+
+def test_the_clock_across_both_changes_of_daylight_saving_time(new_session):
+    # Four seconds before the change, in the local time of each side.
+    cases = [
+        ("spring", instant(2026, 3, 29, 1, 59, 56, "Europe/Berlin"), 1, 3),
+        ("autumn", instant(2026, 10, 25, 2, 59, 56, "Europe/Berlin", fold=0), 2, 2),
+    ]
+    for name, start, hour_before, hour_after in cases:
+        s = opened(new_session, "dst" + name, env={"TZ": "Europe/Berlin"})
+        s.start_at_instant(start)
+        wait_clock(s, hour_before, 59, 56, 59, "the clock before the %s change" % name)
+        wait_clock(s, hour_after, 0, 0, 4, "the clock after the %s change" % name)
+        s.close()
+
+
+TESTS = [value for key, value in sorted(globals().items(), key=lambda kv: kv[0])
+         if key.startswith("test_")]
+TESTS.sort(key=lambda f: f.__code__.co_firstlineno)
+
+__all__ = ["TESTS", "Failure"]
