@@ -119,7 +119,7 @@ extern uint32_t timer_time_jumps;
 struct DosDateTime {
   int16_t year, month, day;       // month 1..12, day 1..31
   int16_t hour, minute, second;
-  int16_t hundredths;             // 0..99
+  int16_t hundredths = 0;         // 0..99
 };
 void dos_get_date_time(DosDateTime* now);
 
