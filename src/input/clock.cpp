@@ -20,6 +20,7 @@ void clock_reset() {
   show_clock = 1;
   draw_guard = 0;
   clock_running = 0;
+  clock_jumps_seen = 0;
 }
 
 // Ticks per hour, per minute and per second as the count since midnight is
