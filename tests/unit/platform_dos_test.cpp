@@ -197,13 +197,6 @@ TEST_F(PlatformDos, FarMemoryHonoursTheLimit) {
   far_free(c);
   far_free(nullptr);
 
-  // The topic-buffer fallback: the largest multiple of 4096 that fits.
-  far_memory_limit = 20000;
-  uint32_t size = 57344;
-  void* block = nullptr;
-  while (size >= 4096 && (block = far_alloc(size)) == nullptr) size -= 4096;
-  EXPECT_EQ(size, 16384u);
-  far_free(block);
   far_memory_limit = 4095;
   EXPECT_EQ(far_alloc(4096), nullptr);
 

@@ -122,20 +122,25 @@ class Viewer : public ::testing::Test {
     return view_topic(keep);
   }
 
-  // Checks every wait against the expected line ranges (top, bottom) and
-  // that the rows and the percentage agree with them.
-  void expect_ranges(const std::vector<std::pair<int16_t, int16_t>>& ranges, int16_t last) {
-    ASSERT_GE(run.seen.size(), ranges.size());
-    for (size_t i = 0; i < ranges.size(); ++i) {
+  // What one wait should show: the line range and the percentage item.
+  struct Shown {
+    int16_t top, bottom;
+    const char* percent;
+  };
+
+  // Checks every wait against the expected line range, the rows that go
+  // with it and the percentage.
+  void expect_shown(const std::vector<Shown>& expected) {
+    ASSERT_GE(run.seen.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
       const Seen& s = run.seen[i];
-      auto [top, bottom] = ranges[i];
+      const Shown& e = expected[i];
       SCOPED_TRACE("wait " + std::to_string(i));
-      EXPECT_EQ(s.top, top);
-      EXPECT_EQ(s.bottom, bottom);
-      EXPECT_EQ(s.first_row, label(top));
-      EXPECT_EQ(s.last_row, bottom - top == PAGE ? label(bottom) : std::string(LINE_WIDTH, ' '));
-      int value = bottom * 100 / (last == 0 ? 1 : last);
-      EXPECT_EQ(s.percent, std::to_string(value == 0 ? 100 : value) + "%");
+      EXPECT_EQ(s.top, e.top);
+      EXPECT_EQ(s.bottom, e.bottom);
+      EXPECT_EQ(s.first_row, label(e.top));
+      EXPECT_EQ(s.last_row, e.bottom - e.top == PAGE ? label(e.bottom) : std::string(LINE_WIDTH, ' '));
+      EXPECT_EQ(s.percent, e.percent);
     }
   }
 };
@@ -146,12 +151,15 @@ TEST_F(Viewer, PagesAndLinesOfALongTopic) {
   for (int i = 0; i < 10; ++i) keys.push_back(KEY_DOWN);
   keys.push_back(KEY_PGUP);
   EXPECT_EQ(view(keys), VIEW_MENU);
-  std::vector<std::pair<int16_t, int16_t>> ranges = {{0, 23}, {23, 46}, {77, 100}, {77, 100},
-                                                     {54, 77}, {0, 23},  {0, 23}};
-  for (int16_t i = 1; i <= 10; ++i) ranges.push_back({i, (int16_t)(i + 23)});
-  ranges.push_back({0, 23});
-  expect_ranges(ranges, 100);
-  EXPECT_EQ(run.seen.size(), ranges.size());
+  // Lines 0 to 100: the last line shown is that many percent of the way.
+  const std::vector<Shown> shown = {
+      {0, 23, "23%"},  {23, 46, "46%"}, {77, 100, "100%"}, {77, 100, "100%"}, {54, 77, "77%"},
+      {0, 23, "23%"},  {0, 23, "23%"},  {1, 24, "24%"},    {2, 25, "25%"},    {3, 26, "26%"},
+      {4, 27, "27%"},  {5, 28, "28%"},  {6, 29, "29%"},    {7, 30, "30%"},    {8, 31, "31%"},
+      {9, 32, "32%"},  {10, 33, "33%"}, {0, 23, "23%"},
+  };
+  expect_shown(shown);
+  EXPECT_EQ(run.seen.size(), shown.size());
 }
 
 TEST_F(Viewer, ShortTopicsStayOnOnePage) {
@@ -160,7 +168,9 @@ TEST_F(Viewer, ShortTopicsStayOnOnePage) {
     SCOPED_TRACE("last line " + std::to_string(last));
     load_lines(last);
     view(keys);
-    expect_ranges(std::vector<std::pair<int16_t, int16_t>>(keys.size() + 1, {0, last}), last);
+    // The whole topic is on the page: 100% throughout, a topic of one line
+    // included.
+    expect_shown(std::vector<Shown>(keys.size() + 1, Shown{0, last, "100%"}));
     EXPECT_EQ(row_text(1, last, LINE_WIDTH), label(last));
     EXPECT_EQ(row_text(0, (int16_t)(last + 1), 80), std::string(80, ' '));
   }
