@@ -4,6 +4,7 @@
 #include "core/core.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "text.h"
 
 namespace {
 
@@ -37,24 +38,10 @@ constexpr int16_t DAY_ROW = 5;
 constexpr int16_t DAY_SPACING = 3;
 constexpr int16_t DAYS_PER_COLUMN = 7;
 
-// Writes the decimal digits of value (0 to 99999) with a NUL. Returns the
-// position after the last digit.
-char* write_decimal(char* dest, int value) {
-  char digits[6];
-  int count = 0;
-  do {
-    digits[count++] = (char)('0' + value % 10);
-    value /= 10;
-  } while (value != 0 && count < 5);
-  while (count > 0) *dest++ = digits[--count];
-  *dest = '\0';
-  return dest;
-}
-
 // Writes the number of day d (0-based) at its cell in the attribute.
 void draw_day(int16_t d, uint8_t attribute) {
-  char text[6];  // room for any value write_decimal takes
-  write_decimal(text, d + 1);
+  char text[DECIMAL_SIZE_MAX];
+  text_decimal(text, (uint32_t)(d + 1));
   current_attribute = attribute;
   write_markup((int16_t)(DAY_COLUMN + DAY_SPACING * (d / DAYS_PER_COLUMN)),
                (int16_t)(DAY_ROW + d % DAYS_PER_COLUMN), text);
@@ -127,10 +114,9 @@ TopicNumber pick_date() {
       if (escape_flag) break;  // back to the month menu, on today's month
 
       char title[16];
-      char* at = write_decimal(title, d + 1);
-      *at++ = ' ';
-      for (const char* name = month_menu_items[m].text; *name != '\0'; ++name) *at++ = *name;
-      *at = '\0';
+      int at = text_decimal(title, (uint32_t)(d + 1));
+      text_append(title, (int)sizeof title, &at, " ");
+      text_append(title, (int)sizeof title, &at, month_menu_items[m].text);
       int16_t e = menu_box(half_menu_items, title, 2, MENU_COLUMN, MENU_ROW, today_evening,
                            hotkeys_on);
       if (escape_flag) continue;  // the grid again, starting from today's day

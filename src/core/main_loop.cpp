@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "text.h"
 
 int32_t shown_set_index;
 FirstShown first_shown;
@@ -103,15 +104,11 @@ void topic_report_text(char* message, int capacity, const char* ending) {
   char field[NUMBER_FIELD + 1];
   format_number_field(field, current_topic, NUMBER_FIELD, 1);
   int at = 0;
-  auto append = [&](const char* text) {
-    for (; *text != '\0' && at < capacity - 1; ++text) message[at++] = *text;
-  };
-  append(" Topic ");
-  append(field);
-  append(" (");
-  append(current_set->name);
-  append(ending);
-  message[at] = '\0';
+  text_append(message, capacity, &at, " Topic ");
+  text_append(message, capacity, &at, field);
+  text_append(message, capacity, &at, " (");
+  text_append(message, capacity, &at, current_set->name);
+  text_append(message, capacity, &at, ending);
 }
 
 // Returns nonzero when the line is a redirection and stores its target.

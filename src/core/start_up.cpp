@@ -4,6 +4,7 @@
 #include "core/core.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "text.h"
 
 namespace {
 
@@ -78,12 +79,9 @@ void complete_set_directories() {
     char name[SET_NAME_SIZE];
     std::memcpy(name, set->name, sizeof name);
     name[SET_NAME_SIZE - 1] = '\0';
-    size_t at = 0;
-    for (const char* from = bible_dir; *from != '\0' && at < SET_DIRECTORY_SIZE - 1; ++from)
-      set->directory[at++] = *from;
-    for (const char* from = name; *from != '\0' && at < SET_DIRECTORY_SIZE - 1; ++from)
-      set->directory[at++] = *from;
-    set->directory[at] = '\0';
+    int at = 0;
+    text_append(set->directory, SET_DIRECTORY_SIZE, &at, bible_dir);
+    text_append(set->directory, SET_DIRECTORY_SIZE, &at, name);
   }
 }
 

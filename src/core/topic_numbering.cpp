@@ -3,6 +3,7 @@
 #include <cstring>
 #include "core/core.h"
 #include "platform/platform.h"
+#include "text.h"
 
 int16_t today_day, today_month, today_evening;
 
@@ -53,12 +54,8 @@ TopicNumber todays_topic() {
 // as the block does, so the path never outgrows topic_path.
 void build_topic_path(TopicNumber topic) {
   TopicNumber group = topic / GROUP_SPAN * GROUP_STEP;
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = (char)('0' + group % 10);
-    group /= 10;
-  } while (group != 0);
+  char digits[DECIMAL_SIZE_MAX];
+  int count = text_decimal(digits, group);
   int keep = count < GROUP_DIGITS_MAX ? count : GROUP_DIGITS_MAX;  // leading digits kept
 
   size_t end = std::strlen(topic_path);
@@ -69,7 +66,7 @@ void build_topic_path(TopicNumber topic) {
   // A one-digit group (0, 3, 6, 9) stands behind the first zero; longer ones
   // overwrite both zeros and may run on.
   size_t at = topic / GROUP_SPAN * GROUP_STEP > 10 ? end : end + 1;
-  for (int i = 0; i < keep; ++i) topic_path[at++] = digits[count - 1 - i];
+  for (int i = 0; i < keep; ++i) topic_path[at++] = digits[i];
   topic_path[at++] = '\\';
   topic_path[at++] = 'T';
   format_number_field(topic_path + at, topic / BLOCK_SPAN * BLOCK_SPAN, NUMBER_FIELD, 0);

@@ -37,11 +37,8 @@ static uint8_t* console_memory() {
   return video_segment(platform_video_mode == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT);
 }
 
-// Returns the byte offset of a 0-based screen cell, wrapped as a 16-bit
-// offset wraps.
-static uint16_t offset_of(int column, int row) {
-  return (uint16_t)(((uint32_t)row * (uint32_t)platform_columns + (uint32_t)column) * 2u);
-}
+// Returns the byte offset of a 0-based screen cell.
+static uint16_t offset_of(int column, int row) { return video_offset(column, row, platform_columns); }
 
 static void store_cell(int column, int row, uint8_t character, uint8_t attribute) {
   uint8_t* memory = console_memory();

@@ -1,4 +1,5 @@
-// Code page 437, the character set of the PC text mode, as Unicode.
+// Code page 437, the character set of the PC text mode, as Unicode, and the
+// UTF-8 sequences that carry Unicode in files and from terminals.
 #include "platform/platform.h"
 
 // Code 0x00 shows as a blank; 0x01-0x1F and 0x7F are the PC's pictures.
@@ -88,4 +89,26 @@ int cp437_from_unicode(uint32_t code_point) {
   for (const Alias& alias : aliases)
     if (alias.code_point == code_point) return alias.code;
   return -1;
+}
+
+int utf8_lead_length(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+int utf8_sequence(const unsigned char* s, int n, uint32_t* code_point) {
+  static constexpr uint32_t LEAST[] = {0, 0, 0x80, 0x800, 0x10000};  // below: overlong
+  static constexpr uint8_t LEAD_BITS[] = {0, 0, 0x1F, 0x0F, 0x07};
+  int length = utf8_lead_length(s[0]);
+  if (length == 0 || length > n) return 0;
+  uint32_t value = s[0] & LEAD_BITS[length];
+  for (int i = 1; i < length; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (s[i] & 0x3Fu);
+  }
+  if (value < LEAST[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code_point = value;
+  return length;
 }

@@ -73,20 +73,13 @@ static void plain_byte(EventSink* sink, uint8_t byte) {
   }
 }
 
-// Returns the length of the UTF-8 character a lead byte starts, or 0.
-static int utf8_length(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
+// The decoder gathers a character's bytes as they come, one call each, and
+// decodes the whole of it at the end as the reader decodes a line.
 static void finish_utf8(KeyDecoder* decoder, EventSink* sink) {
-  const uint8_t* bytes = decoder->pending;
-  int length = decoder->pending_count;
-  uint32_t code_point = bytes[0] & (0x7F >> length);
-  for (int i = 1; i < length; i++) code_point = (code_point << 6) | (bytes[i] & 0x3F);
+  uint32_t code_point;
+  int length = utf8_sequence(decoder->pending, decoder->pending_count, &code_point);
   clear_pending(decoder);
+  if (length == 0) return;  // overlong or a surrogate: no character
   int code = cp437_from_unicode(code_point);
   // Codes below 0x20 and 0x7F would read as control keys.
   if (code >= 0x20 && code != 0x7F) emit(sink, INPUT_KEY, (uint16_t)code);
@@ -270,7 +263,7 @@ static void start_byte(KeyDecoder* decoder, EventSink* sink, uint8_t byte, uint3
   }
   if (byte >= 0x80) {
     // A lone continuation byte or an invalid lead is dropped.
-    if (utf8_length(byte) == 0) return;
+    if (utf8_lead_length(byte) == 0) return;
     decoder->pending[0] = byte;
     decoder->pending_count = 1;
     decoder->pending_since_ms = now_ms;
@@ -380,7 +373,7 @@ int decoder_feed(KeyDecoder* decoder, uint8_t byte, uint32_t now_ms, InputEvent*
     return sink.count;
   }
   append(decoder, byte, now_ms);
-  if (decoder->pending_count == utf8_length(decoder->pending[0])) finish_utf8(decoder, &sink);
+  if (decoder->pending_count == utf8_lead_length(decoder->pending[0])) finish_utf8(decoder, &sink);
   return sink.count;
 }
 

@@ -29,6 +29,19 @@ extern uint8_t video_colour[VIDEO_SEGMENT_BYTES];
 // video_colour.
 uint8_t* video_segment(uint16_t segment);
 
+// Returns the byte offset of a 0-based cell on a screen of that many
+// columns, wrapped to 16 bits as a real-mode offset wraps.
+//
+// What lies off the screen is met in three ways, each where the machine
+// has it: the direct writers wrap through this offset, so a position off
+// the screen lands somewhere inside the segment; the console's rectangle
+// copies skip the cells off the screen but keep their place in the buffer;
+// and the screen saver, whose letters travel beyond a small screen, draws
+// only the cells on it.
+inline uint16_t video_offset(int32_t column, int32_t row, int32_t columns) {
+  return (uint16_t)(((uint32_t)row * (uint32_t)columns + (uint32_t)column) * 2u);
+}
+
 // Returns the current video mode: VIDEO_MODE_MONO (7) or VIDEO_MODE_COLOUR.
 int16_t query_video_mode();
 
@@ -39,6 +52,16 @@ int16_t query_video_mode();
 extern const uint16_t cp437_unicode[256];
 // Returns the code page 437 code that shows the Unicode character, or -1.
 int cp437_from_unicode(uint32_t code_point);
+
+// Returns the length of the UTF-8 sequence a lead byte starts (2 to 4), or
+// 0 for a byte that starts none.
+int utf8_lead_length(uint8_t lead);
+// Returns the length of the UTF-8 sequence that starts at s (at most n bytes
+// available) and stores its code point, or 0 when no well-formed sequence
+// starts there (stray continuation byte, overlong form, surrogate, beyond
+// U+10FFFF, or cut short). The reader decodes lines with it, the key
+// decoder each character once its bytes have come.
+int utf8_sequence(const unsigned char* s, int n, uint32_t* code_point);
 // Writes the glyph of a code as the terminal's screen shows it: in UTF-8
 // when utf8 is nonzero, else as a printable ASCII stand-in. Returns its
 // length, 1 to 3 (out holds 4 bytes).

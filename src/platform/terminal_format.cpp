@@ -2,6 +2,7 @@
 // terminal. Pure functions, shared by the terminal presenter (through
 // curses) and the closing screen (as SGR text), so both look the same.
 #include "platform/terminal_logic.h"
+#include "text.h"
 
 namespace {
 
@@ -69,23 +70,11 @@ char line_glyph_of(uint8_t code) {
   }
 }
 
-// Appends text while it fits (one byte kept for the NUL). Returns 0 when
-// it did not fit.
-int append(char* out, int capacity, int* length, const char* text, int text_length) {
-  if (*length + text_length >= capacity) return 0;
-  for (int i = 0; i < text_length; ++i) out[*length + i] = text[i];
-  *length += text_length;
-  out[*length] = 0;
-  return 1;
-}
-
 // Appends a decimal SGR parameter preceded by ';' (or nothing before the
 // first).
 void append_parameter(char* buffer, int* length, int value) {
   buffer[(*length)++] = ';';
-  if (value >= 100) buffer[(*length)++] = (char)('0' + value / 100);
-  if (value >= 10) buffer[(*length)++] = (char)('0' + value / 10 % 10);
-  buffer[(*length)++] = (char)('0' + value % 10);
+  *length += text_decimal(buffer + *length, (uint32_t)value);
 }
 
 // Writes a code point as UTF-8. Returns its length.
@@ -196,7 +185,7 @@ int terminal_sgr(const TerminalStyle& style, char* out, int capacity) {
   out[0] = 0;
   if (length == 4) return 0;  // "\033[0m": the normal style needs nothing
   int written = 0;
-  if (!append(out, capacity, &written, sequence, length)) return 0;
+  if (!text_append_whole(out, capacity, &written, sequence, length)) return 0;
   return written;
 }
 
@@ -238,9 +227,9 @@ int terminal_format_row(const uint8_t* cells, int16_t columns, int16_t video_mod
     cell_length += utf8_encode(code_point, cell + cell_length);
     // Room must stay for the closing reset.
     if (length + cell_length + RESET_LENGTH >= capacity) break;
-    append(out, capacity, &length, cell, cell_length);
+    text_append_whole(out, capacity, &length, cell, cell_length);
     current = style;
   }
-  append(out, capacity, &length, RESET, RESET_LENGTH);
+  text_append_whole(out, capacity, &length, RESET, RESET_LENGTH);
   return length;
 }

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
+
 // TEXT MENU HIGH TITL HKEY SCRB CLCK ERRM INPU INAC
 const uint16_t default_colour_table[COLOUR_SLOT_COUNT] = {0x17, 0x70, 0x1E, 0x03, 0x74,
                                                           0x20, 0x1E, 0x4F, 0x20, 0x78};
@@ -32,9 +34,7 @@ void screen_reset() {
 
 // Returns the byte offset of the cell at (column, row), wrapped to 16 bits
 // as a real-mode offset wraps.
-uint16_t cell_offset(int16_t column, int16_t row) {
-  return (uint16_t)(((int32_t)row * screen_columns + column) * 2);
-}
+uint16_t cell_offset(int16_t column, int16_t row) { return video_offset(column, row, screen_columns); }
 
 // Stores the text from (column, row); each pair of backslashes switches
 // between current_attribute and highlight_attribute. Stops at newline or NUL.

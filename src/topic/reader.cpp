@@ -30,34 +30,6 @@ bool is_body_line(const char* line) { return line[0] == ' ' || line[0] == '\n'; 
 
 }  // namespace
 
-// Returns the length of the UTF-8 sequence that starts at s (at most n bytes
-// available) and stores its code point, or 0 when no well-formed sequence
-// starts there (stray continuation byte, overlong form, surrogate, beyond
-// U+10FFFF, or cut short).
-int utf8_sequence(const unsigned char* s, int n, uint32_t* code_point) {
-  unsigned char lead = s[0];
-  int length;
-  uint32_t value;
-  uint32_t least;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1Fu, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0Fu, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07u, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (length > n) return 0;
-  for (int i = 1; i < length; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (s[i] & 0x3Fu);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *code_point = value;
-  return length;
-}
-
 // Turns a line saved as UTF-8 into code page 437 in place, when the line is
 // well-formed UTF-8 and holds at least one multi-byte character; characters
 // without a code page 437 glyph become '?'. Any other line is taken to be

@@ -4,6 +4,7 @@
 #include "input/input.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
+#include "text.h"
 
 namespace {
 
@@ -12,26 +13,10 @@ constexpr int PERCENT_TEXT_SIZE = 24;
 constexpr char FILL_BLANKS[] = "     ";
 constexpr char FILL_ZEROS[] = "00000";
 
-// Appends src to dest at *at, never past dest_size - 1 bytes; keeps dest
-// NUL-terminated.
-void append(char* dest, int dest_size, int* at, const char* src, int max_chars = 1 << 30) {
-  for (int n = 0; *src && n < max_chars && *at < dest_size - 1; ++n) dest[(*at)++] = *src++;
-  dest[*at] = '\0';
-}
-
 // Writes the signed value in decimal into dest (room for 12 bytes).
-void write_decimal(char* dest, int32_t value) {
-  char digits[12];
-  int n = 0;
-  uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
-  do {
-    digits[n++] = (char)('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  int at = 0;
-  if (value < 0) dest[at++] = '-';
-  while (n) dest[at++] = digits[--n];
-  dest[at] = '\0';
+void write_signed(char* dest, int32_t value) {
+  if (value < 0) *dest++ = '-';
+  text_decimal(dest, value < 0 ? 0u - (uint32_t)value : (uint32_t)value);
 }
 
 }  // namespace
@@ -46,15 +31,11 @@ char* format_number_field(char* dest, uint32_t value, int16_t width, int16_t fil
   for (int16_t i = 0; i < width; ++i) dest[i] = fill[i];
 
   int offset = value > 9999 ? 0 : value > 999 ? 1 : value > 99 ? 2 : value > 9 ? 3 : 4;
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = (char)('0' + value % 10);
-    value /= 10;
-  } while (value);
+  char digits[DECIMAL_SIZE_MAX];
+  int count = text_decimal(digits, value);
   // Most significant first; digits beyond the field are not written.
   int at = offset;
-  while (count && at < NUMBER_FIELD) dest[at++] = digits[--count];
+  for (int i = 0; i < count && at < NUMBER_FIELD; ++i) dest[at++] = digits[i];
   dest[at] = '\0';
   dest[width] = '\0';
   return dest;
@@ -67,11 +48,11 @@ void draw_set_and_topic() {
   char field[NUMBER_FIELD + 1];
   int at = 0;
   text[0] = '\0';
-  append(text, SET_TOPIC_TEXT_SIZE, &at, "\\\\");
-  append(text, SET_TOPIC_TEXT_SIZE, &at, current_set->name, SET_NAME_MAX);
-  append(text, SET_TOPIC_TEXT_SIZE, &at, ": ");
-  append(text, SET_TOPIC_TEXT_SIZE, &at, format_number_field(field, current_topic, NUMBER_FIELD, 1));
-  append(text, SET_TOPIC_TEXT_SIZE, &at, "\\\\");
+  text_append(text, SET_TOPIC_TEXT_SIZE, &at, "\\\\");
+  text_append(text, SET_TOPIC_TEXT_SIZE, &at, current_set->name, SET_NAME_MAX);
+  text_append(text, SET_TOPIC_TEXT_SIZE, &at, ": ");
+  text_append(text, SET_TOPIC_TEXT_SIZE, &at, format_number_field(field, current_topic, NUMBER_FIELD, 1));
+  text_append(text, SET_TOPIC_TEXT_SIZE, &at, "\\\\");
   write_markup(SET_TOPIC_COLUMN, status_row, text);
 }
 
@@ -84,13 +65,13 @@ void draw_percentage(int16_t last_shown) {
   if (value == 0) value = 100;
 
   char number[12];
-  write_decimal(number, value);
+  write_signed(number, value);
   char text[PERCENT_TEXT_SIZE];
   int at = 0;
   text[0] = '\0';
-  append(text, PERCENT_TEXT_SIZE, &at, "\\\\");
-  append(text, PERCENT_TEXT_SIZE, &at, number);
-  append(text, PERCENT_TEXT_SIZE, &at, "%\\\\ ");
+  text_append(text, PERCENT_TEXT_SIZE, &at, "\\\\");
+  text_append(text, PERCENT_TEXT_SIZE, &at, number);
+  text_append(text, PERCENT_TEXT_SIZE, &at, "%\\\\ ");
   write_markup(PERCENT_COLUMN, status_row, text);
 }
 
@@ -106,7 +87,7 @@ void show_message(const char* text) {
   char cut[MESSAGE_MAX + 1];
   int at = 0;
   cut[0] = '\0';
-  append(cut, MESSAGE_MAX + 1, &at, text, MESSAGE_MAX);
+  text_append(cut, MESSAGE_MAX + 1, &at, text, MESSAGE_MAX);
   write_bar(MESSAGE_COLUMN, status_row, MESSAGE_FIELD, cut, slot_attribute(ERRM));
   wait_input();
   current_attribute = slot_attribute(TEXT);

@@ -36,9 +36,6 @@ uint16_t read_topic(const char* path, TopicNumber wanted);
 // given) to the number of digits read.
 uint32_t parse_topic_number(const char* text, int* digits = nullptr);
 
-// Returns the length of the well-formed UTF-8 sequence at s (n bytes
-// available) and stores its code point, or 0 when none starts there.
-int utf8_sequence(const unsigned char* s, int n, uint32_t* code_point);
 // Turns a line of well-formed UTF-8 with at least one multi-byte character
 // into code page 437 in place ('?' for characters it lacks); any other line
 // is left as it is. Returns the new length.

@@ -5,20 +5,11 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
+#include "text.h"
 
 namespace {
 
 enum Emphasis : uint8_t { PLAIN, HIGHLIGHTED, MARKED };
-
-// Appends text when all of it fits (the NUL included). Returns false when
-// it does not.
-bool append(char* out, int capacity, int* length, const char* text, int count) {
-  if (*length + count >= capacity) return false;
-  for (int i = 0; i < count; ++i) out[*length + i] = text[i];
-  *length += count;
-  out[*length] = '\0';
-  return true;
-}
 
 int text_length(const char* text) {
   int length = 0;
@@ -59,13 +50,13 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
     int change = (wanted != shown ? text_length(off[shown]) + text_length(on[wanted]) : 0);
     if (length + change + glyph_length + off_room >= capacity) break;
     if (wanted != shown) {
-      if (shown != PLAIN) append(out, capacity, &length, off[shown], text_length(off[shown]));
-      if (wanted != PLAIN) append(out, capacity, &length, on[wanted], text_length(on[wanted]));
+      if (shown != PLAIN) text_append_whole(out, capacity, &length, off[shown], text_length(off[shown]));
+      if (wanted != PLAIN) text_append_whole(out, capacity, &length, on[wanted], text_length(on[wanted]));
       shown = wanted;
     }
-    append(out, capacity, &length, glyph, glyph_length);
+    text_append_whole(out, capacity, &length, glyph, glyph_length);
     ++i;
   }
-  if (shown != PLAIN) append(out, capacity, &length, off[shown], text_length(off[shown]));
+  if (shown != PLAIN) text_append_whole(out, capacity, &length, off[shown], text_length(off[shown]));
   return length;
 }

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
+#include "text.h"
 
 namespace {
 
@@ -21,12 +22,8 @@ constexpr int16_t PICKER_FIELD_COLUMN = 3;
 // Copies at most max_chars characters of src into dest and ends it with a
 // NUL; dest must hold max_chars + 1 bytes.
 void copy_bounded(char* dest, const char* src, int max_chars) {
-  int n = 0;
-  while (n < max_chars && src[n]) {
-    dest[n] = src[n];
-    ++n;
-  }
-  dest[n] = '\0';
+  int at = 0;
+  text_append(dest, max_chars + 1, &at, src);
 }
 
 }  // namespace

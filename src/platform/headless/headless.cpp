@@ -348,9 +348,7 @@ static const uint8_t* inspected_memory() {
   return video_segment(platform_video_mode == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT);
 }
 
-static uint16_t inspected_offset(int16_t column, int16_t row) {
-  return (uint16_t)(((uint32_t)(int32_t)row * (uint32_t)platform_columns + (uint32_t)(int32_t)column) * 2u);
-}
+static uint16_t inspected_offset(int16_t column, int16_t row) { return video_offset(column, row, platform_columns); }
 
 uint8_t headless_char(int16_t column, int16_t row) { return inspected_memory()[inspected_offset(column, row)]; }
 
