@@ -173,9 +173,9 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
     now_owned.erase(relative);
   }
   if (!stale.empty()) replace_file(marker, marker_text(now_owned));
-  std::fprintf(out, "dawndusk-make: %zu topics in %zu files under %s/%s.. (%d written, %zu unchanged%s)\n",
-               topics.size(), files.size(), directory.c_str(), options.set.c_str(), written,
-               files.size() - (size_t)written,
+  std::fprintf(out, "dawndusk-make: set %s, %zu topics in %zu file%s under %s (%d written, %zu unchanged%s)\n",
+               options.set.c_str(), topics.size(), files.size(), files.size() == 1 ? "" : "s", directory.c_str(),
+               written, files.size() - (size_t)written,
                stale.empty() ? "" : (", " + std::to_string(stale.size()) + " removed").c_str());
   return 0;
 }
