@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/core.h"
+#include "fresh_machine.h"
 #include "make.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -208,7 +209,7 @@ bool builds_back(const std::string& source, TopicNumber number, const std::vecto
 
 int export_collection(const std::string& directory, const std::string& set, int width, FILE* out,
                       Diagnostics& diag) {
-  headless_reset(80, 25);
+  fresh_machine(80, 25);
   headless_starved_hook = answer_message;
   topic_text.text_buffer = topic_buffer;
   topic_text.buffer_size = TOPIC_BUFFER_MAX;
