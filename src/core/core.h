@@ -91,6 +91,31 @@ int start_up(const char* config_file);
 // topic buffer. Returns 0.
 int shut_down();
 
+// ---- Menus and the smallest screen ------------------------------------------
+
+// Where every menu box stands: its first item's text at this 0-based cell.
+constexpr int16_t MENU_BOX_COLUMN = 3;
+constexpr int16_t MENU_BOX_ROW = 5;
+constexpr int16_t MONTH_COUNT = 12;
+
+// The smallest screen on which the status row and every box stand whole,
+// each box above the status row: the status row's last item decides the
+// width, the longest boxes (the month menu, the history picker at its
+// fifteen rows) the height. 80 x 21.
+constexpr int16_t SCREEN_COLUMNS_MIN = SET_TOPIC_COLUMN + SET_TOPIC_WIDTH;
+constexpr int16_t MONTH_MENU_LAST_ROW = MENU_BOX_ROW + MONTH_COUNT - 1;
+constexpr int16_t HISTORY_PICKER_LAST_ROW = HISTORY_TITLE_ROW + HISTORY_ROWS;
+constexpr int16_t SCREEN_ROWS_MIN =
+    (MONTH_MENU_LAST_ROW > HISTORY_PICKER_LAST_ROW ? MONTH_MENU_LAST_ROW : HISTORY_PICKER_LAST_ROW) + 2;
+
+// Returns nonzero when a screen of columns x rows holds every box.
+int screen_size_fits(int16_t columns, int16_t rows);
+// Takes the display's new size, if it has one, and while the screen is
+// too small shows a notice of the size needed and the size it has, until
+// the display grows. Returns nonzero when the user pressed q there to
+// leave; Ctrl-C ends the program through the break handler as ever.
+int wait_for_room();
+
 // ---- Main loop --------------------------------------------------------------
 
 struct FirstShown {

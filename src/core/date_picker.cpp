@@ -8,7 +8,7 @@
 
 namespace {
 
-MenuItem month_menu_items[12] = {
+MenuItem month_menu_items[MONTH_COUNT] = {
     {"Januari", 1, 1}, {"Februari", 1, 1},  {"March", 1, 1},   {"April", 1, 1},
     {"May", 3, 1},     {"June", 2, 1},      {"July", 3, 1},    {"August", 3, 1},
     {"September", 1, 1}, {"October", 1, 1}, {"November", 1, 1}, {"December", 1, 1},
@@ -22,8 +22,6 @@ const int16_t days_in_month[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 3
 
 namespace {
 
-constexpr int16_t MENU_COLUMN = 3;
-constexpr int16_t MENU_ROW = 5;
 constexpr const char MONTH_TITLE[] = "Select month";
 constexpr int16_t UNSTEERED_SENSITIVITY = 100;  // sideways, outside the grid
 
@@ -100,7 +98,7 @@ int16_t pick_day(int16_t m, int16_t d) {
 // means nothing) when the month menu was cancelled.
 TopicNumber pick_date() {
   for (;;) {
-    int16_t m = menu_box(month_menu_items, MONTH_TITLE, 12, MENU_COLUMN, MENU_ROW,
+    int16_t m = menu_box(month_menu_items, MONTH_TITLE, MONTH_COUNT, MENU_BOX_COLUMN, MENU_BOX_ROW,
                          (int16_t)(today_month - 1), hotkeys_on);
     if (escape_flag) {
       horizontal_sensitivity = UNSTEERED_SENSITIVITY;
@@ -117,7 +115,7 @@ TopicNumber pick_date() {
       int at = text_decimal(title, (uint32_t)(d + 1));
       text_append(title, (int)sizeof title, &at, " ");
       text_append(title, (int)sizeof title, &at, month_menu_items[m].text);
-      int16_t e = menu_box(half_menu_items, title, 2, MENU_COLUMN, MENU_ROW, today_evening,
+      int16_t e = menu_box(half_menu_items, title, 2, MENU_BOX_COLUMN, MENU_BOX_ROW, today_evening,
                            hotkeys_on);
       if (escape_flag) continue;  // the grid again, starting from today's day
       horizontal_sensitivity = UNSTEERED_SENSITIVITY;

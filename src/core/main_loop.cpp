@@ -57,8 +57,6 @@ enum MenuCommand : int16_t {
   COMMAND_QUIT = 7,
 };
 
-constexpr int16_t MENU_COLUMN = 3;
-constexpr int16_t MENU_ROW = 5;
 constexpr const char MENU_TITLE[] = "DAWNDUSK";
 
 constexpr const char REDIRECT_WORD[] = "next";
@@ -177,7 +175,15 @@ uint16_t run_main_loop() {
     }
 
     if (step == VIEW) {
+      // A new size of the screen is taken here, between the boxes; on a
+      // screen too small for them the notice waits for a larger one, and
+      // its q leaves as Quit does.
+      if (wait_for_room() != 0) return (uint16_t)shut_down();
       uint8_t result = (uint8_t)view_topic(keep_position);
+      if (result == VIEW_RESIZED) {
+        keep_position = 1;  // the same first line on the new screen
+        continue;
+      }
       keep_position = 0;
       step = LOAD;
       if (result == VIEW_NEXT) {
@@ -191,7 +197,7 @@ uint16_t run_main_loop() {
     }
 
     // The main menu.
-    menu_choice = menu_box(main_menu_items, MENU_TITLE, MAIN_MENU_COUNT, MENU_COLUMN, MENU_ROW,
+    menu_choice = menu_box(main_menu_items, MENU_TITLE, MAIN_MENU_COUNT, MENU_BOX_COLUMN, MENU_BOX_ROW,
                            menu_choice, hotkeys_on);
     if (!escape_flag) {
       switch (menu_choice) {

@@ -37,15 +37,6 @@ constexpr ClosingLine CLOSING_LINES[] = {
     {2, 9, nullptr, CLOSING_RULE, CLOSING_RULE},
 };
 
-// Takes the screen size for the writers and the status row.
-void read_screen_size() {
-  ScreenInfo info;
-  console_screen_info(&info);
-  screen_rows = info.screen_height;
-  screen_columns = info.screen_width;
-  status_row = (int16_t)(screen_rows - 1);
-}
-
 // Chooses the video memory by the video mode: mode 7 is monochrome.
 void choose_video_memory() {
   screen_memory =
@@ -101,7 +92,7 @@ void reset_rooms() {
 
 void take_screen() {
   choose_video_memory();
-  read_screen_size();
+  take_screen_size();
 }
 
 // Prepares every global in its fixed order and runs the main loop. Returns
@@ -115,7 +106,7 @@ int start_up(const char* config_file) {
     // stands on the bottom row, and arm the countdown so that the wait
     // cannot start the screen saver (the clock does not run yet, so
     // nothing counts it down).
-    read_screen_size();
+    take_screen_size();
     idle_countdown = saver_timeout;
     show_message("Not enough memory!");
     return shut_down();
@@ -123,7 +114,7 @@ int start_up(const char* config_file) {
 
   current_topic = todays_topic();
   unified_input_reset();  // the start sensitivities
-  read_screen_size();
+  take_screen_size();
   start_clock();
 
   // Set 0 before the configuration: its directory is its name until the
@@ -157,11 +148,13 @@ int start_up(const char* config_file) {
 int shut_down() {
   if (clock_running) stop_clock();  // first, so the clock no longer draws
 
-  // A break can come before the video memory or the screen size was taken.
+  // A break can come before the video memory or the screen size was taken;
+  // a display resized under a box gets the closing screen at its own size.
   if (screen_memory == nullptr) choose_video_memory();
+  follow_screen_size();
   ScreenInfo info;
   console_screen_info(&info);
-  if (screen_columns <= 0 || screen_rows <= 0) read_screen_size();
+  if (screen_columns <= 0 || screen_rows <= 0) take_screen_size();
 
   console_set_window(1, 1, info.screen_width, info.screen_height);
   console_set_attribute(CLOSING_NORMAL);
@@ -171,12 +164,16 @@ int shut_down() {
   char rule[RULE_LENGTH + 1];
   std::memset(rule, RULE_CHARACTER, RULE_LENGTH);
   rule[RULE_LENGTH] = '\0';
+  // On a small screen the closing screen is cut at the right edge and to
+  // the rows above the last one, where the prompt then follows.
+  int16_t cursor_row = CLOSING_CURSOR_ROW < info.screen_height ? CLOSING_CURSOR_ROW : info.screen_height;
   for (const ClosingLine& line : CLOSING_LINES) {
+    if (line.row + 1 >= cursor_row) continue;
     current_attribute = line.normal;
     highlight_attribute = line.highlight;
-    write_markup(line.column, line.row, line.text != nullptr ? line.text : rule);
+    write_markup_cut(line.column, line.row, line.text != nullptr ? line.text : rule);
   }
-  console_goto(1, CLOSING_CURSOR_ROW);
+  console_goto(1, cursor_row);
 
   if (topic_text.text_buffer != nullptr) {
     far_free(topic_text.text_buffer);

@@ -36,6 +36,10 @@ extern uint32_t idle_countdown;
 
 // escape_flag clear, the start sensitivities, the idle countdown not armed.
 void unified_input_reset();
+// Set by a caller that takes a new size of the screen: wait_input then
+// returns KEY_RESIZED when the display has one. A resize is no input: it
+// sets no flag and restarts no countdown.
+extern uint16_t resize_ends_wait;
 
 // Waits for one key, mouse movement or click and returns its code.
 KeyCode wait_input();

@@ -7,9 +7,11 @@ int16_t vertical_sensitivity, horizontal_sensitivity;
 // Counted down by the timer handler; it runs only at the platform's poll
 // points, so every access here sees the whole value.
 uint32_t idle_countdown;
+uint16_t resize_ends_wait;
 
 void unified_input_reset() {
   escape_flag = 0;
+  resize_ends_wait = 0;
   vertical_sensitivity = START_VERTICAL_SENSITIVITY;
   horizontal_sensitivity = START_HORIZONTAL_SENSITIVITY;
   idle_countdown = 0;
@@ -27,6 +29,7 @@ KeyCode wait_input() {
   int16_t vertical_sum = 0;
   int16_t horizontal_sum = 0;
   for (;;) {
+    if (resize_ends_wait && console_size_changed()) return KEY_RESIZED;
     if (button_count != 0) {
       read_mouse_motion();
       vertical_sum = (int16_t)(vertical_sum + motion_y);

@@ -11,9 +11,22 @@
 
 // The mode the back end found (colour terminal: 3; no colours: 7).
 extern int16_t platform_video_mode;
-// Screen size, fixed for the run at platform_start (or headless_reset).
+// Screen size, set at platform_start (or headless_reset); it changes only
+// when the rooms take a new size with console_take_size.
 extern int16_t platform_columns;
 extern int16_t platform_rows;
+// The size the display has now, fitted to the video segment: the back end
+// sets it when its display changes size (a terminal window resized).
+extern int16_t platform_display_columns;
+extern int16_t platform_display_rows;
+// A screen that is never narrower than this when a display is cut to fit
+// the segment: the PC's text mode width.
+constexpr int16_t VIDEO_COLUMNS_KEPT = 80;
+// Fits a display of columns x rows to the video segment (at most 32768
+// cells, a 16-bit column count): columns are cut first, down to
+// VIDEO_COLUMNS_KEPT at the least, then rows, so that the last row of the
+// screen stays the display's last row as long as it can. At least 1 x 1.
+void video_fit_size(int columns, int rows, int16_t* fit_columns, int16_t* fit_rows);
 // Console state, readable by the presenter.
 extern int platform_cursor_shape;
 extern int16_t platform_cursor_column, platform_cursor_row;  // 0-based screen cell
@@ -23,7 +36,8 @@ extern volatile int platform_break_pending;
 void platform_check_break();
 // The console state of a fresh start: whole-screen window, attribute 07h,
 // cursor at the top-left and shown, no break handler, no break pending,
-// empty keyboard buffer. Call after the screen size is set.
+// empty keyboard buffer, the display as large as the screen. Call after the
+// screen size is set.
 void console_reset();
 
 // ---- Input and poll points ----------------------------------------------

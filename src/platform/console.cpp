@@ -13,6 +13,8 @@ uint8_t video_colour[VIDEO_SEGMENT_BYTES];
 int16_t platform_video_mode = VIDEO_MODE_COLOUR;
 int16_t platform_columns = 80;
 int16_t platform_rows = 25;
+int16_t platform_display_columns = 80;
+int16_t platform_display_rows = 25;
 int platform_cursor_shape = CURSOR_NORMAL;
 int16_t platform_cursor_column, platform_cursor_row;
 volatile int platform_break_pending;
@@ -88,7 +90,26 @@ void platform_check_break() {
   if (break_handler() == 0) platform_exit(0);
 }
 
+// Cuts a display to the segment: columns first, rows after them.
+void video_fit_size(int columns, int rows, int16_t* fit_columns, int16_t* fit_rows) {
+  constexpr int CELLS_MAX = (int)(VIDEO_SEGMENT_BYTES / 2);
+  constexpr int COLUMNS_MAX = 32767;  // the widest a 16-bit column count holds
+  if (columns < 1) columns = 1;
+  if (rows < 1) rows = 1;
+  if (columns > COLUMNS_MAX) columns = COLUMNS_MAX;
+  if ((int64_t)columns * rows > CELLS_MAX) {
+    int narrower = CELLS_MAX / rows;
+    if (narrower < VIDEO_COLUMNS_KEPT) narrower = VIDEO_COLUMNS_KEPT;
+    if (narrower < columns) columns = narrower;
+  }
+  if ((int64_t)columns * rows > CELLS_MAX) rows = CELLS_MAX / columns;
+  *fit_columns = (int16_t)columns;
+  *fit_rows = (int16_t)rows;
+}
+
 void console_reset() {
+  platform_display_columns = platform_columns;
+  platform_display_rows = platform_rows;
   window_left = 0;
   window_top = 0;
   window_right = (int16_t)(platform_columns - 1);
@@ -180,6 +201,25 @@ void console_insert_line() {
 void console_delete_line() {
   console_poll();
   scroll_window_up(platform_cursor_row);
+}
+
+int console_size_changed() {
+  console_poll();
+  return platform_display_columns != platform_columns || platform_display_rows != platform_rows;
+}
+
+void console_take_size() {
+  console_poll();
+  platform_columns = platform_display_columns;
+  platform_rows = platform_display_rows;
+  window_left = 0;
+  window_top = 0;
+  window_right = (int16_t)(platform_columns - 1);
+  window_bottom = (int16_t)(platform_rows - 1);
+  platform_cursor_column = 0;
+  platform_cursor_row = 0;
+  for (int row = 0; row < platform_rows; row++)
+    for (int column = 0; column < platform_columns; column++) store_cell(column, row, BLANK, NORMAL_ATTRIBUTE);
 }
 
 void console_screen_info(ScreenInfo* info) {

@@ -99,6 +99,14 @@ void console_restore_rect(int16_t left, int16_t top, int16_t right, int16_t bott
 void console_insert_line();
 void console_delete_line();
 void console_screen_info(ScreenInfo* info);
+// Returns nonzero when the display has taken another size than the
+// screen's (a terminal window resized). The screen keeps its size, and the
+// display shows it cut or padded, until console_take_size.
+int console_size_changed();
+// The screen takes the display's size: the window becomes the whole new
+// screen with the cursor at its top-left, and every cell a blank in 07h.
+// console_screen_info then reports the new size.
+void console_take_size();
 // Waits for a key without echo and returns 0..255; an extended key gives 0
 // and then its scan code on the next call.
 uint8_t console_read_key();

@@ -29,6 +29,13 @@ extern uint16_t highlight_attribute;
 // The screen model of a fresh start: the default colours, no screen taken
 // yet (geometry 0, no video memory), both drawing attributes 0.
 void screen_reset();
+// Takes the screen's size from the console: screen_columns, screen_rows
+// and status_row.
+void take_screen_size();
+// Takes the display's new size when it has one (a terminal window
+// resized): the console and then the geometry. Returns nonzero when the
+// size was taken; the screen is then blank and must be drawn anew.
+int follow_screen_size();
 
 // ---- Writers (0-based screen positions, no clipping) -------------------
 
@@ -41,6 +48,9 @@ constexpr char MARKUP_TOGGLE = '\\';
 // current_attribute and highlight_attribute; the text ends at a newline or
 // NUL.
 void write_markup(int16_t column, int16_t row, const char* text);
+// As write_markup, but cut at the right edge of the screen, for texts that
+// may be wider than the screen (a topic's lines, the closing screen).
+void write_markup_cut(int16_t column, int16_t row, const char* text);
 // Writes min(width, screen_columns, BLANK_FIELD_MAX) blanks in
 // current_attribute.
 void blank_field(int16_t column, int16_t row, int16_t width);

@@ -15,8 +15,9 @@ const uint16_t default_colour_table[COLOUR_SLOT_COUNT] = {0x17, 0x70, 0x1E, 0x03
                                                           0x20, 0x1E, 0x4F, 0x20, 0x78};
 uint16_t colour_table[COLOUR_SLOT_COUNT];
 
-// Set once by start-up; 0 and null until then, which start-up and shutdown
-// test to know whether they are taken yet.
+// Set by start-up, and again when the screen takes a new size; 0 and null
+// until start-up, which start-up and shutdown test to know whether they are
+// taken yet.
 int16_t screen_columns;
 int16_t screen_rows;
 int16_t status_row;
@@ -36,13 +37,32 @@ void screen_reset() {
 // as a real-mode offset wraps.
 uint16_t cell_offset(int16_t column, int16_t row) { return video_offset(column, row, screen_columns); }
 
-// Stores the text from (column, row); each pair of backslashes switches
-// between current_attribute and highlight_attribute. Stops at newline or NUL.
-void write_markup(int16_t column, int16_t row, const char* text) {
+// Takes the size that the console reports for the screen.
+void take_screen_size() {
+  ScreenInfo info;
+  console_screen_info(&info);
+  screen_rows = info.screen_height;
+  screen_columns = info.screen_width;
+  status_row = (int16_t)(screen_rows - 1);
+}
+
+// Takes the display's new size, when it has one. Returns nonzero when it did.
+int follow_screen_size() {
+  if (!console_size_changed()) return 0;
+  console_take_size();
+  take_screen_size();
+  return 1;
+}
+
+namespace {
+
+// Stores the text from (column, row) under the markup rule, at most cells
+// of it (negative: no limit).
+void write_cells(int16_t column, int16_t row, const char* text, int32_t cells) {
   uint16_t offset = cell_offset(column, row);
   uint8_t attribute = (uint8_t)current_attribute;
   bool highlighted = false;
-  for (const char* p = text; *p != '\0' && *p != '\n';) {
+  for (const char* p = text; *p != '\0' && *p != '\n' && cells != 0;) {
     if (p[0] == MARKUP_TOGGLE && p[1] == MARKUP_TOGGLE) {
       highlighted = !highlighted;
       attribute = (uint8_t)(highlighted ? highlight_attribute : current_attribute);
@@ -53,7 +73,22 @@ void write_markup(int16_t column, int16_t row, const char* text) {
     screen_memory[(uint16_t)(offset + 1)] = attribute;
     offset = (uint16_t)(offset + 2);
     ++p;
+    if (cells > 0) --cells;
   }
+}
+
+}  // namespace
+
+// Stores the text from (column, row); each pair of backslashes switches
+// between current_attribute and highlight_attribute. Stops at newline or NUL.
+void write_markup(int16_t column, int16_t row, const char* text) { write_cells(column, row, text, -1); }
+
+// As write_markup, but stops at the right edge of the screen; a start
+// beyond it writes nothing.
+void write_markup_cut(int16_t column, int16_t row, const char* text) {
+  int32_t room = (int32_t)screen_columns - column;
+  if (room <= 0) return;
+  write_cells(column, row, text, room);
 }
 
 // Writes min(width, screen_columns, BLANK_FIELD_MAX) blanks in

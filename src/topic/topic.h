@@ -67,7 +67,7 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
 // The column from which the viewer draws each line; column 0 stays blank.
 constexpr int16_t PAGE_COLUMN = 1;
 
-enum : uint8_t { VIEW_MENU = 0, VIEW_POINTED = 13, VIEW_NEXT = 43, VIEW_PREVIOUS = 45 };
+enum : uint8_t { VIEW_MENU = 0, VIEW_RESIZED = 1, VIEW_POINTED = 13, VIEW_NEXT = 43, VIEW_PREVIOUS = 45 };
 
 // The topic to show next and the topic whose text is in the buffer and was
 // shown last (0: none). The main loop keeps them; the viewer stores the
@@ -86,6 +86,9 @@ extern int16_t bottom_line;
 uint8_t view_topic(uint16_t keep_position);
 // Clears the text window, draws lines first..last and the status row items.
 void draw_page(int16_t first, int16_t last);
+// Keeps top_line and sets bottom_line for a page of step lines of a topic
+// whose last line is last, clamped as End clamps.
+void keep_page(int16_t last, int16_t step);
 
 // ---- Status row and messages -------------------------------------------
 
@@ -115,6 +118,12 @@ constexpr int SET_NAME_SIZE = 8;       // 6 characters and the NUL, with room
 constexpr int SET_NAME_MAX = 6;
 constexpr int SET_DIRECTORY_SIZE = 256;
 constexpr int HISTORY_ROWS = 15;
+// The history picker's title row; its entries follow below it.
+constexpr int16_t HISTORY_TITLE_ROW = 4;
+// The set and topic item of the status row: a name, ": " and a number
+// field. It is the row's last item: its end decides how narrow the screen
+// may be.
+constexpr int16_t SET_TOPIC_WIDTH = SET_NAME_MAX + 2 + NUMBER_FIELD;
 // Set 0's name before the configuration; its directory is the same until
 // start-up puts the base directory in front, as for every set that names
 // none of its own.

@@ -15,7 +15,6 @@ namespace {
 // The picker box, 0-based: title bar on row 4 from column 2, entries below,
 // each field from column 3.
 constexpr int16_t PICKER_COLUMN = 2;
-constexpr int16_t PICKER_TITLE_ROW = 4;
 constexpr int16_t PICKER_WIDTH = 8;
 constexpr int16_t PICKER_FIELD_COLUMN = 3;
 
@@ -85,17 +84,17 @@ TopicNumber pick_from_history() {
     return 0;
   }
   const int16_t visible = set.history_count > HISTORY_ROWS ? (int16_t)HISTORY_ROWS : set.history_count;
-  const int16_t first_entry_row = (int16_t)(PICKER_TITLE_ROW + 1);
+  const int16_t first_entry_row = (int16_t)(HISTORY_TITLE_ROW + 1);
 
   // 1-based corners: screen columns 2..9, rows 4..visible + 4.
-  const int16_t left = PICKER_COLUMN + 1, top = PICKER_TITLE_ROW + 1;
+  const int16_t left = PICKER_COLUMN + 1, top = HISTORY_TITLE_ROW + 1;
   const int16_t right = PICKER_COLUMN + PICKER_WIDTH, bottom = (int16_t)(top + visible);
   uint8_t saved[PICKER_WIDTH * (HISTORY_ROWS + 1) * 2];
   console_set_window(left, top, right, bottom);
   console_save_rect(left, top, right, bottom, saved);
 
   char field[NUMBER_FIELD + 1];
-  write_bar(PICKER_COLUMN, PICKER_TITLE_ROW, PICKER_WIDTH, set_item_text + 1, slot_attribute(TITL));
+  write_bar(PICKER_COLUMN, HISTORY_TITLE_ROW, PICKER_WIDTH, set_item_text + 1, slot_attribute(TITL));
   for (int16_t i = 0; i < visible; ++i)
     write_bar(PICKER_COLUMN, (int16_t)(first_entry_row + i), PICKER_WIDTH,
               format_number_field(field, set.history[i], NUMBER_FIELD, 1), slot_attribute(MENU));

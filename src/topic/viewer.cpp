@@ -31,10 +31,23 @@ void first_page(int16_t last, int16_t step) {
   bottom_line = last < step ? last : step;
 }
 
-// Draws one topic line at column 1 of a text row, in the normal attribute.
-void draw_line(int16_t index, int16_t row) { write_markup(PAGE_COLUMN, row, topic_text.lines[index]); }
+// Draws one topic line at column 1 of a text row, in the normal attribute;
+// a line wider than the screen is cut at its right edge.
+void draw_line(int16_t index, int16_t row) { write_markup_cut(PAGE_COLUMN, row, topic_text.lines[index]); }
 
 }  // namespace
+
+// The page from top_line as far as a page of step lines reaches, kept on
+// the topic as End keeps it: on a screen that has grown (or shrunk) the
+// same first line is shown, unless the topic ends above the last row.
+void keep_page(int16_t last, int16_t step) {
+  if (top_line < 0) top_line = 0;
+  bottom_line = static_cast<int16_t>(top_line + step);
+  if (bottom_line > last) {
+    bottom_line = last;
+    top_line = last - step < 0 ? 0 : static_cast<int16_t>(last - step);
+  }
+}
 
 // Clears the text window in TEXT and draws lines first..last from row 0,
 // then blanks the message field and draws the set and topic item.
@@ -51,8 +64,9 @@ void draw_page(int16_t first, int16_t last) {
 // Shows the loaded topic, from its first line or, with keep_position
 // nonzero, where it was left. Returns VIEW_PREVIOUS or VIEW_NEXT for Left
 // and Right, VIEW_POINTED once pointing has stored a number in
-// current_topic, and VIEW_MENU for Esc. Leaves the console window on the
-// text window.
+// current_topic, VIEW_MENU for Esc, and VIEW_RESIZED when the screen's
+// display has a new size, for the caller to take. Leaves the console
+// window on the text window.
 uint8_t view_topic(uint16_t keep_position) {
   console_set_window(1, 1, screen_columns, screen_rows);
   console_set_attribute(slot_attribute(HIGH));
@@ -64,14 +78,20 @@ uint8_t view_topic(uint16_t keep_position) {
 
   const int16_t last = topic_text.last_line;
   const int16_t step = page_step();
-  if (keep_position == 0) first_page(last, step);
+  if (keep_position == 0)
+    first_page(last, step);
+  else
+    keep_page(last, step);
 
   Then then = THEN_PAGE;
   for (;;) {
     if (then == THEN_PAGE) draw_page(top_line, bottom_line);
     if (then != THEN_WAIT) draw_percentage(bottom_line);
 
+    resize_ends_wait = 1;
     KeyCode key = wait_input();
+    resize_ends_wait = 0;
+    if (key == KEY_RESIZED) return VIEW_RESIZED;
     then = THEN_PERCENT;
     switch (key) {
       case KEY_HOME:

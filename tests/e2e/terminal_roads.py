@@ -44,6 +44,139 @@ def pointer_pass(s, row):
     s.raw(reports)
 
 
+# ---- resizes ---------------------------------------------------------------------
+
+
+def percent_of(screen, row):
+    m = re.search(r"(\d+)%", screen[row][61:67])
+    return int(m.group(1)) if m else None
+
+
+def wait_page(s, top_line, what):
+    """Waits for the page of topic 27651 from the given line (1-based) with
+    the status row on the pane's last row; returns the screen."""
+    s.wait_status("TOPICS: %d" % MORNING_16_JAN)
+    return s.wait_text("Morning of the sixteenth, line %02d" % top_line, row=0, column=2)
+
+
+def test_resizes_are_followed_while_reading(new_session):
+    s = opened(new_session, "resize")
+    s.start()
+    wait_morning(s)
+    s.keys("Down", "Down")
+    wait_page(s, 3, "line 03 on top")
+    # One row less: the status row on the new last row, one text row less.
+    s.resize(80, 24)
+    screen = wait_page(s, 3, "the page from line 03 at 80 x 24")
+    check("line 25" in screen[22] and percent_of(screen, 23) == 61,
+          "80 x 24: the page does not end on line 25 at 61%", screen)
+    s.wait(lambda sc: re.match(r" 09:0\d:\d\d ", sc[23][0:10]), "the clock on row 23")
+    # Larger than the rest of the topic: the page is clamped as End clamps it.
+    s.resize(120, 40)
+    screen = wait_page(s, 2, "the page clamped to end on line 40 at 120 x 40")
+    check("line 40" in screen[38] and percent_of(screen, 39) == 100,
+          "120 x 40: the page does not end on line 40 at 100%", screen)
+    s.resize(80, 25)
+    screen = wait_page(s, 2, "the page from line 02 at 80 x 25")
+    check("line 25" in screen[23] and percent_of(screen, 24) == 61,
+          "80 x 25: the page does not end on line 25 at 61%", screen)
+    s.keys("End")
+    s.wait_text("line 40", row=23)
+
+
+def test_a_resize_under_a_box_or_a_message_waits_for_the_viewer(new_session):
+    s = opened(new_session, "resizebox")
+    s.start()
+    wait_morning(s)
+    s.keys("Escape")
+    s.wait_text("DAWNDUSK", row=4, column=3)
+    s.resize(100, 30)
+    # The menu stays as drawn, its bar where it was: the resize is no input.
+    s.keys("Down")
+    s.wait(lambda sc: bar_row(s) == 9, "the bar to move one down from M&E")
+    screen = s.screen()
+    check(" ".join(screen[24][67:80].split()) == "TOPICS: %d" % MORNING_16_JAN and not screen[29].strip(),
+          "the screen under the menu did not stay as drawn", screen)
+    s.keys("Escape")
+    screen = wait_page(s, 1, "the viewer at 100 x 30")
+    check("line 29" in screen[28], "100 x 30: the page does not show 29 rows", screen)
+    # A message waits through a resize and goes with the next key.
+    s.keys("Right", "Right")
+    s.wait_text("doesn't exist!", row=29)
+    s.resize(90, 32)
+    s.keys("Up")  # the message waits for one input; Up would scroll nothing
+    s.wait_gone("doesn't exist!")
+    s.wait_status("TOPICS: 27652")
+    check(s.screen()[0][2:28] == "Morning of the seventeenth", "27652 is not shown at 90 x 32", s.last)
+
+
+def bar_row(s):
+    cells = s.cells()
+    for row in range(5, 13):
+        if cells[row][3].pc_background() == 2:
+            return row
+    return None
+
+
+def test_below_the_smallest_size_a_notice_waits(new_session):
+    s = opened(new_session, "small")
+    s.start()
+    wait_morning(s)
+    s.resize(60, 15)
+    screen = s.wait_text("It needs 80 x 21 and has 60 x 15.", row=7)
+    check(screen[7].index("It needs") == (60 - 33) // 2, "the notice is not centred", screen)
+    s.resize(79, 25)
+    s.wait_text("It needs 80 x 21 and has 79 x 25.")
+    s.keys("Escape", "Enter", "Down")  # nothing but a larger window or q ends it
+    s.resize(80, 21)
+    s.wait_status("TOPICS: %d" % MORNING_16_JAN)
+    s.resize(70, 18)
+    s.wait_text("has 70 x 18")
+    s.keys("q")
+    code, row = s.wait_exit()
+    screen = s.last
+    check(code == 0 and row == 11, "q in the notice: exit %d on row %d" % (code, row), screen)
+    check(screen[1][8:21] == "DAWNDUSK 0.41" and screen[1].rstrip().endswith(
+        "DAWNDUSK 0.41 a reader of morning and evening readings"[:70 - 8]) and not screen[2].strip(),
+        "the closing screen is not cut at 70 columns", screen)
+    # Ctrl-C from a window smaller than the closing screen: its rows that
+    # fit, the prompt below them.
+    s.resize(40, 10)
+    s.start()
+    s.wait_text("It needs 80 x 21 and has 40 x 10.")
+    s.keys("C-c")
+    code, row = s.wait_exit()
+    screen = s.last
+    # Rows 0 to 8 of it, and the cursor on the last row: the shell's two
+    # lines (the exit line and its prompt) then scroll it by one.
+    check(code == 0 and row == 8, "Ctrl-C in the notice: exit %d on row %d" % (code, row), screen)
+    check(screen[row - 1].rstrip() == "                of the .cfg file that li"
+          and screen[row - 6] == "  Did you enjoy this program? Please tel",
+          "the closing screen is not cut at 40 x 10", screen)
+
+
+def test_a_huge_window_keeps_the_status_row_on_its_last_row(new_session):
+    s = opened(new_session, "huge")
+    s.resize(300, 120)
+    s.start()
+    s.wait_status("TOPICS: %d" % MORNING_16_JAN)
+    screen = s.wait(lambda sc: re.match(r" 09:0\d:\d\d ", sc[119][0:10]), "the clock on row 119")
+    check("line 40" in screen[39] and percent_of(screen, 119) == 100, "the whole topic is not shown", screen)
+
+
+def test_a_line_wider_than_the_screen_is_cut_at_its_edge(new_session):
+    s = opened(new_session, "wideline")
+    wide = " " + "".join("%-10s" % ("w%d" % i) for i in range(20))  # 201 characters
+    s.write("c/BIBLE/TOPICS27/T27650", "27651 a wide line\n%s\n next line\n" % wide)
+    s.start()
+    s.wait_status("TOPICS: 27651")
+    screen = s.wait_text("next line", row=1, column=2)
+    check(screen[0][1:80] == wide[:79], "the wide line is not cut at column 79", screen)
+    s.resize(120, 30)
+    screen = s.wait_text("next line", row=1, column=2)
+    check(screen[0][1:120] == wide[:119], "the wide line is not cut at column 119", screen)
+
+
 # ---- signals ---------------------------------------------------------------------
 
 # Each ends the program by its default action once the terminal is back.

@@ -257,15 +257,7 @@ static void fill_blanks(uint8_t* segment) {
 }
 
 void headless_reset(int16_t columns, int16_t rows, int16_t video_mode) {
-  if (columns < 1) columns = 1;
-  if (rows < 1) rows = 1;
-  if ((int32_t)columns * rows * 2 > (int32_t)VIDEO_SEGMENT_BYTES) rows = (int16_t)(VIDEO_SEGMENT_BYTES / 2 / columns);
-  if (rows < 1) {
-    rows = 1;
-    columns = (int16_t)(VIDEO_SEGMENT_BYTES / 2);
-  }
-  platform_columns = columns;
-  platform_rows = rows;
+  video_fit_size(columns, rows, &platform_columns, &platform_rows);
   platform_video_mode = video_mode;
   fill_blanks(video_mono);
   fill_blanks(video_colour);
@@ -329,6 +321,10 @@ void headless_advance_ticks(uint32_t n) {
 }
 
 void headless_skip_ticks(uint32_t n) { manual_clock += n; }
+
+void headless_resize(int columns, int rows) {
+  video_fit_size(columns, rows, &platform_display_columns, &platform_display_rows);
+}
 
 void headless_set_date_time(const DosDateTime& now, bool running) {
   manual_date_time = now;

@@ -25,6 +25,9 @@ void headless_advance_ticks(uint32_t n);
 // The process stands still for n ticks: the manual clock moves on and the
 // ticks are due at the next poll point.
 void headless_skip_ticks(uint32_t n);
+// The display takes a new size (fitted to the segment), as a terminal
+// window resized; the screen takes it at console_take_size.
+void headless_resize(int columns, int rows);
 // The date and time as DOS reports it from now on: as set, or when running,
 // run on with the manual clock at the PC's tick rate.
 void headless_set_date_time(const DosDateTime& now, bool running = false);

@@ -32,7 +32,6 @@ uint32_t term_escape_delay_ms = ESCAPE_DELAY_MS;
 namespace {
 
 constexpr int CELLS_MAX = (int)(VIDEO_SEGMENT_BYTES / 2);
-constexpr int COLUMNS_MAX = 32767;  // the widest a 16-bit column count holds
 constexpr long NANOSECONDS = 1000000000L;
 constexpr uint64_t TICK_UNIT_SHIFT = 16;  // one tick = 65536 units of 1/1193182 s
 constexpr char MOUSE_ON[] = "\033[?1003h\033[?1006h";
@@ -259,12 +258,7 @@ uint32_t choose_escape_delay() {
 void choose_screen_size() {
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
-  if (columns < 1) columns = 1;
-  if (rows < 1) rows = 1;
-  if (columns > COLUMNS_MAX) columns = COLUMNS_MAX;
-  if (rows * columns > CELLS_MAX) rows = CELLS_MAX / columns;
-  platform_columns = (int16_t)columns;
-  platform_rows = (int16_t)rows;
+  video_fit_size(columns, rows, &platform_columns, &platform_rows);
 }
 
 // The closing screen on the ordinary screen: rows above the cursor row in

@@ -121,6 +121,8 @@ void poll_input(int always) {
     term_suspend_requested = 0;
     term_suspend();
   }
+  // A new size is noted at once, so that a waiting viewer can take it.
+  if (term_resized && !term_gone) term_take_size();
   uint32_t now = term_now_ms();
   if (always || !found_empty || now - found_empty_at >= REPOLL_MS) {
     found_empty = 0;

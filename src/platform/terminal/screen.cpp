@@ -89,6 +89,8 @@ uint16_t attribute_cells[ATTRIBUTES];
 // optimisation still decides what is sent). A block is this many rows at
 // least.
 constexpr int SCROLL_ROWS_MIN = 3;
+// The screen size of the last presentation.
+int16_t presented_columns, presented_rows;
 // Where the mouse pointer is drawn for the presentation under way.
 int pointer_column = -1, pointer_row = -1;
 
@@ -344,6 +346,8 @@ void term_screen_start() {
   ground_attribute = GROUND_UNKNOWN;
   ground_foreground = ground_background = DEFAULT_COLOUR;
   clears_in_colour = tigetflag("bce") > 0;
+  presented_columns = platform_columns;
+  presented_rows = platform_rows;
   build_glyphs();
   forget_shadow();
 }
@@ -363,6 +367,7 @@ void term_take_size() {
   winsize size;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resizeterm(size.ws_row, size.ws_col);
+  video_fit_size(COLS, LINES, &platform_display_columns, &platform_display_rows);
   erase();
   forget_shadow();
   clearok(curscr, TRUE);
@@ -372,6 +377,15 @@ void term_take_size() {
 void term_present() {
   if (!term_active || term_gone) return;
   if (term_resized) term_take_size();
+  // The screen took a new size: every cell is drawn afresh, and the
+  // terminal's cells beyond the screen are blank.
+  if (platform_columns != presented_columns || platform_rows != presented_rows) {
+    presented_columns = platform_columns;
+    presented_rows = platform_rows;
+    erase();
+    forget_shadow();
+    clearok(curscr, TRUE);
+  }
   int16_t mode = query_video_mode();
   const uint8_t* cells = video_segment(mode == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT);
   if (!term_pointer_cell(&pointer_column, &pointer_row)) pointer_column = pointer_row = -1;

@@ -46,8 +46,9 @@ void term_screen_start();
 void term_present();
 // Makes the next presentation redraw the whole terminal.
 void term_repaint_all();
-// Takes the terminal's new size: curses resized, the fixed screen drawn
-// again from the top-left.
+// Takes the terminal's new size: curses resized, the display's size noted
+// for the rooms to take, the screen drawn again from the top-left meanwhile,
+// cut or padded.
 void term_take_size();
 
 // Input: the decoder and the emulated mouse start afresh.
