@@ -23,6 +23,8 @@ constexpr char VERSION_TEXT[] = "dawndusk 0.41\n";
 constexpr char HELP_TEXT[] =
     "Usage: dawndusk [WHEN]               open the reader on WHEN (default: today)\n"
     "       dawndusk --print [WHEN]       write the reading to standard output (-p)\n"
+    "       dawndusk --find WORDS... [--set NAME]\n"
+    "                                     list the topics that hold all the words\n"
     "       dawndusk --help | --version\n"
     "\n"
     "A full-screen reader of numbered topics: it opens on the reading of the\n"
@@ -42,6 +44,9 @@ constexpr char HELP_TEXT[] =
     "--print follows redirections as the reader does; the highlight is bold on\n"
     "a terminal (unless NO_COLOR is set) and dropped elsewhere. Exit code 0,\n"
     "or 1 when the topic does not exist.\n"
+    "--find searches every topic set (or the set NAME), ignoring case; each hit\n"
+    "is one line: SET:NUMBER (title): the first matching line. Exit code 0\n"
+    "when something was found, 1 when nothing was.\n"
     "\n"
     "Keys:\n"
     "  Up, Down            scroll by one line\n"
@@ -231,6 +236,85 @@ int print_reading(const char* const* words, int count) {
   return finish_output(EXIT_OK);
 }
 
+// What --find prints with: the style of standard output and the words.
+struct FindOutput {
+  TextStyle style;
+  const FindWords* words;
+};
+
+// Prints one hit: SET:NUMBER (title): the matching line, its words marked.
+void print_hit(const FindHit& hit, void* context) {
+  const FindOutput& output = *static_cast<const FindOutput*>(context);
+  TextStyle plain = output.style;
+  plain.mark_on = plain.mark_off = "";
+  static char title[PRINT_LINE_SIZE], line[PRINT_LINE_SIZE];
+  topic_line_text(hit.title, nullptr, plain, title, (int)sizeof title);
+  const char* text = hit.line_text;
+  while (*text == ' ') ++text;
+  uint8_t marked[TOPIC_READ_MAX + 1];
+  find_mark_line(*output.words, text, marked);
+  topic_line_text(text, marked, output.style, line, (int)sizeof line);
+  std::printf("%s:%u (%s): %s\n", topic_sets[hit.set_index].name, (unsigned)hit.topic, title, line);
+}
+
+// --find WORDS... [--set NAME]: every topic of the sets (or of one) that
+// holds all the words.
+int find_topics(int argc, char** argv, int first) {
+  static char texts[FIND_WORDS_MAX][FIND_WORD_MAX + 1];
+  const char* words[FIND_WORDS_MAX];
+  const char* set_name = nullptr;
+  int count = 0;
+  bool options = true;
+  for (int i = first; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (options && is(argument, "--")) {
+      options = false;
+      continue;
+    }
+    if (options && is(argument, "--set")) {
+      if (i + 1 == argc) return refuse("--set needs the name of a topic set");
+      set_name = argv[++i];
+      continue;
+    }
+    if (options && argument[0] == '-' && argument[1] != '\0') {
+      char reason[WHEN_ERROR_SIZE];
+      std::snprintf(reason, sizeof reason, "%.80s: unknown option (try --help)", argument);
+      return refuse(reason);
+    }
+    size_t length = std::strlen(argument);
+    if (count == FIND_WORDS_MAX || length > (size_t)FIND_WORD_MAX) {
+      char reason[WHEN_ERROR_SIZE];
+      std::snprintf(reason, sizeof reason, "--find takes at most %d words of at most %d characters",
+                    FIND_WORDS_MAX, FIND_WORD_MAX);
+      return refuse(reason);
+    }
+    // Typed in the locale's UTF-8, compared in code page 437 as the
+    // reader turns such lines.
+    std::memcpy(texts[count], argument, length + 1);
+    utf8_to_cp437(texts[count], (int)length);
+    words[count] = texts[count];
+    ++count;
+  }
+  FindWords prepared;
+  if (count == 0 || find_words_prepare(words, count, &prepared) != 0) return refuse("--find needs words to find");
+  read_sets();
+  int32_t only = -1;
+  if (set_name != nullptr) {
+    char upper[SET_NAME_SIZE] = "";
+    size_t length = std::strlen(set_name);
+    if (length > (size_t)SET_NAME_MAX) return refuse_set(set_name);
+    for (size_t i = 0; i <= length; ++i)
+      upper[i] = set_name[i] >= 'a' && set_name[i] <= 'z' ? (char)(set_name[i] - 'a' + 'A') : set_name[i];
+    only = set_named(upper);
+    if (only < 0) return refuse_set(set_name);
+  }
+  FindOutput output{output_style(true), &prepared};
+  int hits = 0;
+  for (int32_t set = 0; set < topic_set_count; ++set)
+    if (only < 0 || set == only) hits += find_in_set(set, prepared, print_hit, &output);
+  return finish_output(hits > 0 ? EXIT_OK : EXIT_NOTHING);
+}
+
 // The words of a command: every argument from first on, except that "--"
 // is dropped once.
 int collect_words(int argc, char** argv, int first, const char** words) {
@@ -279,6 +363,7 @@ int run_command_line(int argc, char** argv) {
       }
     return print_reading(words, count);
   }
+  if (is(first, "--find")) return find_topics(argc, argv, 2);
   if (first[0] == '-' && !is(first, "--")) {
     char reason[WHEN_ERROR_SIZE];
     std::snprintf(reason, sizeof reason, "%.80s: unknown option (try --help)", first);

@@ -48,6 +48,24 @@ int parse_when(const char* const* words, int count, When* when, char* error, int
 // Returns the reading of a WHEN_DATE at the time now.
 TopicNumber when_reading(const When& when, const DosDateTime& now);
 
+// ---- Finding topics by their words ------------------------------------------
+
+// One topic that holds all the words. The texts are code page 437 and live
+// only until the sink returns.
+struct FindHit {
+  int32_t set_index;
+  TopicNumber topic;
+  int16_t line;            // the first line that holds all the words, else any
+  const char* title;       // what follows the number on the header line
+  const char* line_text;   // that line, to its newline
+};
+using FindSink = void (*)(const FindHit& hit, void* context);
+
+// Reports every topic of the set that the reader can find, that is no
+// redirection and holds all the words, in the order of the topic files'
+// numbers. Returns the number of hits; topic_path is to be built anew.
+int find_in_set(int32_t set_index, const FindWords& words, FindSink found, void* context);
+
 // ---- The command line ------------------------------------------------------
 
 // Runs what the command line asks for that needs no terminal (--help,

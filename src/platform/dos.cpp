@@ -205,6 +205,19 @@ int dos_map_path(const char* dos_path, char* host_path, size_t capacity) {
   return 0;
 }
 
+int dos_list_directory(const char* dos_path, void (*each)(const char* name, void* context), void* context) {
+  char host_path[HOST_PATH_MAX];
+  if (dos_map_path(dos_path, host_path, sizeof host_path) != 0) return -1;
+  DIR* dir = opendir(host_path[0] != '\0' ? host_path : ".");
+  if (dir == nullptr) return -1;
+  while (struct dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    each(entry->d_name, context);
+  }
+  closedir(dir);
+  return 0;
+}
+
 // ---- Text files -------------------------------------------------------------
 
 constexpr int TEXT_FILES_MAX = 4;
@@ -222,6 +235,12 @@ struct TextFile {
 static TextFile text_files[TEXT_FILES_MAX];
 
 TextFile* text_open(const char* dos_path) {
+  char host_path[HOST_PATH_MAX];
+  if (dos_map_path(dos_path, host_path, sizeof host_path) != 0) return nullptr;
+  return text_open_host(host_path);
+}
+
+TextFile* text_open_host(const char* host_path) {
   TextFile* file = nullptr;
   for (TextFile& slot : text_files) {
     if (!slot.in_use) {
@@ -230,8 +249,6 @@ TextFile* text_open(const char* dos_path) {
     }
   }
   if (file == nullptr) return nullptr;
-  char host_path[HOST_PATH_MAX];
-  if (dos_map_path(dos_path, host_path, sizeof host_path) != 0) return nullptr;
   // Only plain files are text files: a FIFO would block the open (and the
   // clock with it), a device could be read for ever.
   int descriptor = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -173,11 +173,19 @@ constexpr int HOST_PATH_MAX = 4096;
 // is matched case-insensitively. Returns 0 on success, -1 when it does not fit.
 int dos_map_path(const char* dos_path, char* host_path, size_t capacity);
 
+// Calls each(name, context) for every entry of the directory at the DOS
+// path (mapped as dos_map_path maps it), "." and ".." left out, in the
+// directory's own order. Returns 0, or -1 when it cannot be read.
+int dos_list_directory(const char* dos_path, void (*each)(const char* name, void* context), void* context);
+
 struct TextFile;  // an open text file, from a small fixed pool
 
 // Opens a file for reading as DOS text mode reads it. Returns nullptr when
 // it cannot be opened (missing, a directory, unreadable, pool exhausted).
 TextFile* text_open(const char* dos_path);
+// The same for a host path as it stands (one that dos_map_path gave, or
+// a name a directory listing of one gave).
+TextFile* text_open_host(const char* host_path);
 // Reads at most size - 1 characters, stopping after a newline; carriage
 // returns are dropped and Ctrl-Z ends the file. NUL-terminates dest.
 // Returns the number of characters stored, 0 at the end of the file.

@@ -62,6 +62,37 @@ constexpr int PRINT_LINE_SIZE = TOPIC_READ_MAX * 16;
 // the style's strings. Returns the length; out is NUL-terminated.
 int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& style, char* out, int capacity);
 
+// ---- Finding words in topics ----------------------------------------------
+
+constexpr int FIND_WORDS_MAX = 16;
+constexpr int FIND_WORD_MAX = 63;
+
+// The words to find, their case folded.
+struct FindWords {
+  int count;
+  uint8_t length[FIND_WORDS_MAX];
+  uint8_t rare_at[FIND_WORDS_MAX];  // the place of the word's least common letter
+  char folded[FIND_WORDS_MAX][FIND_WORD_MAX + 1];
+};
+
+// Returns the character with its case folded: A-Z and the capitals of code
+// page 437 that have a small letter become that letter.
+uint8_t fold_case(uint8_t c);
+// Writes the text with its case folded into out. Returns nonzero when it
+// holds a byte of 0x80 or above.
+int fold_text(const char* text, int length, char* out);
+// Takes the words (code page 437). Returns 0, or -1 for none, too many, or
+// an empty or too long one, or one with a newline.
+int find_words_prepare(const char* const* words, int count, FindWords* out);
+// Returns the words (bit i for word i) that occur in the folded text.
+uint32_t find_words_in(const FindWords& words, const char* folded, int length);
+// Returns the mask of all the words.
+uint32_t find_all(const FindWords& words);
+// Marks nonzero every byte of the line (to its newline or NUL, at most
+// TOPIC_READ_MAX bytes) that is part of a word; marked holds the line's
+// length + 1 bytes. Returns the words that occur in the line.
+uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marked);
+
 // ---- Viewer -------------------------------------------------------------
 
 // The column from which the viewer draws each line; column 0 stays blank.

@@ -31,8 +31,9 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
   out[0] = '\0';
   const char* on[] = {nullptr, style.highlight_on, style.mark_on};
   const char* off[] = {nullptr, style.highlight_off, style.mark_off};
-  const int off_room = text_length(style.highlight_off) > text_length(style.mark_off) ? text_length(style.highlight_off)
-                                                                                      : text_length(style.mark_off);
+  const int on_length[] = {0, text_length(on[1]), text_length(on[2])};
+  const int off_length[] = {0, text_length(off[1]), text_length(off[2])};
+  const int off_room = off_length[1] > off_length[2] ? off_length[1] : off_length[2];
   int length = 0;
   bool highlighted = false;
   Emphasis shown = PLAIN;
@@ -43,20 +44,22 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
       continue;
     }
     Emphasis wanted = (marked != nullptr && marked[i]) ? MARKED : highlighted ? HIGHLIGHTED : PLAIN;
-    if (wanted != PLAIN && text_length(on[wanted]) == 0) wanted = PLAIN;
+    if (on_length[wanted] == 0) wanted = PLAIN;
     char glyph[4];
-    int glyph_length = cp437_glyph_text((uint8_t)line[i], style.utf8, glyph);
+    uint8_t code = (uint8_t)line[i];
+    // Printable ASCII is its own glyph in every character set.
+    int glyph_length = code >= ' ' && code < 0x7F ? (glyph[0] = (char)code, 1) : cp437_glyph_text(code, style.utf8, glyph);
     // The change of emphasis, the glyph and the closing string must fit.
-    int change = (wanted != shown ? text_length(off[shown]) + text_length(on[wanted]) : 0);
+    int change = wanted != shown ? off_length[shown] + on_length[wanted] : 0;
     if (length + change + glyph_length + off_room >= capacity) break;
     if (wanted != shown) {
-      if (shown != PLAIN) text_append_whole(out, capacity, &length, off[shown], text_length(off[shown]));
-      if (wanted != PLAIN) text_append_whole(out, capacity, &length, on[wanted], text_length(on[wanted]));
+      if (shown != PLAIN) text_append_whole(out, capacity, &length, off[shown], off_length[shown]);
+      if (wanted != PLAIN) text_append_whole(out, capacity, &length, on[wanted], on_length[wanted]);
       shown = wanted;
     }
     text_append_whole(out, capacity, &length, glyph, glyph_length);
     ++i;
   }
-  if (shown != PLAIN) text_append_whole(out, capacity, &length, off[shown], text_length(off[shown]));
+  if (shown != PLAIN) text_append_whole(out, capacity, &length, off[shown], off_length[shown]);
   return length;
 }

@@ -234,6 +234,41 @@ def test_print_in_a_terminal_shows_the_markup_bold(new_session):
         s.server.tmux("kill-session", "-t", s.name, check=False)
 
 
+# ---- --find ------------------------------------------------------------------
+
+
+def test_find_lists_the_topics_of_every_set_that_hold_all_the_words(new_session):
+    s = opened(new_session, "find", cfg=notes_cfg("C:\\BIBLE"))
+    write_notes(s)
+    code, out, err = run_piped(s, ["--find", "INDEX"])
+    check(code == 0 and err == "" and out.splitlines() == [
+        "TOPICS:0 (fixture index): Fixture index topic zero",
+        "NOTES:7 (notes index): Index of the notes set"], "--find INDEX gave %d:\n%s%s" % (code, out, err))
+    code, out, _ = run_piped(s, ["--find", "index", "--set", "notes"])
+    check(code == 0 and out.splitlines() == ["NOTES:7 (notes index): Index of the notes set"],
+          "--find index --set notes gave %d:\n%s" % (code, out))
+    code, out, _ = run_piped(s, ["--find", "sixteenth", "marked"])
+    check(code == 0 and out.splitlines() == [
+        "TOPICS:27651 (16 January, Morning): Morning of the sixteenth, line 05, with a marked word"],
+        "the markup is not dropped, or the line is not the one with both words:\n" + out)
+    for args, want in ((["--find", "sixteenth", "orchard"], 1), (["--find", "index", "--set", "FOO"], 2),
+                       (["--find"], 2), (["--find", "--set"], 2)):
+        code, out, err = run_piped(s, args)
+        check(code == want and out == "" and (want == 1) == (err == ""),
+              "%s gave %d, %r, %r" % (" ".join(args), code, out, err))
+    # On a terminal the words stand out, as grep --color shows them.
+    s.clear(s.dir)
+    s.shell("./dawndusk --find HUNDRED; echo EXIT=$?")
+    code, row = s.wait_exit()
+    screen = s.last
+    check(code == 0 and screen[2].startswith("TOPICS:150 (the other page): This is topic"),
+          "--find HUNDRED in a terminal", screen)
+    cells = s.cells()[2]
+    word = screen[2].index("hundred")
+    check(all(c.bold for c in cells[word:word + 7]) and not cells[word - 2].bold,
+          "the found word is not emphasised", screen)
+
+
 TESTS = [value for key, value in sorted(globals().items(), key=lambda kv: kv[0])
          if key.startswith("test_")]
 TESTS.sort(key=lambda f: f.__code__.co_firstlineno)

@@ -1,0 +1,290 @@
+// Finding topics by their words: walks a set's directory groups and topic
+// files in the order of their numbers and reads every topic as the reader
+// would find it, so a hit is always a topic the reader shows.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/core.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int GROUPS_MAX = 1024;  // groups 0 to 3069: topics below 3,072,000
+constexpr int BLOCKS_PER_GROUP = 60;
+constexpr TopicNumber GROUP_SPAN = 3000;
+constexpr TopicNumber GROUP_STEP = 3;
+constexpr TopicNumber BLOCK_SPAN = 50;
+constexpr int BLOCK_DIGITS = 5;
+constexpr int GROUP_DIGITS_MAX = 4;
+constexpr int READ_SIZE = TOPIC_READ_MAX + 1;
+
+constexpr int ENTRY_NAME_SIZE = 64;
+
+// A group directory or a topic file found by listing, by its number.
+struct Entry {
+  TopicNumber number;
+  bool exact;  // named as the topic path writes it
+  char name[ENTRY_NAME_SIZE];
+};
+
+// Where the walk is: the name the group digits follow, and the entries
+// found so far.
+struct Walk {
+  const char* name;  // the set directory's last component, as written
+  size_t name_length;
+  Entry entries[GROUPS_MAX];
+  int count;
+  int capacity;
+  TopicNumber group;  // while listing a group's files
+};
+
+// Directory names match regardless of ASCII case, as paths are mapped.
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
+bool same_letter(char a, char b) { return ascii_lower(a) == ascii_lower(b); }
+
+// Returns the value of a run of 1 to max_digits digits that ends the text,
+// or -1.
+long trailing_number(const char* text, int max_digits) {
+  long value = 0;
+  int digits = 0;
+  for (; *text >= '0' && *text <= '9'; ++text, ++digits) {
+    if (digits == max_digits) return -1;
+    value = value * 10 + (*text - '0');
+  }
+  return (*text == '\0' && digits > 0) ? value : -1;
+}
+
+// Writes a group's digits as the topic path has them: one digit behind a
+// zero for groups up to 9, else the group's own digits.
+void group_digits(TopicNumber group, char* out) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = (char)('0' + group % 10);
+    group /= 10;
+  } while (group != 0);
+  int at = 0;
+  if (count == 1) out[at++] = '0';
+  while (count > 0) out[at++] = digits[--count];
+  out[at] = '\0';
+}
+
+// Keeps the entry the path mapping would take for the number: the one
+// named exactly as written, else the first that matches ignoring case.
+void add_entry(Walk* walk, TopicNumber number, const char* name, bool exact) {
+  if (std::strlen(name) >= (size_t)ENTRY_NAME_SIZE) return;
+  Entry* entry = nullptr;
+  for (int i = 0; i < walk->count && entry == nullptr; ++i)
+    if (walk->entries[i].number == number) entry = &walk->entries[i];
+  if (entry != nullptr && (entry->exact || !exact)) return;
+  if (entry == nullptr) {
+    if (walk->count == walk->capacity) return;
+    entry = &walk->entries[walk->count++];
+  }
+  entry->number = number;
+  entry->exact = exact;
+  std::strcpy(entry->name, name);
+}
+
+// A directory entry of the set's parent: the set's name followed by group
+// digits, written as the topic path writes them.
+void take_group(const char* entry, void* context) {
+  Walk* walk = static_cast<Walk*>(context);
+  for (size_t i = 0; i < walk->name_length; ++i)
+    if (entry[i] == '\0' || !same_letter(entry[i], walk->name[i])) return;
+  const char* digits = entry + walk->name_length;
+  long group = trailing_number(digits, GROUP_DIGITS_MAX);
+  if (group < 0 || group % GROUP_STEP != 0) return;
+  char canonical[12];
+  group_digits((TopicNumber)group, canonical);
+  if (std::strcmp(canonical, digits) != 0) return;
+  add_entry(walk, (TopicNumber)group, entry, std::strncmp(entry, walk->name, walk->name_length) == 0);
+}
+
+// An entry of a group's directory: T and the five digits of a block of that
+// group.
+void take_block(const char* entry, void* context) {
+  Walk* walk = static_cast<Walk*>(context);
+  if (entry[0] != 'T' && entry[0] != 't') return;
+  if (std::strlen(entry + 1) != (size_t)BLOCK_DIGITS) return;
+  long block = trailing_number(entry + 1, BLOCK_DIGITS);
+  if (block < 0 || block % BLOCK_SPAN != 0 || block / GROUP_SPAN * GROUP_STEP != walk->group) return;
+  add_entry(walk, (TopicNumber)block, entry, entry[0] == 'T');
+}
+
+bool by_number(const Entry& a, const Entry& b) { return a.number < b.number; }
+
+// The topic being read from a file.
+struct Reading {
+  static char body[TOPIC_BUFFER_MAX];
+  static char folded[TOPIC_BUFFER_MAX];
+  static int starts[LINE_TABLE_SIZE + 1];
+  static char title[READ_SIZE];
+  int lines;
+  int length;
+  bool collecting;
+  TopicNumber topic;
+  // The reader takes an empty line as a header of topic 0 too: inside
+  // another topic's body, topic 0's body is the rest of it from here.
+  int zero_from;
+};
+char Reading::body[TOPIC_BUFFER_MAX];
+char Reading::folded[TOPIC_BUFFER_MAX];
+int Reading::starts[LINE_TABLE_SIZE + 1];
+char Reading::title[READ_SIZE];
+
+// Reports the topic whose body is lines first.. of the reading when it
+// holds all the words and is no redirection.
+int report_topic(const Reading& r, TopicNumber topic, int first, const char* title, int32_t set_index,
+                 const FindWords& words, FindSink found, void* context) {
+  uint32_t all = find_all(words);
+  Reading::starts[r.lines] = r.length;
+  int from = Reading::starts[first];
+  if (first >= r.lines || find_words_in(words, Reading::folded + from, r.length - from) != all) return 0;
+  TopicNumber target;
+  if (redirect_target(Reading::body + from, &target)) return 0;
+  int first_any = -1, first_all = -1;
+  for (int i = first; i < r.lines && first_all < 0; ++i) {
+    uint32_t in_line = find_words_in(words, Reading::folded + Reading::starts[i],
+                                     Reading::starts[i + 1] - Reading::starts[i]);
+    if (in_line == all) first_all = i;
+    if (in_line != 0 && first_any < 0) first_any = i;
+  }
+  int line = first_all >= 0 ? first_all : first_any;
+  FindHit hit{set_index, topic, (int16_t)(line - first), title, Reading::body + Reading::starts[line]};
+  if (found) found(hit, context);
+  return 1;
+}
+
+// Reports the topic read, and topic 0 when it began inside it.
+int finish_topic(Reading* r, int32_t set_index, const FindWords& words, FindSink found, void* context) {
+  if (!r->collecting) return 0;
+  r->collecting = false;
+  int hits = report_topic(*r, r->topic, 0, Reading::title, set_index, words, found, context);
+  if (r->zero_from >= 0) hits += report_topic(*r, 0, r->zero_from, "", set_index, words, found, context);
+  return hits;
+}
+
+// Starts a topic at its header line: its title is what follows the number.
+void start_topic_at(Reading* r, TopicNumber topic, const char* header) {
+  r->collecting = true;
+  r->topic = topic;
+  r->lines = 0;
+  r->length = 0;
+  r->zero_from = -1;
+  const char* p = header;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  if (*p == '+' || *p == '-') ++p;
+  while (*p >= '0' && *p <= '9') ++p;
+  while (*p == ' ' || *p == '\t') ++p;
+  int length = 0;
+  while (p[length] != '\0' && p[length] != '\n' && length < READ_SIZE - 1) {
+    Reading::title[length] = p[length];
+    ++length;
+  }
+  Reading::title[length] = '\0';
+  utf8_to_cp437(Reading::title, length);
+}
+
+// Reads one topic file; the first header of each number of the block
+// counts, as for the reader. Returns the number of hits.
+int find_in_file(const char* path, int32_t set_index, TopicNumber block, const FindWords& words, FindSink found,
+                 void* context) {
+  TextFile* file = text_open_host(path);
+  if (file == nullptr) return 0;
+  bool seen[BLOCK_SPAN] = {};
+  Reading r{};
+  int hits = 0;
+  char line[READ_SIZE];
+  for (;;) {
+    int length = text_read_line(file, line, READ_SIZE);
+    if (length == 0) break;
+    bool body_line = line[0] == ' ' || (line[0] == '\n' && r.collecting);
+    if (body_line) {
+      if (!r.collecting) continue;
+      if (line[0] == '\n' && block == 0 && !seen[0]) {
+        seen[0] = true;
+        r.zero_from = r.lines + 1;
+      }
+      // As much as the reader keeps: its line table and its buffer.
+      if (r.lines == LINE_TABLE_SIZE || r.length + READ_SIZE + BUFFER_RESERVE > TOPIC_BUFFER_MAX) continue;
+      // What the screen shows of the line, converted as the reader converts
+      // it: up to a NUL, and one line per read even where a long line goes
+      // on in the next.
+      char* folded = Reading::folded + r.length;
+      bool high = fold_text(line, length, folded);
+      if (high) length = utf8_to_cp437(line, length);
+      length = (int)strnlen(line, (size_t)length);
+      if (length == 0 || line[length - 1] != '\n') line[length++] = '\n';
+      if (high) fold_text(line, length, folded);
+      folded[length - 1] = '\n';
+      Reading::starts[r.lines++] = r.length;
+      std::memcpy(Reading::body + r.length, line, (size_t)length);
+      r.length += length;
+      Reading::body[r.length] = '\0';
+      continue;
+    }
+    hits += finish_topic(&r, set_index, words, found, context);
+    TopicNumber topic = parse_topic_number(line);
+    if (topic / BLOCK_SPAN * BLOCK_SPAN != block || seen[topic - block]) continue;
+    seen[topic - block] = true;
+    start_topic_at(&r, topic, line);
+  }
+  hits += finish_topic(&r, set_index, words, found, context);
+  text_close(file);
+  return hits;
+}
+
+}  // namespace
+
+// Walks the set's groups and topic files in the order of their numbers and
+// reports every topic the reader can find there that is no redirection
+// and holds all the words. Returns the number of hits. The directories are
+// mapped to the host's once, as the reader's path mapping would find them.
+int find_in_set(int32_t set_index, const FindWords& words, FindSink found, void* context) {
+  const TopicSet& set = topic_sets[set_index];
+  static char parent[SET_DIRECTORY_SIZE];
+  std::strcpy(parent, set.directory);
+  // The groups lie beside the set's directory name: TOPICS00, TOPICS27 ...
+  char* separator = std::strrchr(parent, '\\');
+  if (char* slash = std::strrchr(parent, '/'); slash > separator) separator = slash;
+  static Walk walk;
+  walk.count = 0;
+  walk.capacity = GROUPS_MAX;
+  if (separator != nullptr) {
+    walk.name = set.directory + (separator - parent) + 1;
+    separator[separator == parent ? 1 : 0] = '\0';  // "/TOPICS" lies in "/"
+  } else if (parent[0] != '\0' && parent[1] == ':') {
+    walk.name = set.directory + 2;
+    parent[2] = '\0';
+  } else {
+    walk.name = set.directory;
+    std::strcpy(parent, ".");
+  }
+  walk.name_length = std::strlen(walk.name);
+  static char host_parent[HOST_PATH_MAX];
+  if (dos_map_path(parent, host_parent, sizeof host_parent) != 0) return 0;
+  if (dos_list_directory(host_parent, take_group, &walk) != 0) return 0;
+  static Entry groups[GROUPS_MAX];
+  int group_count = walk.count;
+  std::copy(walk.entries, walk.entries + group_count, groups);
+  std::sort(groups, groups + group_count, by_number);
+
+  int hits = 0;
+  static char path[HOST_PATH_MAX];
+  for (int g = 0; g < group_count; ++g) {
+    int group_length = std::snprintf(path, sizeof path, "%s/%s", host_parent, groups[g].name);
+    if (group_length <= 0 || group_length >= (int)sizeof path - ENTRY_NAME_SIZE - 1) continue;
+    walk.count = 0;
+    walk.capacity = BLOCKS_PER_GROUP;
+    walk.group = groups[g].number;
+    if (dos_list_directory(path, take_block, &walk) != 0) continue;
+    std::sort(walk.entries, walk.entries + walk.count, by_number);
+    for (int b = 0; b < walk.count; ++b) {
+      std::snprintf(path + group_length, sizeof path - (size_t)group_length, "/%s", walk.entries[b].name);
+      hits += find_in_file(path, set_index, walk.entries[b].number, words, found, context);
+    }
+  }
+  return hits;
+}

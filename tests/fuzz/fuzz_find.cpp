@@ -1,0 +1,94 @@
+// Any words over any topic file: every hit of the find is a topic the
+// reader loads from that file, holding all the words, with its matching
+// line among the loaded lines; the marks cover exactly the words.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "fuzz_common.h"
+
+namespace {
+
+FindWords words;
+
+std::string folded(const char* text, size_t length) {
+  std::string out(length, '\0');
+  for (size_t i = 0; i < length; ++i) out[i] = (char)fold_case((uint8_t)text[i]);
+  return out;
+}
+
+void check_hit(const FindHit& hit, void*) {
+  if (hit.topic >= 50) __builtin_trap();  // the file holds block 0 only
+  make_set_current();
+  build_topic_path(hit.topic);
+  if (read_topic(topic_path, hit.topic) != TOPIC_LOADED) __builtin_trap();
+  if (hit.line < 0 || hit.line > topic_text.last_line) __builtin_trap();
+  const char* line = topic_text.lines[hit.line];
+  size_t length = std::strcspn(hit.line_text, "\n");
+  if (std::strncmp(line, hit.line_text, length) != 0) __builtin_trap();
+  // Each word is somewhere in the loaded lines; the matching line holds one.
+  uint32_t anywhere = 0;
+  for (int16_t i = 0; i <= topic_text.last_line; ++i) {
+    std::string text = folded(topic_text.lines[i], std::strcspn(topic_text.lines[i], "\n"));
+    for (int w = 0; w < words.count; ++w)
+      if (text.find(std::string(words.folded[w], words.length[w])) != std::string::npos) anywhere |= 1u << w;
+  }
+  if (anywhere != find_all(words)) __builtin_trap();
+  uint8_t marked[TOPIC_READ_MAX + 1];
+  uint32_t in_line = find_mark_line(words, line, marked);
+  if (in_line == 0) __builtin_trap();
+  // A marked byte lies inside an occurrence of a word.
+  std::string text = folded(line, length);
+  for (size_t i = 0; i < length; ++i) {
+    if (!marked[i]) continue;
+    bool covered = false;
+    for (int w = 0; w < words.count && !covered; ++w) {
+      size_t n = words.length[w];
+      for (size_t start = i + 1 > n ? i + 1 - n : 0; start <= i && !covered; ++start)
+        covered = text.compare(start, n, words.folded[w], n) == 0;
+    }
+    if (!covered) __builtin_trap();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  // The words: byte 0 says how many (1 to 4), each ends at a NUL.
+  int count = 1 + data[0] % 4;
+  static char text[4][FIND_WORD_MAX + 2];
+  const char* list[4];
+  size_t at = 1;
+  for (int w = 0; w < count; ++w) {
+    size_t used = 0;
+    while (at < size && data[at] != 0 && used < FIND_WORD_MAX + 1) text[w][used++] = (char)data[at++];
+    text[w][used] = '\0';
+    list[w] = text[w];
+    ++at;
+  }
+  if (find_words_prepare(list, count, &words) != 0) return 0;
+  fuzz_reset_screen();
+  static std::string root;
+  if (root.empty()) {
+    root = "/tmp/dawndusk-fuzz-" + std::to_string(getpid()) + "-find";
+    std::filesystem::create_directories(root + "/TOPICS00");
+  }
+  FILE* file = std::fopen((root + "/TOPICS00/T00000").c_str(), "wb");
+  if (!file) __builtin_trap();
+  if (at < size) std::fwrite(data + at, 1, size - at, file);
+  std::fclose(file);
+  reset_topic_sets();
+  std::strcpy(topic_sets[0].directory, (root + "/TOPICS").c_str());
+  static char* buffer = (char*)std::malloc(TOPIC_BUFFER_MAX);
+  topic_text.text_buffer = buffer;
+  topic_text.buffer_size = TOPIC_BUFFER_MAX;
+  topic_text.last_line = -1;
+  find_in_set(0, words, check_hit, nullptr);
+  return 0;
+}
