@@ -19,7 +19,8 @@ reading, follow topic numbers with the mouse and switch between topic sets.
 The package holds the reader, dawndusk-make, which builds a collection
 from plain-text sources, the collection checker dawndusk-check, a sample
 collection with a Morning and an Evening reading for every day of the
-year, and the system's configuration in /etc/dawndusk.")
+year with its sources as examples, and the system's configuration in
+/etc/dawndusk.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
