@@ -54,6 +54,7 @@ constexpr char HELP_TEXT[] =
     "  Home, End           the first or the last page\n"
     "  Right, Left         the next or the previous topic\n"
     "  Enter               point at a topic number on the screen\n"
+    "  /, F3               find topics of the current set by their words\n"
     "  Esc                 the menu: Date, topic set, Topic#, M&E, Point,\n"
     "                      Index, History, Quit\n"
     "  Ctrl-L              repaint the screen\n"

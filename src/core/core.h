@@ -66,6 +66,12 @@ using FindSink = void (*)(const FindHit& hit, void* context);
 // numbers. Returns the number of hits; topic_path is to be built anew.
 int find_in_set(int32_t set_index, const FindWords& words, FindSink found, void* context);
 
+// The Find command of the viewer: words typed on the status row, then a
+// list of the current set's topics that hold them. Returns the topic
+// chosen and sets view_start_line to its matching line; escape_flag is set
+// when it was cancelled or nothing was found (after the message).
+TopicNumber find_by_words();
+
 // ---- The command line ------------------------------------------------------
 
 // Runs what the command line asks for that needs no terminal (--help,
@@ -168,6 +174,12 @@ void topic_report_text(char* message, int capacity, const char* ending);
 // The loop before its first pass: nothing shown, M&E chosen in the menu,
 // the set item on "*TOPICS", Point and History disabled.
 void main_loop_reset();
+
+// The prompts on the status row: a console window of 1-based columns 10
+// to 50 in INPU, the prompt's text from screen column 10.
+constexpr int16_t STATUS_PROMPT_LEFT = 10;
+constexpr int16_t STATUS_PROMPT_RIGHT = 50;
+constexpr int16_t STATUS_PROMPT_TEXT_COLUMN = 10;
 
 // Runs until Quit or the last fallback. Returns shut_down's result.
 uint16_t run_main_loop();

@@ -64,9 +64,6 @@ constexpr int REDIRECT_WORD_AT = 1;    // line 0 from its second character
 constexpr int REDIRECT_NUMBER_AT = 6;  // the number from its seventh
 
 // The topic-number prompt on the status row.
-constexpr int16_t PROMPT_LEFT = 10;  // 1-based window columns 10 to 50
-constexpr int16_t PROMPT_RIGHT = 50;
-constexpr int16_t PROMPT_TEXT_COLUMN = 10;
 constexpr int16_t PROMPT_CURSOR_COLUMN = 27;  // window column, behind the prompt
 constexpr uint8_t PROMPT_CAPACITY = 6;        // five characters and the terminator
 constexpr const char PROMPT_TEXT[] = " Enter new topic number: ";
@@ -144,6 +141,7 @@ uint16_t run_main_loop() {
         load_result = read_topic(topic_path, current_topic);
 
       if (load_result != TOPIC_LOADED) {
+        view_start_line = -1;  // meant for the topic that failed
         report_topic(") doesn't exist!");
         if (fall_back() != 0 || ++failed_loads >= MAX_FAILED_LOADS) return (uint16_t)shut_down();
         continue;
@@ -182,6 +180,19 @@ uint16_t run_main_loop() {
       uint8_t result = (uint8_t)view_topic(keep_position);
       if (result == VIEW_RESIZED) {
         keep_position = 1;  // the same first line on the new screen
+        continue;
+      }
+      if (result == VIEW_FIND) {
+        // Like a menu command: cancelled, or nothing found, the viewer comes
+        // back as it was, reading nothing.
+        current_topic = find_by_words();
+        if (escape_flag) {
+          current_topic = shown_topic;
+          keep_position = 1;
+          continue;
+        }
+        keep_position = 0;
+        step = LOAD;
         continue;
       }
       keep_position = 0;
@@ -253,11 +264,11 @@ uint16_t run_main_loop() {
 // Returns their number; escape_flag is set when it is 0 and the text does
 // not begin with the digit 0 (empty, a letter, a sign, Esc).
 TopicNumber prompt_topic_number() {
-  console_set_window(PROMPT_LEFT, screen_rows, PROMPT_RIGHT, screen_rows);
+  console_set_window(STATUS_PROMPT_LEFT, screen_rows, STATUS_PROMPT_RIGHT, screen_rows);
   current_attribute = slot_attribute(INPU);
   console_set_attribute(slot_attribute(INPU));
   console_clear();
-  write_markup(PROMPT_TEXT_COLUMN, status_row, PROMPT_TEXT);
+  write_markup(STATUS_PROMPT_TEXT_COLUMN, status_row, PROMPT_TEXT);
   console_goto(PROMPT_CURSOR_COLUMN, 1);
   console_set_cursor(CURSOR_NORMAL);
 

@@ -276,7 +276,7 @@ static void echo_backspace() {
   }
 }
 
-char* console_read_line(uint8_t* counted) {
+char* console_read_line(uint8_t* counted, int end_on_escape) {
   static char no_room[1];
   int capacity = counted[0];
   counted[1] = 0;
@@ -298,6 +298,12 @@ char* console_read_line(uint8_t* counted) {
       echo_backspace();
       store_cell(platform_cursor_column, platform_cursor_row, BLANK, console_attribute);
       continue;
+    }
+    if (end_on_escape && key == KEY_ESC) {
+      // Stored whatever the room, so the caller always sees it.
+      if (count >= capacity - 1) count = capacity - 2 >= 0 ? capacity - 2 : 0;
+      if (capacity >= 2) text[count++] = (char)key;
+      break;
     }
     if (count >= capacity - 1) continue;
     text[count++] = (char)key;

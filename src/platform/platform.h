@@ -115,7 +115,9 @@ uint8_t console_read_key();
 int console_key_waiting();
 // Line input into a counted buffer: byte 0 capacity with terminator, byte 1
 // count, text from byte 2. Returns the text, NUL-terminated.
-char* console_read_line(uint8_t* counted);
+// With end_on_escape nonzero an Esc also ends the input, stored as the
+// last character, so a prompt can go at once.
+char* console_read_line(uint8_t* counted, int end_on_escape = 0);
 // Installs the Ctrl-Break handler. It runs at the next console call after a
 // break; a result of 0 ends the program with exit code 0.
 void console_set_break_handler(int (*handler)());

@@ -98,7 +98,16 @@ uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marke
 // The column from which the viewer draws each line; column 0 stays blank.
 constexpr int16_t PAGE_COLUMN = 1;
 
-enum : uint8_t { VIEW_MENU = 0, VIEW_RESIZED = 1, VIEW_POINTED = 13, VIEW_NEXT = 43, VIEW_PREVIOUS = 45 };
+enum : uint8_t {
+  VIEW_MENU = 0,
+  VIEW_RESIZED = 1,
+  VIEW_POINTED = 13,
+  VIEW_NEXT = 43,
+  VIEW_PREVIOUS = 45,
+  VIEW_FIND = 47,  // '/' or F3: find a topic of the current set by its words
+};
+constexpr KeyCode KEY_FIND = '/';
+constexpr KeyCode KEY_F3 = function_key(3);
 
 // The topic to show next and the topic whose text is in the buffer and was
 // shown last (0: none). The main loop keeps them; the viewer stores the
@@ -111,6 +120,9 @@ void viewer_reset();
 
 extern int16_t top_line;
 extern int16_t bottom_line;
+// -1, or the line at which the next topic shown from its start opens
+// (what Find found); the viewer takes it once.
+extern int16_t view_start_line;
 
 // Shows the loaded topic and scrolls it until the user asks for something
 // else. Returns one of the VIEW_ results.

@@ -8,10 +8,12 @@
 
 TopicNumber current_topic, shown_topic;
 int16_t top_line, bottom_line;
+int16_t view_start_line = -1;
 
 void viewer_reset() {
   current_topic = shown_topic = 0;
   top_line = bottom_line = 0;
+  view_start_line = -1;
 }
 
 namespace {
@@ -64,7 +66,7 @@ void draw_page(int16_t first, int16_t last) {
 // Shows the loaded topic, from its first line or, with keep_position
 // nonzero, where it was left. Returns VIEW_PREVIOUS or VIEW_NEXT for Left
 // and Right, VIEW_POINTED once pointing has stored a number in
-// current_topic, VIEW_MENU for Esc, and VIEW_RESIZED when the screen's
+// current_topic, VIEW_FIND for '/' and F3, VIEW_MENU for Esc, and VIEW_RESIZED when the screen's
 // display has a new size, for the caller to take. Leaves the console
 // window on the text window.
 uint8_t view_topic(uint16_t keep_position) {
@@ -78,10 +80,15 @@ uint8_t view_topic(uint16_t keep_position) {
 
   const int16_t last = topic_text.last_line;
   const int16_t step = page_step();
-  if (keep_position == 0)
-    first_page(last, step);
-  else
+  if (keep_position != 0) {
     keep_page(last, step);
+  } else if (view_start_line >= 0) {
+    top_line = view_start_line;  // the page at the line Find found
+    keep_page(last, step);
+  } else {
+    first_page(last, step);
+  }
+  view_start_line = -1;
 
   Then then = THEN_PAGE;
   for (;;) {
@@ -112,6 +119,9 @@ uint8_t view_topic(uint16_t keep_position) {
         if (top_line < 0) first_page(last, step);
         then = THEN_PAGE;
         break;
+      case KEY_FIND:
+      case KEY_F3:
+        return VIEW_FIND;
       case KEY_LEFT:
         return VIEW_PREVIOUS;
       case KEY_RIGHT:

@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 
 from harness import STATUS_ROW, check, faketime_command, faketime_library
-from roads import opened, write_collection, write_notes
+from roads import opened, wait_morning, write_collection, write_notes
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -232,6 +232,91 @@ def test_print_in_a_terminal_shows_the_markup_bold(new_session):
         check(all(c.bold == bold for c in cells[3:7]) and not any(c.bold for c in cells[8:12]),
               "the highlight is %sbold with %s" % ("not " if bold else "", env or "colours"), screen)
         s.server.tmux("kill-session", "-t", s.name, check=False)
+
+
+# ---- Find in the reader ---------------------------------------------------------
+
+
+def write_lantern(session):
+    """Topic 170: forty lines, the word on line 12 (index 11)."""
+    lines = [" Page line %02d%s" % (i, " where the LANTERN hangs" if i == 12 else "")
+             for i in range(1, 41)]
+    session.write("c/BIBLE/TOPICS00/T00150",
+                  "150 the other page\n This is topic one hundred and fifty.\n"
+                  "170 lantern topic\n" + "\n".join(lines) + "\n")
+
+
+def test_find_in_the_reader(new_session):
+    """/ with a word, Enter and Enter shows the topic at its matching line
+    and records it; F3 opens the same prompt."""
+    s = opened(new_session, "findkey", cfg="HOTKEYS\n")
+    write_lantern(s)
+    s.start()
+    wait_morning(s)
+    s.keys("/")
+    s.wait_text(" Find: ", row=STATUS_ROW, column=10)
+    cells = s.cells()[STATUS_ROW]
+    check(cells[12].pc_background() == 2, "the prompt is not in the INPU colour", s.last)
+    s.literal("lantern")
+    s.keys("Enter")
+    screen = s.wait_text("  170 lantern topic", row=5, column=3)
+    check(s.cells()[5][3].pc_background() == 2, "the entry is not under the selection bar", screen)
+    s.keys("Enter")
+    s.wait_status("TOPICS:   170")
+    s.wait_text("Page line 12 where the LANTERN hangs", row=0, column=2)
+    s.keys("Escape")
+    s.wait_text("DAWNDUSK", row=4, column=3)
+    s.keys("h")
+    screen = s.wait_text("TOPICS", row=4, column=3)
+    check([screen[r][3:8] for r in (5, 6)] == ["27651", "  170"], "170 was not recorded", screen)
+    s.keys("Escape")
+    s.wait_status("TOPICS:   170")
+    s.keys("F3")
+    s.wait_text(" Find: ", row=STATUS_ROW, column=10)
+
+
+def test_esc_at_each_step_of_find_returns_untouched(new_session):
+    """Esc at the prompt, Esc in the list and the message of nothing found
+    each bring back the page as it was, without reading the topic again
+    (its file is gone by then)."""
+    s = opened(new_session, "findesc")
+    write_lantern(s)
+    s.start()
+    wait_morning(s)
+    s.keys("Down", "Down", "Down")
+    before = s.wait_text("Morning of the sixteenth, line 04", row=0, column=2)
+    os.unlink(os.path.join(s.dir, "c/BIBLE/TOPICS27/T27650"))
+
+    def back_as_before(what):
+        screen = s.wait(lambda sc: sc[:STATUS_ROW] == before[:STATUS_ROW] and
+                        sc[STATUS_ROW][10:] == before[STATUS_ROW][10:], "the page as before " + what)
+        check("doesn't exist" not in screen[STATUS_ROW], "the topic was read again " + what, screen)
+
+    s.keys("/")
+    s.wait_text(" Find: ", row=STATUS_ROW, column=10)
+    s.literal("lant")
+    s.keys("Escape")
+    back_as_before("after Esc at the prompt")
+
+    s.keys("/")
+    s.wait_text(" Find: ", row=STATUS_ROW, column=10)
+    s.literal("lantern")
+    s.keys("Enter")
+    s.wait_text("  170 lantern topic", row=5, column=3)
+    s.keys("Escape")
+    back_as_before("after Esc in the list")
+
+    s.keys("/")
+    s.wait_text(" Find: ", row=STATUS_ROW, column=10)
+    s.literal("zeppelin")
+    s.keys("Enter")
+    s.wait_text(" Nothing found! ", row=STATUS_ROW, column=11)
+    s.keys("x")
+    back_as_before("after nothing was found")
+    s.keys("/")
+    s.wait_text(" Find: ", row=STATUS_ROW, column=10)
+    s.keys("Enter")  # an empty line cancels too
+    back_as_before("after an empty line")
 
 
 # ---- --find ------------------------------------------------------------------

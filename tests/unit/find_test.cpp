@@ -148,3 +148,57 @@ TEST_F(FindInSet, NothingFoundAndNoDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Find of the viewer over twenty topics that hold the word: the list
+// shows fifteen and scrolls like the history picker.
+class FindInTheReader : public ::testing::Test {
+ protected:
+  Collection collection;
+  Script script;
+  void SetUp() override {
+    std::string file = "0\n Topic zero\n";
+    for (int topic = 1; topic <= 20; ++topic) {
+      file += std::to_string(topic) + " title " + std::to_string(topic) + "\n";
+      for (int line = 0; line < topic; ++line) file += " filler\n";
+      file += " the word lantern\n";
+      for (int line = 0; line < 30; ++line) file += " more\n";  // a page below it
+    }
+    collection.write("TOPICS00/T00000", file);
+    reset_reading_core(collection.directory("TOPICS").c_str());
+  }
+  void TearDown() override { stop_script(); }
+  void run(const std::vector<uint16_t>& keys) {
+    script.keys = keys;
+    current_topic = 0;
+    start_script(&script);
+    EXPECT_EQ(run_main_loop(), 0);
+    stop_script();
+    EXPECT_EQ(script.overrun, 0) << "the script did not end the program";
+  }
+};
+
+TEST_F(FindInTheReader, TheListScrollsAndEnterShowsTheTopicAtItsLine) {
+  std::vector<uint16_t> keys = std::vector<uint16_t>{'/'} + typed("LANTERN\r");
+  keys.insert(keys.end(), 19, KEY_DOWN);  // to the last row, then scrolled to the twentieth
+  keys = keys + std::vector<uint16_t>{KEY_UP, KEY_ENTER, KEY_ESC, 'Q'};
+  run(keys);
+  const size_t list = 9;  // the wait for the first Down
+  const Snapshot& first = script.seen.at(list);
+  EXPECT_EQ(first.text(2, 4, 8), " TOPICS ");
+  EXPECT_EQ(first.text(3, 5, 14), "    1 title 1 ");
+  EXPECT_EQ(first.text(3, 19, 14), "   15 title 15");
+  EXPECT_NE(first.text(3, 20, 5), "   16");  // fifteen rows
+  EXPECT_EQ(first.attr(3, 5), slot_attribute(SCRB));
+  EXPECT_EQ(first.attr(3, 6), slot_attribute(MENU));
+  const Snapshot& scrolled = script.seen.at(list + 19);
+  EXPECT_EQ(scrolled.text(3, 5, 14), "    6 title 6 ");
+  EXPECT_EQ(scrolled.text(3, 19, 14), "   20 title 20");
+  EXPECT_EQ(scrolled.attr(3, 19), slot_attribute(SCRB));
+  // Up from the last row: the nineteenth, shown at its matching line.
+  EXPECT_EQ(topic_sets[0].history[topic_sets[0].history_count - 1], 19);
+  EXPECT_EQ(top_line, 19);
+}
+
+}  // namespace

@@ -217,6 +217,34 @@ TEST_F(PlatformConsole, ReadLineEditing) {
   }
 }
 
+TEST_F(PlatformConsole, LineInputCanEndOnEsc) {
+  const struct {
+    uint8_t capacity;
+    const char* keys;
+    const char* expected;
+    const char* shown;
+  } cases[] = {
+      {10, "ab\x1b" "cd\r", "ab\x1b", "ab    "},
+      {3, "abc\x1b", "a\x1b", "ab    "},         // stored even when the line is full
+      {10, "\x1b", "\x1b", "      "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    headless_reset();
+    console_set_window(11, 6, 30, 6);
+    push_keys(c.keys);
+    uint8_t counted[2 + 16] = {c.capacity};
+    EXPECT_STREQ(console_read_line(counted, 1), c.expected);
+    EXPECT_EQ(std::string(headless_text(10, 5, 6)), c.shown);
+  }
+  // The keys after the Esc stay for the next reader.
+  headless_reset();
+  push_keys("a\x1b" "c");
+  uint8_t counted[2 + 16] = {10};
+  console_read_line(counted, 1);
+  EXPECT_EQ(console_read_key(), 'c');
+}
+
 int break_calls;
 int break_answer;
 int count_break() {
