@@ -67,6 +67,13 @@ def test_config_lookup_of_an_installed_program(new_session):
     write_collection(s, base="mine/TOPICS")
     # A short prefix: the configuration's BIBLEDIR line holds 79 characters.
     short = tempfile.mkdtemp(prefix="dd")
+    try:
+        installed_lookup(s, short)
+    finally:
+        shutil.rmtree(short, ignore_errors=True)
+
+
+def installed_lookup(s, short):
     build = os.path.join(short, "build")
     prefix = os.path.join(short, "prefix")
     for step in (["cmake", "-S", SOURCE_DIR, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
@@ -116,7 +123,6 @@ def test_config_lookup_of_an_installed_program(new_session):
     screen = s.last
     check(code == 2 and row == 3 and "DAWNDUSK_CONFIG=nowhere.cfg names no readable file" in screen[2],
           "the refusal was not one line and exit code 2", screen)
-    shutil.rmtree(short, ignore_errors=True)
 
 
 def test_config_beside_the_program_as_before(new_session):
@@ -206,6 +212,11 @@ def test_print_writes_the_named_topic(new_session):
           "the markup was not dropped in a pipe: %r" % lines[4])
     code, out, err = run_piped(s, ["--print", "16", "January"], when="2026-01-16 15:00:00")
     check(out.startswith(" Evening of the sixteenth"), "16 January at 15:00 is not the evening's")
+    # Code page 437 in the locale's character set, ASCII where it is not UTF-8.
+    s.write("c/BIBLE/TOPICS00/T00200", b"200 glyphs\n caf\x82 \xc4\xc4\n")
+    for locale, want in (("C.UTF-8", " caf\u00e9 \u2500\u2500\n"), ("C", " cafe --\n")):
+        code, out, _ = run_piped(s, ["--print", "200"], env={"LC_ALL": locale, "LANG": locale})
+        check(code == 0 and out == want, "--print in %s gave %r" % (locale, out))
 
     for args, want_code, want_err in [
             (["151"], 1, " Topic   151 (TOPICS) doesn't exist!\n"),
