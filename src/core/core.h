@@ -181,6 +181,10 @@ constexpr int16_t STATUS_PROMPT_LEFT = 10;
 constexpr int16_t STATUS_PROMPT_RIGHT = 50;
 constexpr int16_t STATUS_PROMPT_TEXT_COLUMN = 10;
 
+// Shows the prompt on the status row, as Topic# does, and reads a line
+// behind it (window column cursor_column). Returns the text.
+char* read_on_status_row(const char* prompt, int16_t cursor_column, uint8_t* counted, int end_on_escape);
+
 // Runs until Quit or the last fallback. Returns shut_down's result.
 uint16_t run_main_loop();
 // The Topic# command. Returns the typed number; escape_flag tells whether

@@ -45,17 +45,9 @@ void keep_hit(const FindHit& hit, void*) {
 // Reads the words on the status row. Returns their count (0 when the line
 // was empty or ended by Esc); the words point into the typed text.
 int prompt_words(const char** words) {
-  console_set_window(STATUS_PROMPT_LEFT, screen_rows, STATUS_PROMPT_RIGHT, screen_rows);
-  current_attribute = slot_attribute(INPU);
-  console_set_attribute(slot_attribute(INPU));
-  console_clear();
-  write_markup(STATUS_PROMPT_TEXT_COLUMN, status_row, PROMPT_TEXT);
-  console_goto(PROMPT_CURSOR_COLUMN, 1);
-  console_set_cursor(CURSOR_NORMAL);
   static uint8_t counted[2 + PROMPT_CAPACITY];
   counted[0] = PROMPT_CAPACITY;
-  char* text = console_read_line(counted, 1);
-  console_set_cursor(CURSOR_HIDDEN);
+  char* text = read_on_status_row(PROMPT_TEXT, PROMPT_CURSOR_COLUMN, counted, 1);
   if (std::strchr(text, KEY_ESC) != nullptr) return 0;
   int count = 0;
   for (char* p = text; *p != '\0' && count < FIND_WORDS_MAX;) {
@@ -120,22 +112,7 @@ int pick_entry() {
     current_attribute = slot_attribute(MENU);
     write_markup(LIST_COLUMN + 1, screen_row, text);
 
-    uint8_t scan = (uint8_t)(code >> 8);
-    if (scan == SCAN_UP) {
-      if (selected_row > 0) {
-        --selected_row;
-      } else if (first_shown_entry > 0) {
-        --first_shown_entry;
-        console_insert_line();
-      }
-    } else if (scan == SCAN_DOWN) {
-      if (selected_row + 1 < visible) {
-        ++selected_row;
-      } else if (first_shown_entry + visible < entry_count) {
-        ++first_shown_entry;
-        console_delete_line();
-      }
-    }
+    picker_move(code, visible, (int16_t)entry_count, &selected_row, &first_shown_entry);
     if (escape_flag || code == KEY_ENTER) break;
   }
   console_restore_rect(left, top, right, bottom, saved);

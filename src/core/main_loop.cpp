@@ -264,19 +264,26 @@ uint16_t run_main_loop() {
 // Returns their number; escape_flag is set when it is 0 and the text does
 // not begin with the digit 0 (empty, a letter, a sign, Esc).
 TopicNumber prompt_topic_number() {
+  uint8_t counted[2 + PROMPT_CAPACITY] = {PROMPT_CAPACITY, 0};
+  const char* text = read_on_status_row(PROMPT_TEXT, PROMPT_CURSOR_COLUMN, counted, 0);
+  TopicNumber topic = parse_topic_number(text);
+  escape_flag = (topic == 0 && text[0] != '0') ? 1 : 0;
+  return topic;
+}
+
+// Shows the prompt on the status row in INPU, as Topic# does, and reads a
+// line behind it (the cursor at the window's column cursor_column) into
+// the counted buffer; end_on_escape as for console_read_line. Returns the
+// text; the cursor is hidden again.
+char* read_on_status_row(const char* prompt, int16_t cursor_column, uint8_t* counted, int end_on_escape) {
   console_set_window(STATUS_PROMPT_LEFT, screen_rows, STATUS_PROMPT_RIGHT, screen_rows);
   current_attribute = slot_attribute(INPU);
   console_set_attribute(slot_attribute(INPU));
   console_clear();
-  write_markup(STATUS_PROMPT_TEXT_COLUMN, status_row, PROMPT_TEXT);
-  console_goto(PROMPT_CURSOR_COLUMN, 1);
+  write_markup(STATUS_PROMPT_TEXT_COLUMN, status_row, prompt);
+  console_goto(cursor_column, 1);
   console_set_cursor(CURSOR_NORMAL);
-
-  uint8_t counted[2 + PROMPT_CAPACITY] = {PROMPT_CAPACITY, 0};
-  const char* text = console_read_line(counted);
-  TopicNumber topic = parse_topic_number(text);
-
+  char* text = console_read_line(counted, end_on_escape);
   console_set_cursor(CURSOR_HIDDEN);
-  escape_flag = (topic == 0 && text[0] != '0') ? 1 : 0;
-  return topic;
+  return text;
 }

@@ -199,3 +199,6 @@ void push_history(TopicNumber topic);
 // Shows the history picker. Returns the chosen entry; escape_flag is set
 // when it was cancelled.
 TopicNumber pick_from_history();
+// Moves a picker's selected row and first shown entry by Up and Down, as
+// the history picker scrolls; other codes change nothing.
+void picker_move(KeyCode code, int16_t visible, int16_t count, int16_t* selected_row, int16_t* first_shown);

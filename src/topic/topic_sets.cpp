@@ -74,6 +74,29 @@ void push_history(TopicNumber topic) {
   main_menu_items[MENU_HISTORY_ITEM].enabled = 1;  // upward, as in make_set_current
 }
 
+// Moves a picker's selection by Up and Down: within the visible rows, and
+// at their ends the rows scroll by one (line insertion or deletion at the
+// console cursor, which stands on the first entry row) while an entry lies
+// beyond them.
+void picker_move(KeyCode code, int16_t visible, int16_t count, int16_t* selected_row, int16_t* first_shown) {
+  uint8_t scan = (uint8_t)(code >> 8);
+  if (scan == SCAN_UP) {
+    if (*selected_row > 0) {
+      --*selected_row;
+    } else if (*first_shown > 0) {
+      --*first_shown;
+      console_insert_line();
+    }
+  } else if (scan == SCAN_DOWN) {
+    if (*selected_row + 1 < visible) {
+      ++*selected_row;
+    } else if (*first_shown + visible < count) {
+      ++*first_shown;
+      console_delete_line();
+    }
+  }
+}
+
 // Shows the current set's history, oldest first, in a box of at most 15
 // rows that scrolls. Returns the entry under the bar when Enter closed it;
 // escape_flag is set when it was cancelled (or the history is empty).
@@ -113,22 +136,7 @@ TopicNumber pick_from_history() {
     current_attribute = slot_attribute(MENU);
     write_markup(PICKER_FIELD_COLUMN, screen_row, field);
 
-    uint8_t scan = (uint8_t)(code >> 8);
-    if (scan == SCAN_UP) {
-      if (selected_row > 0) {
-        --selected_row;
-      } else if (first_shown_entry > 0) {
-        --first_shown_entry;
-        console_insert_line();
-      }
-    } else if (scan == SCAN_DOWN) {
-      if (selected_row + 1 < visible) {
-        ++selected_row;
-      } else if (first_shown_entry + visible < set.history_count) {
-        ++first_shown_entry;
-        console_delete_line();
-      }
-    }
+    picker_move(code, visible, set.history_count, &selected_row, &first_shown_entry);
     if (escape_flag || code == KEY_ENTER) break;
   }
 
