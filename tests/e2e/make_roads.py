@@ -66,4 +66,18 @@ def test_mistakes_are_named_and_write_nothing(new_session, build_dir):
     check(make(build_dir, "--width", "3", source, "-o", out).returncode == 2, "a usage error is not exit 2")
 
 
-TESTS = [test_a_source_from_the_readme_is_read_and_clicked, test_mistakes_are_named_and_write_nothing]
+
+
+def test_the_bundled_collection_is_clean(new_session, build_dir):
+    """The build's checker, without arguments, checks what the program beside
+    it reads: the sample collection that dawndusk-make built."""
+    s = new_session("make_bundled_check")
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": s.dir}
+    checked = subprocess.run([os.path.join(build_dir, "dawndusk-check")], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    check(checked.returncode == 0 and "clean: 795 topics in 2 topic sets" in checked.stdout,
+          "exit %d: %s" % (checked.returncode, (checked.stdout + checked.stderr)[-500:]))
+
+
+TESTS = [test_a_source_from_the_readme_is_read_and_clicked, test_mistakes_are_named_and_write_nothing,
+         test_the_bundled_collection_is_clean]

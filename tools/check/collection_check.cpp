@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int READ_SIZE = TOPIC_READ_MAX + 1;
 constexpr int READINGS = 732;
+constexpr char PROGRAM_NAME[] = "dawndusk";
 // The screen every collection has to fit.
 constexpr int PAGE_SCREEN_COLUMNS = 80;
 // The reader stops once a stored line leaves this little room or less.
@@ -545,6 +547,32 @@ bool host_directory(const std::string& dos_path, std::string& host) {
   host = mapped;
   struct stat info;
   return stat(mapped, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string program_beside_tool() {
+  char self[HOST_PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return PROGRAM_NAME;
+  self[length] = 0;
+  std::string path = self;
+  return path.substr(0, path.find_last_of('/') + 1) + PROGRAM_NAME;
+}
+
+bool configured_base_dir(std::string& host, std::string& why) {
+  fresh_machine(80, 25);
+  char config[HOST_PATH_MAX];
+  ConfigSource source = config_locate(program_beside_tool().c_str(), config, (int)sizeof config);
+  if (source == CONFIG_REFUSED) {
+    why = std::string(config) + " (named by " + CONFIG_VARIABLE + ") cannot be read";
+    return false;
+  }
+  if (source != CONFIG_NONE) read_configuration(config);
+  std::string named = source == CONFIG_NONE ? "no configuration" : "the configuration " + std::string(config);
+  if (!host_directory(bible_dir, host)) {
+    why = "the base directory " + host + " (BIBLEDIR of " + named + ") does not exist";
+    return false;
+  }
+  return true;
 }
 
 int check_collection(const CheckOptions& options, FILE* out) {

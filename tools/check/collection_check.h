@@ -47,3 +47,12 @@ bool host_directory(const std::string& dos_path, std::string& host);
 // directories and the name they start with. Returns false when it does not
 // fit a path.
 bool split_set_directory(const char* directory, std::string& parent, std::string& stem);
+
+// The path of the program that lies beside the running tool: its
+// configuration is the one the tools read when none is given.
+std::string program_beside_tool();
+
+// Finds the configuration that the program beside the tool reads (the
+// program's own lookup) and the host directory that its BIBLEDIR names.
+// Returns false, with why set, when that directory does not exist.
+bool configured_base_dir(std::string& host, std::string& why);

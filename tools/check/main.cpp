@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char PROGRAM_NAME[] = "dawndusk";
-
 void usage(FILE* out) {
   std::fputs(
       "usage: dawndusk-check [BASE_DIR] [--config FILE] [--cp437] [--all]\n"
@@ -30,17 +28,6 @@ void usage(FILE* out) {
       "Exit status: 0 clean, 1 findings, 2 usage or an unreadable configuration.\n"
       "See dawndusk-check(1).\n",
       out);
-}
-
-// The path of the program that lies beside this tool: its configuration
-// is the one the program would read.
-std::string beside_program() {
-  char self[HOST_PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return PROGRAM_NAME;
-  self[length] = 0;
-  std::string path = self;
-  return path.substr(0, path.find_last_of('/') + 1) + PROGRAM_NAME;
 }
 
 }  // namespace
@@ -67,7 +54,7 @@ int main(int argc, char** argv) {
   }
   char located[HOST_PATH_MAX];
   if (!options.config_path) {
-    std::string program = beside_program();
+    std::string program = program_beside_tool();
     ConfigSource source = config_locate(program.c_str(), located, (int)sizeof located);
     if (source == CONFIG_REFUSED) {
       std::fprintf(stderr, "dawndusk-check: %s (named by %s) cannot be read\n", located, CONFIG_VARIABLE);

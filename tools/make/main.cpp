@@ -20,12 +20,13 @@ constexpr int WIDTH_MIN = 20;
 constexpr int WIDTH_MAX = 78;  // the page shows 79 cells from its second column, the blank included
 
 const char USAGE[] =
-    "usage: dawndusk-make SOURCE... -o DIR [--set NAME] [--width N] [--no-titles]\n"
+    "usage: dawndusk-make SOURCE... [-o DIR] [--set NAME] [--width N] [--no-titles]\n"
     "                     [--missing index|none] [--strict] [--dry-run]\n"
-    "       dawndusk-make --export DIR [--set NAME] [--width N] [-o FILE]\n"
+    "       dawndusk-make --export [DIR] [--set NAME] [--width N] [-o FILE]\n"
     "Builds a DAWNDUSK topic set from UTF-8 sources under DIR (DIR/TOPICS27/T27650,\n"
     "...), or writes a topic set back as one source (to standard output, or FILE).\n"
-    "  -o DIR             the collection's directory (the configuration's BIBLEDIR)\n"
+    "  -o DIR             the collection's directory (default: the BIBLEDIR of the\n"
+    "                     configuration that the program beside this tool reads)\n"
     "  --set NAME         the topic set (default TOPICS, the one with the readings)\n"
     "  --width N          characters of a wrapped line after its leading blank\n"
     "                     (default 77)\n"
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--dry-run") {
       options.dry_run = true;
     } else if (arg == "--export") {
-      if (!value(export_dir)) return usage_error("--export needs a directory");
+      // The directory is optional: the configuration's base directory.
+      if (i + 1 < argc && argv[i + 1][0] != '-') export_dir = argv[++i];
       exporting = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return usage_error(arg + ": unknown option");
@@ -109,9 +111,18 @@ int main(int argc, char** argv) {
     return usage_error("--set " + options.set + ": a set name is 1 to 6 upper-case letters or digits");
   Diagnostics diag;
   diag.strict = strict;
+  if (exporting && !sources.empty()) return usage_error("--export takes no sources");
+  if (!exporting && sources.empty()) return usage_error("no sources given");
+  std::string& directory = exporting ? export_dir : output;
+  if (directory.empty()) {
+    std::string why;
+    if (!configured_base_dir(directory, why)) {
+      std::fprintf(stderr, "dawndusk-make: %s; give the directory%s\n", why.c_str(), exporting ? "" : " with -o DIR");
+      return 2;
+    }
+  }
 
   if (exporting) {
-    if (!sources.empty()) return usage_error("--export takes no sources");
     FILE* out = stdout;
     if (!output.empty() && !(out = std::fopen(output.c_str(), "w"))) {
       std::fprintf(stderr, "dawndusk-make: %s: cannot be written\n", output.c_str());
@@ -121,8 +132,6 @@ int main(int argc, char** argv) {
     if (out != stdout) std::fclose(out);
     return result;
   }
-  if (sources.empty()) return usage_error("no sources given");
-  if (output.empty()) return usage_error("no output directory given (-o DIR)");
 
   std::vector<SourceTopic> topics;
   std::vector<std::string> texts(sources.size());
