@@ -201,7 +201,7 @@ void check_body_text(Checker& check, const std::string& host, int number, const 
   if (width > room)
     report(check, host, number,
            "line is " + std::to_string(width) + " characters wide; an 80-column page shows " + std::to_string(room) +
-               " from its second column, so the rest runs into the next row: wrap it");
+               " from its second column and cuts off the rest: wrap it");
 }
 
 // Scans one topic file of a set, checking its lines and noting each topic
