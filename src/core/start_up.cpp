@@ -88,6 +88,7 @@ void reset_rooms() {
   configuration_reset();
   numbering_reset();
   main_loop_reset();
+  start_topic = StartTopic{};  // nothing named on the command line
 }
 
 void take_screen() {
