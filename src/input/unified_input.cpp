@@ -48,10 +48,12 @@ KeyCode wait_input() {
       if (button_state != 0) {
         uint16_t pressed = button_state;
         // The click counts on release; a second button pressed meanwhile
-        // does not change what it was.
+        // does not change what it was. A new size of the screen does not
+        // wait for it: the button is still held at the next call.
         for (;;) {
           read_mouse_buttons();
           if (button_state == 0) break;
+          if (resize_ends_wait && console_size_changed()) return KEY_RESIZED;
           platform_idle();
         }
         idle_countdown = saver_timeout;

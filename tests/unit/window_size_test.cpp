@@ -175,6 +175,25 @@ TEST_F(Resize, AMessageStaysThroughAResizeUntilAnInput) {
   EXPECT_EQ(trimmed(at(2).text(11, 29, 40)), "");
 }
 
+TEST_F(Resize, AButtonHeldDoesNotHoldBackANewSize) {
+  headless_set_mouse(2);
+  detect_mouse();
+  hide_mouse_pointer();
+  // Wait 0: the viewer; the left button goes down and stays. Wait 1: the
+  // click waits for its release; the window is resized. Wait 2: the button
+  // is let go.
+  script.on_wait = [](size_t wait) {
+    if (wait == 0) headless_push_mouse_buttons(1);
+    if (wait == 1) headless_resize(90, 30);
+    if (wait == 2) headless_push_mouse_buttons(0);
+  };
+  run(151, std::vector<uint16_t>{'x', 'x', 'x', KEY_ESC} + std::vector<uint16_t>{KEY_ESC, 'Q'});
+  ASSERT_GE(script.seen.size(), 3u);
+  EXPECT_EQ(at(1).rows.size(), 25u);
+  EXPECT_EQ(at(2).rows.size(), 30u);  // taken with the button still down
+  EXPECT_EQ(status(2), "TOPICS:   151");
+}
+
 TEST_F(Resize, BelowTheSmallestSizeANoticeWaitsAndQLeaves) {
   // Waits: 0 the viewer, resized to 60 x 15; 1 the notice ('x' does
   // nothing); 2 the notice, resized to 70 x 18; 3 the notice (q).
