@@ -66,9 +66,9 @@ void draw_page(int16_t first, int16_t last) {
 // Shows the loaded topic, from its first line or, with keep_position
 // nonzero, where it was left. Returns VIEW_PREVIOUS or VIEW_NEXT for Left
 // and Right, VIEW_POINTED once pointing has stored a number in
-// current_topic, VIEW_FIND for '/' and F3, VIEW_MENU for Esc, and VIEW_RESIZED when the screen's
-// display has a new size, for the caller to take. Leaves the console
-// window on the text window.
+// current_topic, VIEW_FIND for '/' and F3, VIEW_MENU for Esc, and
+// VIEW_RESIZED when the screen's display has a new size, for the caller to
+// take. Leaves the console window on the text window.
 uint8_t view_topic(uint16_t keep_position) {
   console_set_window(1, 1, screen_columns, screen_rows);
   console_set_attribute(slot_attribute(HIGH));
