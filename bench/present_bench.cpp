@@ -82,7 +82,9 @@ void BM_PresentOneLineScroll(benchmark::State& state) {
   int next = TEXT_ROWS;
   char line[96];
   for (auto _ : state) {
+    // As console_delete_line does it on the text window, hint included.
     std::memmove(screen_memory, screen_memory + COLUMNS * 2, (TEXT_ROWS - 1) * COLUMNS * 2);
+    platform_rows_moved(0, 0, COLUMNS - 1, TEXT_ROWS - 1, 1);
     current_attribute = slot_attribute(TEXT);
     blank_field(0, TEXT_ROWS - 1, COLUMNS);
     make_line(line, next++);

@@ -34,6 +34,12 @@ extern int16_t platform_cursor_column, platform_cursor_row;  // 0-based screen c
 extern volatile int platform_break_pending;
 // Runs the break handler when a break is pending.
 void platform_check_break();
+// Back end: the console has moved the cells of columns left..right, rows
+// top..bottom (0-based screen cells, inclusive) by one row, up (direction
+// 1: a line deleted at top) or down (-1: a line inserted at top); the row
+// that came in is blank. The presenter may move what the terminal shows
+// the same way rather than send every moved row again.
+void platform_rows_moved(int16_t left, int16_t top, int16_t right, int16_t bottom, int direction);
 // The console state of a fresh start: whole-screen window, attribute 07h,
 // cursor at the top-left and shown, no break handler, no break pending,
 // empty keyboard buffer, the display as large as the screen. Call after the

@@ -70,6 +70,7 @@ static void copy_window_row(int from, int to) {
 static void scroll_window_up(int first) {
   for (int row = first; row < window_bottom; row++) copy_window_row(row + 1, row);
   blank_window_row(window_bottom);
+  platform_rows_moved(window_left, (int16_t)first, window_right, window_bottom, 1);
 }
 
 void platform_poll_point() {
@@ -196,6 +197,7 @@ void console_insert_line() {
   console_poll();
   for (int row = window_bottom; row > platform_cursor_row; row--) copy_window_row(row - 1, row);
   blank_window_row(platform_cursor_row);
+  platform_rows_moved(window_left, platform_cursor_row, window_right, window_bottom, -1);
 }
 
 void console_delete_line() {

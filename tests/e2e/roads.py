@@ -7,7 +7,7 @@ own directory) and writes the configuration it needs beside the program.
 
 import re
 
-from harness import STATUS_ROW, Failure, check, faketime_command
+from harness import COLUMNS, STATUS_ROW, Failure, check, faketime_command
 
 # ---- fixtures -----------------------------------------------------------------
 
@@ -155,6 +155,26 @@ def test_scroll_by_one_line(new_session):
     s.keys("End")
     screen = s.wait_text("line 40", row=23)
     check("100%" in screen[STATUS_ROW][61:67], "End does not read 100%", screen)
+
+
+def test_line_scrolls_leave_every_row_in_place(new_session):
+    """Line scrolls both ways, several keys at a time, so that the terminal
+    follows more than one move in one update: every text row ends up
+    showing its own line, the marked word still in the highlight colour."""
+    s = opened(new_session, "scroll-rows")
+    s.start()
+    wait_morning(s)
+    s.keys(*["Down"] * 5)
+    s.keys(*["Up"] * 4)
+    s.keys("Down", "Down")
+    lines = [line.replace("\\\\", "") for line in morning_lines()]
+    expected = [lines[3 + row].ljust(COLUMNS - 1) for row in range(STATUS_ROW)]  # lines 04 to 27
+    screen = s.wait(lambda sc: [row[1:] for row in sc[:STATUS_ROW]] == expected,
+                    "lines 04 to 27 on the text rows")
+    cells = s.cells()
+    marked = screen[1].index("marked")
+    check(cells[1][marked].pc_foreground() == 14 and cells[1][2].pc_foreground() == 7,
+          "the marked word of line 05 lost its colour: %r" % cells[1][marked], screen)
 
 
 def test_next_and_previous_topic(new_session):

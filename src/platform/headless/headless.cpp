@@ -175,6 +175,9 @@ void platform_idle() {
 
 uint32_t platform_tick_clock() { return manual_clock; }
 
+// Nothing is presented, so a move needs nothing either.
+void platform_rows_moved(int16_t, int16_t, int16_t, int16_t, int) {}
+
 // ---- Mouse driver ---------------------------------------------------------
 
 static void mouse_poll() {

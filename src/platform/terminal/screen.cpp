@@ -84,13 +84,24 @@ int clears_in_colour;
 // Cells per attribute on the screen being presented.
 uint16_t attribute_cells[ATTRIBUTES];
 
-// Rows that moved by one as a block are moved in curses too, so that only
-// the row that came in is handed over cell by cell (curses' own scrolling
-// optimisation still decides what is sent). A block is this many rows at
-// least.
+// Rows that the console moved by one as a block are moved in curses too,
+// so that only the row that came in is handed over cell by cell (curses'
+// own scrolling optimisation still decides what is sent). A block is this
+// many rows at least, and the whole width of the screen: curses scrolls
+// whole lines.
 constexpr int SCROLL_ROWS_MIN = 3;
 // The screen size of the last presentation.
 int16_t presented_columns, presented_rows;
+// Moves since the last presentation, oldest first. Any of them may be left
+// out (the cells are compared all the same), so those beyond the last are
+// dropped.
+constexpr int PENDING_MOVES_MAX = 16;
+struct RowsMoved {
+  int16_t top, bottom;
+  int8_t direction;
+};
+RowsMoved pending_moves[PENDING_MOVES_MAX];
+int pending_move_count;
 // Where the mouse pointer is drawn for the presentation under way.
 int pointer_column = -1, pointer_row = -1;
 
@@ -267,48 +278,10 @@ uint32_t cell_value(const uint8_t* cells, int row, int column) {
   return (uint32_t)cells[index * 2] | (uint32_t)attribute << 8;
 }
 
-// Returns nonzero when a row of the screen shows what the terminal shows on
-// another row.
-int row_shown_at(const uint8_t* cells, int row, int shown_row, int columns) {
-  const uint32_t* shown = shadow + shown_row * platform_columns;
-  for (int column = 0; column < columns; ++column)
-    if (shown[column] != cell_value(cells, row, column)) return 0;
-  return 1;
-}
-
-// Finds the longest block of rows that the terminal shows one row lower
-// (direction 1: the screen scrolled up) or higher (-1). Returns its length
-// and first row.
-int moved_block(const uint8_t* cells, int rows, int columns, int direction, int* first) {
-  int best = 0, run = 0, changed = 0, best_changed = 0;
-  for (int row = 0; row < rows; ++row) {
-    int source = row + direction;
-    if (source >= 0 && source < rows && row_shown_at(cells, row, source, columns)) {
-      ++run;
-      if (!row_shown_at(cells, row, row, columns)) ++changed;
-      // Only a block in which some row really changed is worth a scroll.
-      if (run > best && changed > 0) {
-        best = run;
-        best_changed = changed;
-        *first = row - run + 1;
-      }
-    } else {
-      run = changed = 0;
-    }
-  }
-  return best_changed > 0 ? best : 0;
-}
-
-// Moves a block that scrolled by one row in curses and in the shadow, so
-// that the rows in it need not be handed over again.
-void follow_scroll(const uint8_t* cells, int rows, int columns) {
-  int up_first = 0, down_first = 0;
-  int up = moved_block(cells, rows, columns, 1, &up_first);
-  int down = moved_block(cells, rows, columns, -1, &down_first);
-  if (up < SCROLL_ROWS_MIN && down < SCROLL_ROWS_MIN) return;
-  int direction = up >= down ? 1 : -1;
-  int top = direction > 0 ? up_first : down_first - 1;
-  int bottom = direction > 0 ? up_first + up : down_first + down - 1;
+// Moves the rows top..bottom by one row in curses and in the shadow, up
+// (direction 1) or down (-1), so that the rows in it need not be handed
+// over again.
+void move_rows(int top, int bottom, int direction) {
   scrollok(stdscr, TRUE);
   wsetscrreg(stdscr, top, bottom);
   int scrolled = wscrl(stdscr, direction);
@@ -321,11 +294,11 @@ void follow_scroll(const uint8_t* cells, int rows, int columns) {
   int stride = platform_columns;
   if (direction > 0) {
     for (int row = top; row < bottom; ++row)
-      for (int column = 0; column < columns; ++column)
+      for (int column = 0; column < stride; ++column)
         shadow[row * stride + column] = shadow[(row + 1) * stride + column];
   } else {
     for (int row = bottom; row > top; --row)
-      for (int column = 0; column < columns; ++column)
+      for (int column = 0; column < stride; ++column)
         shadow[row * stride + column] = shadow[(row - 1) * stride + column];
   }
   // The row that came in is drawn afresh.
@@ -333,7 +306,25 @@ void follow_scroll(const uint8_t* cells, int rows, int columns) {
   for (int column = 0; column < stride; ++column) shadow[fresh * stride + column] = SHADOW_UNKNOWN;
 }
 
+// Follows the console's moves since the last presentation, in their order,
+// those of whole lines that the terminal shows in full.
+void follow_moves(int rows) {
+  for (int i = 0; i < pending_move_count; ++i) {
+    const RowsMoved& move = pending_moves[i];
+    if (move.bottom < rows && move.bottom - move.top + 1 >= SCROLL_ROWS_MIN)
+      move_rows(move.top, move.bottom, move.direction);
+  }
+  pending_move_count = 0;
+}
+
 }  // namespace
+
+// Notes a move of the console's for the next presentation.
+void platform_rows_moved(int16_t left, int16_t top, int16_t right, int16_t bottom, int direction) {
+  if (!term_active || left != 0 || right != platform_columns - 1 || top < 0 || top > bottom) return;
+  if (pending_move_count == PENDING_MOVES_MAX) return;
+  pending_moves[pending_move_count++] = RowsMoved{top, bottom, (int8_t)(direction > 0 ? 1 : -1)};
+}
 
 // Sets up the presenter once curses runs.
 void term_screen_start() {
@@ -392,22 +383,23 @@ void term_present() {
   int rows = platform_rows < LINES ? platform_rows : LINES;
   int columns = platform_columns < COLS ? platform_columns : COLS;
 
-  int changed = 0, changed_rows = 0;
+  int changed = 0;
   for (uint16_t& count : attribute_cells) count = 0;
   for (int row = 0; row < rows; ++row) {
     int index = row * platform_columns;
-    int changed_before = changed;
     for (int column = 0; column < columns; ++column, ++index) {
       uint32_t value = cell_value(cells, row, column);
       ++attribute_cells[value >> 8];
       if (shadow[index] != value) ++changed;
     }
-    if (changed > changed_before) ++changed_rows;
   }
-  // Nothing to bring out: no refresh at all (most clock ticks).
+  // Nothing to bring out: no refresh at all (most clock ticks), and a move
+  // of rows that all looked alike needs following no more.
   if (changed == 0 && platform_cursor_shape == CURSOR_HIDDEN && shown_cursor_shape == CURSOR_HIDDEN &&
-      !is_cleared(curscr))
+      !is_cleared(curscr)) {
+    pending_move_count = 0;
     return;
+  }
 
   // A screen that changes for the most part may bring new ground colours
   // (the first screen, a screen saver, the screen after it); taking them
@@ -424,7 +416,10 @@ void term_present() {
       taken = 1;
     }
   }
-  if (!taken && changed_rows >= SCROLL_ROWS_MIN) follow_scroll(cells, rows, columns);
+  if (taken)
+    pending_move_count = 0;  // everything is drawn again
+  else
+    follow_moves(rows);
 
   // Curses sends the changed cells in this order, from its normal rendition.
   left_normal = 0;
