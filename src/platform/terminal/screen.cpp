@@ -105,8 +105,10 @@ int pending_move_count;
 // Where the mouse pointer is drawn for the presentation under way.
 int pointer_column = -1, pointer_row = -1;
 
-// Only the screen's cells are ever compared, so only they are touched.
+// Only the screen's cells are ever compared, so only they are touched. A
+// forgotten shadow has nothing left to move.
 void forget_shadow() {
+  pending_move_count = 0;
   int cells = platform_rows * platform_columns;
   if (cells > CELLS_MAX) cells = CELLS_MAX;
   for (int index = 0; index < cells; ++index) shadow[index] = SHADOW_UNKNOWN;
@@ -416,10 +418,7 @@ void term_present() {
       taken = 1;
     }
   }
-  if (taken)
-    pending_move_count = 0;  // everything is drawn again
-  else
-    follow_moves(rows);
+  if (!taken) follow_moves(rows);  // a new ground forgot the shadow, moves and all
 
   // Curses sends the changed cells in this order, from its normal rendition.
   left_normal = 0;
