@@ -90,8 +90,9 @@ struct TerminalMouse {
   int16_t real_column, real_row;  // the cell of the last real report
   uint8_t have_real;
   uint8_t shown;
-  // Motion with no button held counts only while the pointer is shown,
-  // unless every motion is to count (a PC's mouse, asked for by setting).
+  // Motion with no button held only moves the pointer (seen while it is
+  // shown, when pointing), unless every motion is to count as mickeys (a
+  // PC's mouse, asked for by setting).
   uint8_t motion_always;
   int32_t motion_x, motion_y;  // mickeys since the last motion read
   // Button changes not yet reported, oldest first.
@@ -107,8 +108,9 @@ void terminal_mouse_reset(TerminalMouse* mouse, int16_t columns, int16_t rows);
 // Takes one report (0-based cell, buttons held after it): the pointer goes
 // there (kept on the screen), a change of the buttons is queued, and motion
 // grows by 8 mickeys per column and 16 per row since the previous report
-// when the move counts: made with a button held, while the pointer is
-// shown, or with motion_always. A pointer that only passes by moves nothing.
+// when the move counts: made with a button held, or with motion_always. A
+// pointer that only passes by moves the pointer alone, so that no mickeys
+// of it turn into arrow keys later (after a pointing left with Esc, say).
 void terminal_mouse_report(TerminalMouse* mouse, int16_t column, int16_t row, uint16_t buttons, int16_t columns,
                            int16_t rows);
 // Returns pointer and buttons, applying one queued button change, so a

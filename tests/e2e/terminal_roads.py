@@ -286,6 +286,17 @@ def test_a_pointer_passing_by_leaves_the_topic_and_the_page(new_session):
     # Clicks and the wheel work as before: the wheel scrolls.
     s.raw(b"\x1b[<65;10;10M")
     s.wait_text("Morning of the sixteenth, line 03", row=0, column=2)
+    # While pointing a pass moves the pointer; left with Esc, it leaves
+    # nothing behind that steps on.
+    s.keys("Enter")
+    s.wait_text("Select new topic", row=STATUS_ROW, column=19)
+    pointer_pass(s, 3)
+    s.keys("Escape")
+    s.wait_gone("Select new topic")
+    s.keys("Down")
+    screen = s.wait_text("Morning of the sixteenth, line 04", row=0, column=2)
+    check(" ".join(screen[STATUS_ROW][67:].split()) == "TOPICS: %d" % MORNING_16_JAN,
+          "the pass while pointing stepped to another topic", screen)
 
 
 def test_every_motion_counts_with_dawndusk_mouse_motion(new_session):

@@ -313,7 +313,7 @@ TEST_F(TerminalMouseTest, MotionCountsMickeysSinceTheLastRead) {
   EXPECT_EQ(my, 16);
 }
 
-TEST_F(TerminalMouseTest, APointerPassingByMovesNothingUnlessShownOrDragged) {
+TEST_F(TerminalMouseTest, APointerPassingByMovesOnlyThePointerUnlessDragged) {
   int16_t mx = 0, my = 0;
   report(0, 12, 0);
   for (int16_t column = 1; column < 80; ++column) report(column, 12, 0);
@@ -331,11 +331,14 @@ TEST_F(TerminalMouseTest, APointerPassingByMovesNothingUnlessShownOrDragged) {
   terminal_mouse_motion(&mouse, &mx, &my);
   EXPECT_EQ(mx, -5 * 8);
   EXPECT_EQ(my, 16);
-  // While the pointer is shown (pointing) every move counts.
+  // While the pointer is shown (pointing) a pass moves it, and still counts
+  // no mickeys that could turn into arrows once pointing is left.
   mouse.shown = 1;
   report(76, 4, 0);
   terminal_mouse_motion(&mouse, &mx, &my);
-  EXPECT_EQ(mx, 2 * 8);
+  EXPECT_EQ(mx, 0);
+  read_buttons();
+  EXPECT_EQ(x, 76 * 8);
 }
 
 TEST_F(TerminalMouseTest, PressesBeforeAReadCountAsPressedTogether) {
@@ -379,9 +382,8 @@ TEST_F(TerminalMouseTest, ReportsAndPlacementStayOnTheScreen) {
   EXPECT_EQ(x, 79 * 8);
   EXPECT_EQ(y, 24 * 8);
   // The placed position holds until the next real report, which counts
-  // its motion (the pointer is shown, as while pointing) from the last
-  // real cell, not from the placed one.
-  mouse.shown = 1;
+  // its motion from the last real cell, not from the placed one.
+  mouse.motion_always = 1;
   int16_t mx = 0, my = 0;
   terminal_mouse_motion(&mouse, &mx, &my);
   report(78, 24, 0);
