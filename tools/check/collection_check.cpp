@@ -488,9 +488,29 @@ void check_readings(Checker& check, int index, const std::map<TopicNumber, Topic
              "; --all names each)");
 }
 
-// Returns a code point as UTF-8.
-std::string utf8_text(uint32_t code_point) {
+std::string utf8_text_of(uint32_t code_point) {
   std::string text;
+  append_utf8(text, code_point);
+  return text;
+}
+
+// Reports each character that code page 437 lacks once, at its first place.
+void report_lost_characters(Checker& check) {
+  for (auto& [code_point, lost] : check.lost) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", (unsigned)code_point);
+    report(check, lost.place, lost.line,
+           std::string(name) + " (" + utf8_text_of(code_point) + ") has no code page 437 form and is shown as ?" +
+               (lost.count > 1 ? " (" + std::to_string(lost.count) + " times in all)" : std::string()));
+  }
+}
+
+// Any message the reader shows waits for one input; answer it at once.
+void answer_message() { headless_push_key(KEY_ENTER); }
+
+}  // namespace
+
+void append_utf8(std::string& text, uint32_t code_point) {
   if (code_point < 0x80) {
     text += (char)code_point;
   } else if (code_point < 0x800) {
@@ -506,24 +526,7 @@ std::string utf8_text(uint32_t code_point) {
     text += (char)(0x80 | ((code_point >> 6) & 0x3F));
     text += (char)(0x80 | (code_point & 0x3F));
   }
-  return text;
 }
-
-// Reports each character that code page 437 lacks once, at its first place.
-void report_lost_characters(Checker& check) {
-  for (auto& [code_point, lost] : check.lost) {
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", (unsigned)code_point);
-    report(check, lost.place, lost.line,
-           std::string(name) + " (" + utf8_text(code_point) + ") has no code page 437 form and is shown as ?" +
-               (lost.count > 1 ? " (" + std::to_string(lost.count) + " times in all)" : std::string()));
-  }
-}
-
-// Any message the reader shows waits for one input; answer it at once.
-void answer_message() { headless_push_key(KEY_ENTER); }
-
-}  // namespace
 
 bool split_set_directory(const char* directory, std::string& parent, std::string& stem) {
   std::string dos = directory;

@@ -2,6 +2,7 @@
 // well in DAWNDUSK.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ std::vector<ConfigFinding> check_configuration_lines(const char* path, const cha
 // Writes the host path of a DOS directory and whether it names a directory
 // that exists: for messages that name the host path that was tried.
 bool host_directory(const std::string& dos_path, std::string& host);
+
+// Appends a code point to text in UTF-8: the tools' one encoder.
+void append_utf8(std::string& text, uint32_t code_point);
 
 // Splits a set's directory into the host folder that holds its group
 // directories and the name they start with. Returns false when it does not

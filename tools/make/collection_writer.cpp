@@ -33,15 +33,6 @@ std::string topic_file(const std::string& set, TopicNumber number) {
   return path;
 }
 
-bool read_whole(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return true;
-}
-
 bool exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
@@ -97,6 +88,15 @@ bool in_set(const std::string& file, const std::string& set) {
 
 }  // namespace
 
+bool read_whole_file(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return true;
+}
+
 int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
                      const MakeOptions& options, FILE* out, Diagnostics& diag) {
   std::map<std::string, std::string> files;  // relative path -> text
@@ -116,7 +116,7 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
   bool made_before = exists(marker);
   if (made_before) {
     std::string text;
-    if (!read_whole(marker, text)) {
+    if (!read_whole_file(marker, text)) {
       diag_error(diag, marker, 0, "cannot be read");
       return 1;
     }
@@ -161,7 +161,7 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
   for (auto& [relative, text] : files) {
     std::string path = directory + "/" + relative;
     std::string old;
-    if (read_whole(path, old) && old == text) continue;  // unchanged: left as it is
+    if (read_whole_file(path, old) && old == text) continue;  // unchanged: left as it is
     if (!make_directories(path.substr(0, path.find_last_of('/'))) || !replace_file(path, text)) {
       diag_error(diag, path, 0, std::string("cannot be written: ") + std::strerror(errno));
       return 1;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "collection_check.h"
 #include "core/core.h"
 #include "fresh_machine.h"
 #include "make.h"

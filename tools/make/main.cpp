@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,15 +39,6 @@ const char USAGE[] =
 int usage_error(const std::string& text) {
   std::fprintf(stderr, "dawndusk-make: %s\n%s", text.c_str(), USAGE);
   return 2;
-}
-
-bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return true;
 }
 
 bool valid_set_name(const std::string& name) {
@@ -136,7 +125,7 @@ int main(int argc, char** argv) {
   std::vector<SourceTopic> topics;
   std::vector<std::string> texts(sources.size());
   for (size_t i = 0; i < sources.size(); ++i) {
-    if (!read_file(sources[i], texts[i])) {
+    if (!read_whole_file(sources[i], texts[i])) {
       diag_error(diag, sources[i], 0, "cannot be read");
       continue;
     }

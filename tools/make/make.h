@@ -33,8 +33,6 @@ struct CharacterLog {
 };
 std::string convert_text(const std::string& text, const std::string& file, int line, Diagnostics& diag,
                          CharacterLog& log);
-// Appends a code point to text in UTF-8.
-void append_utf8(std::string& text, uint32_t code_point);
 // Returns how many cells a converted text takes: one per character, the
 // highlight toggles not counted.
 int text_cells(const std::string& text);
@@ -108,6 +106,9 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
 std::vector<std::string> wrap_text(const std::string& text, int width);
 
 // ---- Writing ------------------------------------------------------------
+
+// Reads a whole file into text. Returns false when it cannot be read.
+bool read_whole_file(const std::string& path, std::string& text);
 
 // The file that marks a directory as made by dawndusk-make and lists what
 // it wrote.

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "collection_check.h"
 #include "make.h"
 #include "platform/platform.h"
 #include "topic/topic.h"
@@ -101,24 +102,6 @@ void report_change(uint32_t code_point, const std::string& replacement, const st
 }
 
 }  // namespace
-
-void append_utf8(std::string& text, uint32_t code_point) {
-  if (code_point < 0x80) {
-    text += (char)code_point;
-  } else if (code_point < 0x800) {
-    text += (char)(0xC0 | (code_point >> 6));
-    text += (char)(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    text += (char)(0xE0 | (code_point >> 12));
-    text += (char)(0x80 | ((code_point >> 6) & 0x3F));
-    text += (char)(0x80 | (code_point & 0x3F));
-  } else {
-    text += (char)(0xF0 | (code_point >> 18));
-    text += (char)(0x80 | ((code_point >> 12) & 0x3F));
-    text += (char)(0x80 | ((code_point >> 6) & 0x3F));
-    text += (char)(0x80 | (code_point & 0x3F));
-  }
-}
 
 int text_cells(const std::string& text) {
   int cells = 0;
