@@ -473,6 +473,21 @@ TEST(Export, ARoundTripReadsTheSameTopics) {
   expect_round_trip(folder.root + "/dos", "TOPICS", 77);
 }
 
+// A set that dawndusk-make wrote: the index it made, the days it led to the
+// index, lists, kept lines and highlights that cross a wrap.
+TEST(Export, AMadeSetWithItsIndexComesBackTheSame) {
+  Folder folder;
+  std::string messages;
+  ASSERT_EQ(make_into("# 16 January, Morning - Neighbours\n\nA **highlight that is long enough to be wrapped "
+                      "across two lines of the page** and more words after it to fill the line.\n\n"
+                      "- an item that is long enough to wrap onto a second line with its hanging indent\n"
+                      "- two\n\n   kept  line\n\nSee [[150]].\n# 150 Gardens - and parks\nx\n# 151\n=> 150\n",
+                      folder.root + "/made", messages),
+            0)
+      << messages;
+  expect_round_trip(folder.root + "/made", "TOPICS", 77);
+}
+
 TEST(Export, TheBundledCollectionComesBackTheSame) {
   expect_round_trip(DAWNDUSK_COLLECTION, "TOPICS", 76);
   expect_round_trip(DAWNDUSK_COLLECTION, "NOTES", 76);
