@@ -46,6 +46,7 @@ constexpr KeyCode KEY_RIGHT = extended_key(SCAN_RIGHT);
 constexpr KeyCode KEY_END = extended_key(SCAN_END);
 constexpr KeyCode KEY_DOWN = extended_key(SCAN_DOWN);
 constexpr KeyCode KEY_PGDN = extended_key(SCAN_PGDN);
+constexpr KeyCode KEY_F3 = function_key(3);
 // No key: what a wait that was asked to end on a new size of the screen
 // returns when the display has one (no key has scan code FFh).
 constexpr KeyCode KEY_RESIZED = extended_key(0xFF);

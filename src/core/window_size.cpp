@@ -10,7 +10,7 @@ namespace {
 
 constexpr int NOTICE_LINES = 3;
 constexpr int NOTICE_LINE_SIZE = 64;
-constexpr uint8_t KEY_QUIT = 'q';
+constexpr uint8_t QUIT_LETTER = 'q';
 constexpr uint8_t LETTER_CASE_BIT = 0x20;
 
 // Returns the display length of a text with markup: the toggles take no cell.
@@ -67,7 +67,7 @@ int wait_for_room() {
       follow_screen_size();
       continue;
     }
-    if ((key | LETTER_CASE_BIT) == KEY_QUIT) return 1;
+    if ((key | LETTER_CASE_BIT) == QUIT_LETTER) return 1;
   }
   return 0;
 }

@@ -106,8 +106,8 @@ enum : uint8_t {
   VIEW_PREVIOUS = 45,
   VIEW_FIND = 47,  // '/' or F3: find a topic of the current set by its words
 };
-constexpr KeyCode KEY_FIND = '/';
-constexpr KeyCode KEY_F3 = function_key(3);
+// The viewer's find key beside F3.
+constexpr KeyCode FIND_CHARACTER = '/';
 
 // The topic to show next and the topic whose text is in the buffer and was
 // shown last (0: none). The main loop keeps them; the viewer stores the

@@ -119,7 +119,7 @@ uint8_t view_topic(uint16_t keep_position) {
         if (top_line < 0) first_page(last, step);
         then = THEN_PAGE;
         break;
-      case KEY_FIND:
+      case FIND_CHARACTER:
       case KEY_F3:
         return VIEW_FIND;
       case KEY_LEFT:
