@@ -108,16 +108,21 @@ void video_fit_size(int columns, int rows, int16_t* fit_columns, int16_t* fit_ro
   *fit_rows = (int16_t)rows;
 }
 
-void console_reset() {
-  platform_display_columns = platform_columns;
-  platform_display_rows = platform_rows;
+// The window becomes the whole screen, the cursor its top-left cell.
+static void window_on_whole_screen() {
   window_left = 0;
   window_top = 0;
   window_right = (int16_t)(platform_columns - 1);
   window_bottom = (int16_t)(platform_rows - 1);
-  console_attribute = NORMAL_ATTRIBUTE;
   platform_cursor_column = 0;
   platform_cursor_row = 0;
+}
+
+void console_reset() {
+  platform_display_columns = platform_columns;
+  platform_display_rows = platform_rows;
+  window_on_whole_screen();
+  console_attribute = NORMAL_ATTRIBUTE;
   platform_cursor_shape = CURSOR_NORMAL;
   break_handler = nullptr;
   platform_break_pending = 0;
@@ -214,12 +219,7 @@ void console_take_size() {
   console_poll();
   platform_columns = platform_display_columns;
   platform_rows = platform_display_rows;
-  window_left = 0;
-  window_top = 0;
-  window_right = (int16_t)(platform_columns - 1);
-  window_bottom = (int16_t)(platform_rows - 1);
-  platform_cursor_column = 0;
-  platform_cursor_row = 0;
+  window_on_whole_screen();
   for (int row = 0; row < platform_rows; row++)
     for (int column = 0; column < platform_columns; column++) store_cell(column, row, BLANK, NORMAL_ATTRIBUTE);
 }

@@ -10,7 +10,7 @@ import signal
 from zoneinfo import ZoneInfo
 
 from harness import STATUS_ROW, Failure, check, faketime_command
-from roads import MORNING_16_JAN, opened, quit_by_menu, terminal_is_sane, wait_morning
+from roads import MORNING_16_JAN, bar_row, opened, quit_by_menu, terminal_is_sane, wait_morning
 
 # ---- helpers ---------------------------------------------------------------------
 
@@ -108,14 +108,6 @@ def test_a_resize_under_a_box_or_a_message_waits_for_the_viewer(new_session):
     s.wait_gone("doesn't exist!")
     s.wait_status("TOPICS: 27652")
     check(s.screen()[0][2:28] == "Morning of the seventeenth", "27652 is not shown at 90 x 32", s.last)
-
-
-def bar_row(s):
-    cells = s.cells()
-    for row in range(5, 13):
-        if cells[row][3].pc_background() == 2:
-            return row
-    return None
 
 
 def test_below_the_smallest_size_a_notice_waits(new_session):
