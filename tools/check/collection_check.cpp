@@ -424,10 +424,6 @@ void check_set(Checker& check, int index, std::map<TopicNumber, TopicInfo>& topi
   }
 }
 
-std::string reading_name(int month, int day, int evening) {
-  return std::to_string(day) + " " + MONTH_NAMES[month - 1] + (evening ? ", Evening" : ", Morning");
-}
-
 // The host path of a set's directory as messages name it.
 std::string set_host_path(const TopicSet& set) {
   std::string parent, stem;
@@ -526,6 +522,12 @@ void append_utf8(std::string& text, uint32_t code_point) {
     text += (char)(0x80 | ((code_point >> 6) & 0x3F));
     text += (char)(0x80 | (code_point & 0x3F));
   }
+}
+
+const char* month_name(int month) { return MONTH_NAMES[month - 1]; }
+
+std::string reading_name(int month, int day, int evening) {
+  return std::to_string(day) + " " + month_name(month) + (evening ? ", Evening" : ", Morning");
 }
 
 bool split_set_directory(const char* directory, std::string& parent, std::string& stem) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "collection_check.h"
 #include "core/core.h"
 #include "make.h"
 
@@ -11,9 +12,6 @@ namespace {
 constexpr int MONTHS = 12;
 constexpr TopicNumber TOPIC_NUMBER_MAX = 65535;  // the histories keep 16 bits
 constexpr size_t HEADER_TITLE_MAX = 70;          // the header line stays one read
-
-const char* const MONTH_NAMES[MONTHS] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
 
 bool same_word(const std::string& word, const char* name) {
   if (word.size() != std::strlen(name)) return false;
@@ -26,7 +24,7 @@ bool same_word(const std::string& word, const char* name) {
 // or 0.
 int month_of(const std::string& word) {
   for (int m = 0; m < MONTHS; ++m)
-    if (same_word(word, MONTH_NAMES[m]) || same_word(word, std::string(MONTH_NAMES[m], 3).c_str())) return m + 1;
+    if (same_word(word, month_name(m + 1)) || same_word(word, std::string(month_name(m + 1), 3).c_str())) return m + 1;
   return 0;
 }
 
@@ -87,9 +85,7 @@ bool valid_date(int month, int day) { return month >= 1 && month <= MONTHS && da
 
 }  // namespace
 
-std::string reading_name(const ReadingDate& date) {
-  return std::to_string(date.day) + " " + MONTH_NAMES[date.month - 1] + (date.evening ? ", Evening" : ", Morning");
-}
+std::string reading_name(const ReadingDate& date) { return reading_name(date.month, date.day, date.evening); }
 
 bool reading_of_number(TopicNumber number, ReadingDate& date) {
   for (int month = 1; month <= MONTHS; ++month)

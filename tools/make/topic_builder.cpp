@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "collection_check.h"
 #include "core/core.h"
 #include "make.h"
 #include "topic/topic.h"
@@ -19,9 +20,6 @@ constexpr int TAB_STOP = 8;
 constexpr char ESCAPABLE[] = "#-*=0123456789";  // after a backslash at the start of a line
 constexpr char INDEX_TITLE[] = "Index";
 constexpr char TITLE_SEPARATOR[] = "  -  ";  // between a highlighted name and its title
-
-const char* const MONTH_NAMES[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                     "July",    "August",   "September", "October", "November", "December"};
 
 struct Context {
   const std::map<TopicNumber, const SourceTopic*>& known;
@@ -344,7 +342,7 @@ Topic index_topic(const std::map<TopicNumber, Topic>& topics, const std::map<Top
     ReadingDate date;
     bool dated = reading_of_number(number, date);
     std::string heading;
-    if (dated && date.month != shown_month) heading = MONTH_NAMES[date.month - 1], shown_month = date.month;
+    if (dated && date.month != shown_month) heading = month_name(date.month), shown_month = date.month;
     if (!dated && !numbered) heading = "Topics", numbered = true;
     if (!heading.empty()) {
       if (!index.lines.empty()) index.lines.push_back(" ");
@@ -393,7 +391,7 @@ Topic compact_index(const std::map<TopicNumber, Topic>& topics, const MakeOption
     int at = group % 13;  // the months first, the other topics last
     if (items[at].empty()) continue;
     if (!index.lines.empty()) index.lines.push_back(" ");
-    index.lines.push_back(" " + std::string(TOGGLE) + (at ? MONTH_NAMES[at - 1] : "Topics") + TOGGLE);
+    index.lines.push_back(" " + std::string(TOGGLE) + (at ? month_name(at) : "Topics") + TOGGLE);
     std::string line;
     for (const std::string& item : items[at]) {
       if (!line.empty() && (int)(line.size() + 2 + item.size()) > options.width) {
