@@ -171,6 +171,14 @@ TEST(Sources, HighlightsReferencesAndRedirections) {
                                   }));
 }
 
+TEST(Sources, ALineWiderThanThePageIsToldAtItsSourceLine) {
+  Built built = build("# 1\nfits\n\n  " + std::string(77, 'k') + "\n" + std::string(79, 'w') + "\n");
+  EXPECT_EQ(built.errors, 0);
+  EXPECT_EQ(built.warnings, 1) << built.messages;
+  EXPECT_NE(built.messages.find("src.md:5: warning: a line of 80 characters; the page shows 79"), std::string::npos)
+      << built.messages;
+}
+
 TEST(Sources, LinesFillTheWidthExactly) {
   MakeOptions options;  // 77 after the leading blank: 78 of the page's 79 cells
   std::string words;

@@ -17,6 +17,8 @@ constexpr char TOGGLE[] = "\\\\";       // the highlight markup of a topic file
 constexpr char REDIRECT[] = "=>";
 constexpr char REDIRECT_LINE[] = " next ";
 constexpr int TAB_STOP = 8;
+// Cells of an 80-column page from its second column, the blank included.
+constexpr int PAGE_CELLS = 80 - PAGE_COLUMN;
 constexpr char ESCAPABLE[] = "#-*=0123456789";  // after a backslash at the start of a line
 constexpr char INDEX_TITLE[] = "Index";
 constexpr char TITLE_SEPARATOR[] = "  -  ";  // between a highlighted name and its title
@@ -194,10 +196,17 @@ struct Body {
   int width;
   Context* context;
 
-  void text_line(const std::string& line) {
+  // Adds a page line from the source line at, which is told when the line
+  // is wider than the page shows.
+  void text_line(const std::string& line, int at) {
     if (blank && !lines.empty()) lines.push_back(" ");
     blank = false;
     lines.push_back(line);
+    int cells = text_cells(line);
+    if (cells > PAGE_CELLS)
+      diag_warning(context->diag, *file, at,
+                   "a line of " + std::to_string(cells) + " characters; the page shows " + std::to_string(PAGE_CELLS) +
+                       " and cuts off the rest");
   }
 
   void flush() {
@@ -210,7 +219,7 @@ struct Body {
     int room = width - (int)marker.size();
     bool first = true;
     for (const std::string& line : wrap_words(words, room)) {
-      text_line(" " + (first ? marker : indent) + line);
+      text_line(" " + (first ? marker : indent) + line, first_line);
       first = false;
     }
     words.clear();
@@ -278,7 +287,7 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
       body.flush();
       std::string kept = inline_text(expand_tabs(raw), file, line, context);
       if (toggles(kept) % 2) diag_error(context.diag, file, line, "** opens a highlight that its line does not close");
-      body.text_line(kept);
+      body.text_line(kept, line);
       continue;
     }
     std::string text = raw[0] == ' ' ? raw.substr(1) : raw;
@@ -291,7 +300,7 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
       body.flush();
       std::string kept = inline_text(text.substr(0, text.size() - 1), file, line, context);
       if (toggles(kept) % 2) diag_error(context.diag, file, line, "** opens a highlight that its line does not close");
-      body.text_line(" " + kept);
+      body.text_line(" " + kept, line);
       continue;
     }
     size_t marker = escaped ? 0 : list_marker(text);
