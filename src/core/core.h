@@ -150,7 +150,6 @@ struct FirstShown {
 
 extern int32_t shown_set_index;
 extern FirstShown first_shown;
-extern int16_t menu_choice;
 extern uint16_t keep_position;
 
 constexpr int MAIN_MENU_COUNT = 8;

@@ -10,7 +10,6 @@
 
 int32_t shown_set_index;
 FirstShown first_shown;
-int16_t menu_choice;
 uint16_t keep_position;
 char set_item_text[SET_NAME_SIZE + 1];
 MenuItem main_menu_items[MAIN_MENU_COUNT];
@@ -18,6 +17,7 @@ MenuItem main_menu_items[MAIN_MENU_COUNT];
 namespace {
 
 uint16_t load_result;
+int16_t menu_choice;  // the item the menu opens on: the one chosen last
 
 constexpr int16_t MAIN_MENU_START_CHOICE = 3;  // M&E
 // Point waits for a mouse and History for a topic in the set's history.

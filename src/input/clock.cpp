@@ -10,7 +10,10 @@ uint16_t time_hours, time_minutes, time_seconds;
 uint16_t show_clock;
 uint16_t draw_guard;
 uint16_t clock_running;
-uint32_t clock_jumps_seen;
+
+namespace {
+uint32_t clock_jumps_seen;  // timer_time_jumps when last compared
+}  // namespace
 
 void clock_reset() {
   previous_timer_handler = nullptr;

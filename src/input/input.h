@@ -61,7 +61,6 @@ extern uint16_t time_hours, time_minutes, time_seconds;
 extern uint16_t show_clock;
 extern uint16_t draw_guard;
 extern uint16_t clock_running;  // between start_clock and stop_clock
-extern uint32_t clock_jumps_seen;  // timer_time_jumps when last compared
 
 // The clock before start_clock: shown, not running, 00:00:00, no drawing
 // under way, no previous handler.
