@@ -131,6 +131,8 @@ uint16_t run_main_loop() {
   int redirects = 0;     // redirections since a topic was last shown
   int failed_loads = 0;  // failed loads since a topic was last shown
 
+  // A window too small from the start shows the notice before any message.
+  if (wait_for_room() != 0) return (uint16_t)shut_down();
   for (;;) {
     if (step == LOAD) {
       make_set_current();

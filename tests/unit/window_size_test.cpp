@@ -98,6 +98,10 @@ class Resize : public ::testing::Test {
   }
   void TearDown() override { stop_script(); }
 
+  // Starts on a screen of another size than 80 x 25.
+  void fresh_screen(int16_t columns, int16_t rows) {
+    reset_reading_core(collection.directory("TOPICS").c_str(), columns, rows);
+  }
   void run(TopicNumber start, const std::vector<uint16_t>& keys) {
     script.keys = keys;
     current_topic = start;
@@ -208,6 +212,20 @@ TEST_F(Resize, BelowTheSmallestSizeANoticeWaitsAndQLeaves) {
   EXPECT_EQ(headless_text(8, 1, 13), std::string("DAWNDUSK 0.41"));
   EXPECT_EQ(headless_text(0, 2, 70), std::string(70, ' '));
   EXPECT_EQ(platform_cursor_row, 11);
+}
+
+TEST_F(Resize, AWindowTooSmallFromTheStartShowsTheNoticeBeforeAnyMessage) {
+  // Wait 0: the notice on a 60 x 15 screen, before topic 152 is found
+  // missing; the window grows, and the key given then dismisses the
+  // message at once. Wait 1: topic 0, where the loop fell back.
+  sizes = {{80, 25}};
+  collection.write("TOPICS00/T00000", "0\n Topic zero\n");  // the fallback
+  fresh_screen(60, 15);
+  run(152, std::vector<uint16_t>{'x'} + std::vector<uint16_t>{KEY_ESC, 'Q'});
+  ASSERT_GE(script.seen.size(), 2u);
+  EXPECT_NE(at(0).rows[7].find("has 60 x 15."), std::string::npos);
+  EXPECT_EQ(at(1).rows.size(), 25u);
+  EXPECT_EQ(row(1, 0), "Topic zero");
 }
 
 TEST(ClosingScreen, OnAScreenSmallerThanItIsCutAndThePromptFollowsOnTheLastRow) {
