@@ -62,8 +62,6 @@ int reset_length;
 char closing_row[CELLS_MAX * TERMINAL_CELL_BYTES_MAX + TERMINAL_ROW_OVERHEAD];
 
 constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
-// The signals that end the program through shut_down.
-constexpr int BREAK_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 // Every other signal whose default action ends the process (the real-time
 // ones as well): the terminal is given back, then the default action runs.
 constexpr int FATAL_SIGNALS[] = {
