@@ -213,6 +213,20 @@ def test_terminate_and_interrupt_end_with_the_closing_screen(new_session):
 
 def test_a_stopped_program_killed_by_the_shell_dies(new_session):
     s = opened(new_session, "killstopped")
+    # Resumed, it has its handlers back: a signal gives the terminal back.
+    s.start()
+    wait_morning(s)
+    s.keys("C-z")
+    s.wait_text("Stopped")
+    s.shell("fg")
+    wait_morning(s)
+    os.kill(s.program_pid(), signal.SIGUSR1)
+    s.wait(lambda sc: s.program_pid() is None, "the resumed program to end by SIGUSR1")
+    s.shell("echo FG=$?")
+    s.wait_text("FG=%d" % (128 + signal.SIGUSR1))
+    s.exited = True
+    check_terminal_given_back(s, "SIGUSR1 after a resume")
+    # Stopped, the default actions end it at once.
     s.start()
     wait_morning(s)
     s.keys("C-z")
