@@ -403,6 +403,35 @@ TEST(Writing, OnlyItsOwnFilesAreReplacedAndMistakesWriteNothing) {
   EXPECT_NE(folder.read("out/TOPICS00/T00000").find(" second"), std::string::npos);
 }
 
+TEST(Writing, NothingOutsideItsDirectoryIsWrittenOrRemoved) {
+  Folder folder;
+  std::string messages;
+  std::string out = folder.root + "/out";
+  MakeOptions numbered;  // no readings: nothing in TOPICS27 but the link
+  numbered.missing_index = false;
+  ASSERT_EQ(make_into("# 1\nfirst\n# 60\nsixty\n", out, messages, numbered), 0) << messages;
+  folder.write("outside.txt", "keep\n");
+  mkdir((folder.root + "/elsewhere").c_str(), 0755);
+  // A list of its files changed to name others, a link where it writes its
+  // new file, a group directory that is a link to another directory.
+  std::ofstream(out + "/.dawndusk-make", std::ios::app)
+      << "TOPICS00/../../outside.txt\n../outside.txt\n" << folder.root << "/outside.txt\nTOPICS27/T27650\n";
+  ASSERT_EQ(symlink((folder.root + "/outside.txt").c_str(), (out + "/TOPICS00/.T00000.new").c_str()), 0);
+  ASSERT_EQ(symlink((folder.root + "/elsewhere").c_str(), (out + "/TOPICS27").c_str()), 0);
+  folder.write("elsewhere/T27650", "someone else's\n");
+
+  ASSERT_EQ(make_into("# 1\nsecond\n", out, messages, numbered), 0) << messages;
+  EXPECT_NE(folder.read("out/TOPICS00/T00000").find(" second"), std::string::npos);
+  EXPECT_EQ(folder.read("out/TOPICS00/T00050"), "(missing)");
+  EXPECT_EQ(folder.read("outside.txt"), "keep\n");
+  EXPECT_EQ(folder.read("elsewhere/T27650"), "someone else's\n");
+
+  EXPECT_EQ(make_into("# 1\nthird\n# 16 January, Morning\nx\n", out, messages, numbered), 1);
+  EXPECT_NE(messages.find("TOPICS27: is not a directory of its own"), std::string::npos) << messages;
+  EXPECT_EQ(folder.read("elsewhere/T27650"), "someone else's\n");
+  EXPECT_NE(folder.read("out/TOPICS00/T00000").find(" second"), std::string::npos);
+}
+
 TEST(Writing, SetsShareADirectory) {
   Folder folder;
   std::string messages;

@@ -2,6 +2,7 @@
 // directory and file of each topic. Only files this tool made are ever
 // replaced, each by writing a new file and renaming it over the old one.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,12 +58,23 @@ bool make_directories(const std::string& path) {
   }
 }
 
-// Writes text beside path and renames it over path.
+// Writes text beside path and renames it over path. The new file gets a
+// name no one has taken, so that nothing found there (a link, a file left
+// by someone) is written through or replaced.
 bool replace_file(const std::string& path, const std::string& text) {
   size_t slash = path.find_last_of('/');
-  std::string fresh = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + NEW_SUFFIX;
-  FILE* file = std::fopen(fresh.c_str(), "wb");
-  if (!file) return false;
+  std::string fresh = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + NEW_SUFFIX + "XXXXXX";
+  int fd = mkstemp(fresh.data());
+  if (fd < 0) return false;
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
+    std::remove(fresh.c_str());
+    return false;
+  }
   bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   written = std::fclose(file) == 0 && written;
   if (!written || std::rename(fresh.c_str(), path.c_str()) != 0) {
@@ -84,6 +96,21 @@ bool in_set(const std::string& file, const std::string& set) {
   size_t slash = file.find('/');
   if (slash == std::string::npos || slash <= set.size() || file.compare(0, set.size(), set) != 0) return false;
   return file.find_first_not_of("0123456789", set.size()) == slash;
+}
+
+// True for a name this tool can have written: a group directory and a
+// file in it, neither empty nor hidden, so no line of a changed list of
+// its files can lead out of the directory.
+bool own_name(const std::string& file) {
+  size_t slash = file.find('/');
+  return slash != std::string::npos && slash > 0 && file[0] != '.' && slash + 1 < file.size() &&
+         file[slash + 1] != '.' && file.find('/', slash + 1) == std::string::npos;
+}
+
+// True when path is missing or a directory itself, not a link to one.
+bool no_link_to_a_directory(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) != 0 ? errno == ENOENT : S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -122,7 +149,7 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
     }
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
-      if (!line.empty() && line[0] != '#') owned.insert(line);
+      if (!line.empty() && line[0] != '#' && own_name(line)) owned.insert(line);
   } else if (exists(directory) && !empty_directory(directory)) {
     diag_error(diag, directory, 0,
                std::string("is not empty and was not made by dawndusk-make (it holds no ") + MARKER_NAME +
@@ -131,6 +158,11 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
   }
   for (auto& [relative, text] : files) {
     std::string path = directory + "/" + relative;
+    std::string group = path.substr(0, path.find_last_of('/'));
+    if (!no_link_to_a_directory(group)) {
+      diag_error(diag, group, 0, "is not a directory of its own (a link or a file); nothing is written");
+      return 1;
+    }
     if (exists(path) && !owned.count(relative)) {
       diag_error(diag, path, 0, "exists and was not made by dawndusk-make; it is left alone and nothing is written");
       return 1;
@@ -169,7 +201,10 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
     ++written;
   }
   for (const std::string& relative : stale) {
-    std::remove((directory + "/" + relative).c_str());
+    std::string path = directory + "/" + relative;
+    // Through a group directory that has become a link, the file is
+    // someone else's.
+    if (no_link_to_a_directory(path.substr(0, path.find_last_of('/')))) std::remove(path.c_str());
     now_owned.erase(relative);
   }
   if (!stale.empty()) replace_file(marker, marker_text(now_owned));
