@@ -96,6 +96,8 @@ TEST(Sources, HeadingsNameTopicsAndTitles) {
   EXPECT_EQ(built.topics[150].header, "Gardens");
   EXPECT_EQ(lines_of(built, 0), (Lines{" \\\\DAWNDUSK\\\\  -  readings", " ", " Index."}));
   EXPECT_EQ(lines_of(built, 7), (Lines{" No title."}));
+  built = build("# 8 **Big** name - and **small**\nx\n");
+  EXPECT_EQ(lines_of(built, 8), (Lines{" \\\\Big name\\\\  -  and \\\\small\\\\", " ", " x"}));
 
   MakeOptions no_titles;
   no_titles.titles = false;
@@ -259,6 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"BadReference", "# 1\nSee [[soon]].\n", "src.md:2: [[soon]]: \"soon\" is no date and no topic number"},
         Mistake{"OpenReference", "# 1\nSee [[150\n", "src.md:2: [[ is not closed by ]] on its line"},
         Mistake{"OpenHighlight", "# 1\nA **bright\nword.\n", "src.md:2: ** opens a highlight that its paragraph does not close"},
+        Mistake{"OpenHighlightInTitle", "# 5 Name - a **b\nx\n",
+                "src.md:1: ** opens a highlight that the title does not close"},
         Mistake{"RedirectWithText", "# 1\n=> 2\nmore\n# 2\nx\n", "src.md:2: a redirection (=>) must be its topic's only text"},
         Mistake{"RedirectNowhere", "# 1\n=> 40\n", "src.md:2: => 40: there is no topic 40"},
         Mistake{"Circle", "# 1\n=> 2\n# 2\n=> 1\n", "src.md:1: redirections go round in a circle: 1 => 2 => 1"},

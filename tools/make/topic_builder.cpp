@@ -264,8 +264,15 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
       size_t dash = name.find(" - ");
       if (dash != std::string::npos) subtitle = trim(name.substr(dash + 3)), name = trim(name.substr(0, dash));
     }
-    std::string line = " " + std::string(TOGGLE) + inline_text(name, file, source.line, context) + TOGGLE;
-    if (!subtitle.empty()) line += TITLE_SEPARATOR + inline_text(subtitle, file, source.line, context);
+    // The name is highlighted as a whole, so a ** in it has nothing to do.
+    std::string shown = inline_text(name, file, source.line, context);
+    for (size_t at = shown.find(TOGGLE); at != std::string::npos; at = shown.find(TOGGLE, at)) shown.erase(at, 2);
+    std::string line = " " + std::string(TOGGLE) + shown + TOGGLE;
+    if (!subtitle.empty()) {
+      std::string rest = inline_text(subtitle, file, source.line, context);
+      if (toggles(rest) % 2) diag_error(context.diag, file, source.line, "** opens a highlight that the title does not close");
+      line += TITLE_SEPARATOR + rest;
+    }
     body.lines.push_back(line);
     body.blank = true;
   }
@@ -459,6 +466,8 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
   std::map<TopicNumber, std::string> titles;
   for (auto& [number, source] : known) {
     Topic topic{number, "", build_body(*source, options, context), source->file, source->line};
+    if (!options.titles && source->title.find(TOGGLE) != std::string::npos)
+      diag_error(diag, source->file, source->line, "a double backslash cannot be shown, not even in the index");
     std::string title = convert_text(source->title, source->file, source->line, diag, context.log);
     titles[number] = title;
     // A reading's header carries its date, a numbered topic's its title.
