@@ -164,7 +164,7 @@ void check_body_text(Checker& check, const std::string& host, int number, const 
   if (nul)
     report(check, host, number,
            "NUL byte at column " + std::to_string((const char*)nul - line + 1) +
-               ": the text after it is hidden");
+               ": the text after it is hidden; remove it");
   if (std::memchr(line, '\t', (size_t)length) && text.tab_lines++ == 0) text.first_tab = number;
 
   bool high = false, utf8 = true;
@@ -392,7 +392,7 @@ void check_set(Checker& check, int index, std::map<TopicNumber, TopicInfo>& topi
       if (home != group) {
         report(check, file, 0,
                "file is never looked in: the program looks for " + name + " in " + stem + group_suffix(home) +
-                   ", not in " + stem + group_suffix(group));
+                   ", not in " + stem + group_suffix(group) + ": move it there");
         continue;
       }
       check_file(check, file, group, block, topics);
@@ -497,7 +497,8 @@ void report_lost_characters(Checker& check) {
     std::snprintf(name, sizeof name, "U+%04X", (unsigned)code_point);
     report(check, lost.place, lost.line,
            std::string(name) + " (" + utf8_text_of(code_point) + ") has no code page 437 form and is shown as ?" +
-               (lost.count > 1 ? " (" + std::to_string(lost.count) + " times in all)" : std::string()));
+               (lost.count > 1 ? " (" + std::to_string(lost.count) + " times in all)" : std::string()) +
+               "; write it with letters code page 437 has (dawndusk-make transliterates it)");
   }
 }
 
@@ -635,7 +636,8 @@ int check_collection(const CheckOptions& options, FILE* out) {
         char host[HOST_PATH_MAX];
         if (dos_map_path(topic_path, host, sizeof host) != 0) std::strcpy(host, topic_path);
         report(check, host, 0,
-               "topic 0 is missing: without topic 0 the program ends on a day without a reading");
+               "topic 0 is missing: without topic 0 the program ends on a day without a reading; add an "
+               "index there (dawndusk-make writes one)");
       }
       check_readings(check, i, topics);
     }
