@@ -270,6 +270,31 @@ def keys(setup, which, key, presses):
     return total / presses, latencies
 
 
+SIZES = ((100, 30), (COLS, ROWS))
+
+
+def resizes(setup, which, count):
+    """Average bytes and the milliseconds of each repaint after the terminal
+    took a new size, alternating between 100 x 30 and 80 x 25."""
+    p = setup.dawndusk() if which == "dawndusk" else setup.less()
+    p.wait_for(b"TOPICS:" if which == "dawndusk" else b"text.txt")
+    p.settle(0.3)
+    total, times = 0, []
+    for n in range(count):
+        columns, rows = SIZES[n % 2]
+        sent = time.monotonic()
+        fcntl.ioctl(p.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        # The program holds no controlling terminal here (a new session
+        # given an open pseudo-terminal), so the signal is sent by hand.
+        os.kill(p.proc.pid, signal.SIGWINCH)
+        got, last = p.answer()
+        total += len(got)
+        if got:
+            times.append(last - sent)
+    p.close()
+    return total / count, times
+
+
 def idle(setup, which, seconds):
     p = setup.dawndusk() if which == "dawndusk" else setup.less()
     p.wait_for(b"TOPICS:" if which == "dawndusk" else b"text.txt")
@@ -319,6 +344,9 @@ def main():
             add("Down latency p95", "ms", percentile(la, 0.95) * 1000, percentile(lb, 0.95) * 1000)
             (da, _), (db, _) = keys(setup, "dawndusk", "pgdn", args.presses), keys(setup, "less", "pgdn", args.presses)
             add("bytes per PgDn", "B", da, db)
+            (da, ta), (db, tb) = resizes(setup, "dawndusk", 10), resizes(setup, "less", 10)
+            add("bytes per resize repaint", "B", da, db)
+            add("resize repaint median", "ms", statistics.median(ta) * 1000, statistics.median(tb) * 1000)
         (ca, pa), (cb, pb) = idle(setup, "dawndusk", args.idle), idle(setup, "less", args.idle)
         add(f"processor while idle {args.idle:g} s", "%", ca, cb)
         add("peak resident memory", "KiB", pa, pb)
