@@ -49,6 +49,14 @@ static void store_cell(int column, int row, uint8_t character, uint8_t attribute
   memory[(uint16_t)(offset + 1)] = attribute;
 }
 
+// Returns the byte offset of the window's part of a row when it lies in
+// the segment without wrapping past its end, else -1.
+static int32_t window_row_offset(int row) {
+  uint32_t first = offset_of(window_left, row);
+  uint32_t bytes = (uint32_t)(window_right - window_left + 1) * 2;
+  return first + bytes <= VIDEO_SEGMENT_BYTES ? (int32_t)first : -1;
+}
+
 // Blanks one row of the window in the console attribute.
 static void blank_window_row(int row) {
   for (int column = window_left; column <= window_right; column++) store_cell(column, row, BLANK, console_attribute);
@@ -57,6 +65,11 @@ static void blank_window_row(int row) {
 // Copies the window's part of row from onto row to.
 static void copy_window_row(int from, int to) {
   uint8_t* memory = console_memory();
+  int32_t source = window_row_offset(from), target = window_row_offset(to);
+  if (source >= 0 && target >= 0) {
+    std::memmove(memory + target, memory + source, (size_t)(window_right - window_left + 1) * 2);
+    return;
+  }
   for (int column = window_left; column <= window_right; column++) {
     uint16_t source = offset_of(column, from);
     uint16_t target = offset_of(column, to);

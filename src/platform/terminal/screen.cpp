@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <cwchar>
 
 #include "platform/backend.h"
@@ -81,7 +82,8 @@ uint32_t row_values[ROW_CELLS_MAX];
 // every cleared or scrolled-in cell would have to be sent as a blank.
 int clears_in_colour;
 
-// Cells per attribute on the screen being presented.
+// Cells per attribute on the screen being presented, counted only when a
+// new ground may be taken.
 uint16_t attribute_cells[ATTRIBUTES];
 
 // Rows that the console moved by one as a block are moved in curses too,
@@ -280,6 +282,26 @@ uint32_t cell_value(const uint8_t* cells, int row, int column) {
   return (uint32_t)cells[index * 2] | (uint32_t)attribute << 8;
 }
 
+// Fills values with what the first columns of a row are to show, as
+// cell_value gives them. Returns nonzero when they differ from what the
+// terminal shows (the shadow), which is most often not the case: a key
+// changes a row or two.
+int row_changed(const uint8_t* cells, int row, int columns, uint32_t* values) {
+  const uint8_t* cell = cells + (size_t)row * platform_columns * 2;
+  for (int column = 0; column < columns; ++column)
+    values[column] = (uint32_t)cell[column * 2] | (uint32_t)cell[column * 2 + 1] << 8;
+  if (row == pointer_row && pointer_column >= 0 && pointer_column < columns)
+    values[pointer_column] = cell_value(cells, row, pointer_column);
+  return std::memcmp(values, shadow + row * platform_columns, (size_t)columns * sizeof *values) != 0;
+}
+
+// Counts the cells of each attribute on the screen being presented.
+void count_attributes(const uint8_t* cells, int rows, int columns) {
+  for (uint16_t& count : attribute_cells) count = 0;
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) ++attribute_cells[cell_value(cells, row, column) >> 8];
+}
+
 // Moves the rows top..bottom by one row in curses and in the shadow, up
 // (direction 1) or down (-1), so that the rows in it need not be handed
 // over again.
@@ -386,14 +408,10 @@ void term_present() {
   int columns = platform_columns < COLS ? platform_columns : COLS;
 
   int changed = 0;
-  for (uint16_t& count : attribute_cells) count = 0;
   for (int row = 0; row < rows; ++row) {
-    int index = row * platform_columns;
-    for (int column = 0; column < columns; ++column, ++index) {
-      uint32_t value = cell_value(cells, row, column);
-      ++attribute_cells[value >> 8];
-      if (shadow[index] != value) ++changed;
-    }
+    if (!row_changed(cells, row, columns, row_values)) continue;
+    const uint32_t* shown = shadow + row * platform_columns;
+    for (int column = 0; column < columns; ++column) changed += shown[column] != row_values[column];
   }
   // Nothing to bring out: no refresh at all (most clock ticks), and a move
   // of rows that all looked alike needs following no more.
@@ -407,13 +425,13 @@ void term_present() {
   // (the first screen, a screen saver, the screen after it); taking them
   // costs a repaint, which such an update nearly is anyway.
   int taken = 0;
-  if (term_colours > 0 && clears_in_colour) {
+  int shown = rows * columns;
+  if (term_colours > 0 && clears_in_colour && (ground_attribute == GROUND_UNKNOWN || 2 * changed > shown)) {
+    count_attributes(cells, rows, columns);
     int most = 0;
     for (int attribute = 1; attribute < ATTRIBUTES; ++attribute)
       if (attribute_cells[attribute] > attribute_cells[most]) most = attribute;
-    int shown = rows * columns;
-    if (most != ground_attribute && (ground_attribute == GROUND_UNKNOWN || 2 * changed > shown) &&
-        2 * attribute_cells[most] > shown) {
+    if (most != ground_attribute && 2 * attribute_cells[most] > shown) {
       take_ground(most);
       taken = 1;
     }
@@ -423,13 +441,12 @@ void term_present() {
   // Curses sends the changed cells in this order, from its normal rendition.
   left_normal = 0;
   for (int row = 0; row < rows; ++row) {
+    if (!row_changed(cells, row, columns, row_values)) continue;
     uint32_t* shown = shadow + row * platform_columns;
     int first = -1;
     for (int column = 0; column <= columns; ++column) {
-      uint32_t value = column < columns ? cell_value(cells, row, column) : 0;
-      if (column < columns && shown[column] != value) {
-        shown[column] = value;
-        row_values[column] = value;
+      if (column < columns && shown[column] != row_values[column]) {
+        shown[column] = row_values[column];
         if (first < 0) first = column;
         continue;
       }
