@@ -397,6 +397,10 @@ int platform_start(int argc, char** argv) {
   meta(stdscr, TRUE);
   idlok(stdscr, TRUE);  // one-line scrolls become a scroll sequence and one line
   scrollok(stdscr, FALSE);
+  // An update always runs to its end: the input is read at the poll points,
+  // and curses asking the terminal for it every few lines of an update cost
+  // a system call each time.
+  typeahead(-1);
   const char* no_color = getenv("NO_COLOR");
   int colour_wanted = has_colors() && !(no_color != nullptr && *no_color != 0);
   term_colours = 0;

@@ -59,22 +59,29 @@ void lose_terminal() {
   platform_break_pending = 1;
 }
 
-// Reads what has arrived, without waiting, and feeds it to the decoder.
-void read_terminal() {
+// Notes that the terminal had nothing more to read just now.
+void note_empty() {
+  found_empty = 1;
+  found_empty_at = term_now_ms();
+}
+
+// Reads what has arrived, without waiting, and feeds it to the decoder;
+// ready says that a poll has just found input waiting.
+void read_terminal(int ready) {
   uint8_t bytes[READ_CHUNK];
   InputEvent events[EVENTS_PER_BYTE_MAX];
   for (int reads = 0; reads < READS_PER_POLL_MAX && !term_gone; ++reads) {
-    pollfd terminal{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&terminal, 1, 0);
-    if (ready == 0) {
-      found_empty = 1;
-      found_empty_at = term_now_ms();
+    if (!ready) {
+      pollfd terminal{STDIN_FILENO, POLLIN, 0};
+      int found = poll(&terminal, 1, 0);
+      if (found == 0) note_empty();
+      if (found <= 0) return;  // nothing waits, or a signal came: next poll
+      if (!(terminal.revents & POLLIN)) {
+        lose_terminal();
+        return;
+      }
     }
-    if (ready <= 0) return;  // nothing waits, or a signal came: next poll
-    if (!(terminal.revents & POLLIN)) {
-      lose_terminal();
-      return;
-    }
+    ready = 0;
     ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (count <= 0) {
@@ -84,7 +91,11 @@ void read_terminal() {
     uint32_t now = term_now_ms();
     for (ssize_t i = 0; i < count; ++i)
       take_events(events, decoder_feed(&decoder, bytes[i], now, events, EVENTS_PER_BYTE_MAX));
-    if (count < (ssize_t)sizeof bytes) return;
+    // A short read took all there was.
+    if (count < (ssize_t)sizeof bytes) {
+      note_empty();
+      return;
+    }
   }
 }
 
@@ -114,7 +125,8 @@ namespace {
 
 // Reads and delivers what input has arrived, without waiting; unless
 // asked to, leaves the terminal alone when it had nothing a moment ago.
-void poll_input(int always) {
+// ready says that a poll has just found input waiting.
+void poll_input(int always, int ready = 0) {
   events_handled = 0;
   if (!term_active) return;
   if (term_suspend_requested) {
@@ -126,7 +138,7 @@ void poll_input(int always) {
   uint32_t now = term_now_ms();
   if (always || !found_empty || now - found_empty_at >= REPOLL_MS) {
     found_empty = 0;
-    read_terminal();
+    read_terminal(ready);
   }
   InputEvent events[EVENTS_PER_BYTE_MAX];
   int count = decoder_timeout(&decoder, term_now_ms(), events, EVENTS_PER_BYTE_MAX);
@@ -145,12 +157,14 @@ void platform_idle() {
     timer_run_due();
     return;
   }
-  poll_input(1);
+  // What came a moment ago has been read; the sleep below wakes for more.
+  poll_input(0);
   int arrived = events_handled;
   timer_run_due();
   term_present();
   // Only input that came in this very call skips the sleep: a caller that
   // idles with keys or a break still waiting must not make the loop spin.
+  int ready = 0;
   if (!arrived && !term_resized && !term_suspend_requested) {
     int timeout = term_ms_until_tick();
     int flush = term_decoder_wait_ms();
@@ -159,10 +173,10 @@ void platform_idle() {
       poll(nullptr, 0, timeout);
     } else {
       pollfd terminal{STDIN_FILENO, POLLIN, 0};
-      poll(&terminal, 1, timeout);
+      ready = poll(&terminal, 1, timeout) > 0 && (terminal.revents & POLLIN) != 0;
     }
   }
-  poll_input(1);
+  poll_input(1, ready);
   timer_run_due();
 }
 
