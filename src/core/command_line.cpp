@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "core/core.h"
 #include "platform/platform.h"
+#include "text.h"
 
 namespace {
 
@@ -249,13 +250,32 @@ void print_hit(const FindHit& hit, void* context) {
   TextStyle plain = output.style;
   plain.mark_on = plain.mark_off = "";
   static char title[PRINT_LINE_SIZE], line[PRINT_LINE_SIZE];
-  topic_line_text(hit.title, nullptr, plain, title, (int)sizeof title);
+  int title_length = topic_line_text(hit.title, nullptr, plain, title, (int)sizeof title);
   const char* text = hit.line_text;
   while (*text == ' ') ++text;
+  // Without emphasis to show, the marks would change nothing.
   uint8_t marked[TOPIC_READ_MAX + 1];
-  find_mark_line(*output.words, text, marked);
-  topic_line_text(text, marked, output.style, line, (int)sizeof line);
-  std::printf("%s:%u (%s): %s\n", topic_sets[hit.set_index].name, (unsigned)hit.topic, title, line);
+  const uint8_t* marks = nullptr;
+  if (output.style.mark_on[0] != '\0' || output.style.highlight_on[0] != '\0') {
+    find_mark_line(*output.words, text, marked);
+    marks = marked;
+  }
+  int line_length = topic_line_text(text, marks, output.style, line, (int)sizeof line);
+  static char out[SET_NAME_SIZE + DECIMAL_SIZE_MAX + 2 * PRINT_LINE_SIZE + 8];
+  int at = 0;
+  auto put = [&](const char* bytes, int length) {
+    std::memcpy(out + at, bytes, (size_t)length);
+    at += length;
+  };
+  put(topic_sets[hit.set_index].name, (int)std::strlen(topic_sets[hit.set_index].name));
+  out[at++] = ':';
+  at += text_decimal(out + at, hit.topic);
+  put(" (", 2);
+  put(title, title_length);
+  put("): ", 3);
+  put(line, line_length);
+  out[at++] = '\n';
+  std::fwrite(out, 1, (size_t)at, stdout);
 }
 
 // --find WORDS... [--set NAME]: every topic of the sets (or of one) that
@@ -310,6 +330,10 @@ int find_topics(int argc, char** argv, int first) {
     if (only < 0) return refuse_set(set_name);
   }
   FindOutput output{output_style(true), &prepared};
+  // Thousands of hits go out in a few writes; a terminal still sees each
+  // line as it comes.
+  static char output_buffer[1 << 16];
+  if (!platform_stdout_is_terminal()) std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   int hits = 0;
   for (int32_t set = 0; set < topic_set_count; ++set)
     if (only < 0 || set == only) hits += find_in_set(set, prepared, print_hit, &output);

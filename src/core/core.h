@@ -65,6 +65,9 @@ using FindSink = void (*)(const FindHit& hit, void* context);
 // redirection and holds all the words, in the order of the topic files'
 // numbers. Returns the number of hits; topic_path is to be built anew.
 int find_in_set(int32_t set_index, const FindWords& words, FindSink found, void* context);
+// The same, every file read line by line as the reader reads it: slower,
+// and the measure the search of whole files is held to.
+int find_in_set_by_lines(int32_t set_index, const FindWords& words, FindSink found, void* context);
 
 // The Find command of the viewer: words typed on the status row, then a
 // list of the current set's topics that hold them. Returns the topic

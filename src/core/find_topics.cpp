@@ -187,8 +187,27 @@ void start_topic_at(Reading* r, TopicNumber topic, const char* header) {
   utf8_to_cp437(Reading::title, length);
 }
 
-// Reads one topic file; the first header of each number of the block
-// counts, as for the reader. Returns the number of hits.
+// Keeps a body line (length bytes in a buffer of READ_SIZE + 1) as the
+// reader keeps it: as much as its line table and its buffer hold, up to a
+// NUL, converted from UTF-8, one line per read even where a long line goes
+// on in the next.
+void take_body_line(Reading* r, char* line, int length) {
+  if (r->lines == LINE_TABLE_SIZE || r->length + READ_SIZE + BUFFER_RESERVE > TOPIC_BUFFER_MAX) return;
+  char* folded = Reading::folded + r->length;
+  bool high = fold_text(line, length, folded);
+  if (high) length = utf8_to_cp437(line, length);
+  length = (int)strnlen(line, (size_t)length);
+  if (length == 0 || line[length - 1] != '\n') line[length++] = '\n';
+  if (high) fold_text(line, length, folded);
+  folded[length - 1] = '\n';
+  Reading::starts[r->lines++] = r->length;
+  std::memcpy(Reading::body + r->length, line, (size_t)length);
+  r->length += length;
+  Reading::body[r->length] = '\0';
+}
+
+// Reads one topic file line by line; the first header of each number of
+// the block counts, as for the reader. Returns the number of hits.
 int find_in_file(const char* path, int32_t set_index, TopicNumber block, const FindWords& words, FindSink found,
                  void* context) {
   TextFile* file = text_open_host(path);
@@ -196,7 +215,7 @@ int find_in_file(const char* path, int32_t set_index, TopicNumber block, const F
   bool seen[BLOCK_SPAN] = {};
   Reading r{};
   int hits = 0;
-  char line[READ_SIZE];
+  char line[READ_SIZE + 1];
   for (;;) {
     int length = text_read_line(file, line, READ_SIZE);
     if (length == 0) break;
@@ -207,22 +226,7 @@ int find_in_file(const char* path, int32_t set_index, TopicNumber block, const F
         seen[0] = true;
         r.zero_from = r.lines + 1;
       }
-      // As much as the reader keeps: its line table and its buffer.
-      if (r.lines == LINE_TABLE_SIZE || r.length + READ_SIZE + BUFFER_RESERVE > TOPIC_BUFFER_MAX) continue;
-      // What the screen shows of the line, converted as the reader converts
-      // it: up to a NUL, and one line per read even where a long line goes
-      // on in the next.
-      char* folded = Reading::folded + r.length;
-      bool high = fold_text(line, length, folded);
-      if (high) length = utf8_to_cp437(line, length);
-      length = (int)strnlen(line, (size_t)length);
-      if (length == 0 || line[length - 1] != '\n') line[length++] = '\n';
-      if (high) fold_text(line, length, folded);
-      folded[length - 1] = '\n';
-      Reading::starts[r.lines++] = r.length;
-      std::memcpy(Reading::body + r.length, line, (size_t)length);
-      r.length += length;
-      Reading::body[r.length] = '\0';
+      take_body_line(&r, line, length);
       continue;
     }
     hits += finish_topic(&r, set_index, words, found, context);
@@ -236,13 +240,196 @@ int find_in_file(const char* path, int32_t set_index, TopicNumber block, const F
   return hits;
 }
 
-}  // namespace
+// ---- The same, over the file read whole -------------------------------------
+//
+// The file is searched as it stands for the words' keys (see FindWords);
+// only a topic whose body holds them all is looked at line by line, so a
+// topic without the words costs nothing. A body of plain ASCII is loaded
+// exactly as it stands, so its lines are looked at where they lie.
+
+constexpr int FILE_TEXT_MAX = 1 << 20;  // larger files are read line by line
+constexpr int HEADERS_MAX = 4096;
+
+char file_text[FILE_TEXT_MAX + 1];
+int header_starts[HEADERS_MAX];
+
+// A topic of the file: its header read, and its body up to the next header
+// read (or the end).
+struct FileTopic {
+  TopicNumber topic;
+  int header, body, end;
+};
+FileTopic file_topics[BLOCK_SPAN];
+
+// Returns the offset of the newline that ends the line at the offset, or
+// the length.
+int line_end(const char* text, int at, int length) {
+  const void* newline = std::memchr(text + at, '\n', (size_t)(length - at));
+  return newline != nullptr ? (int)(static_cast<const char*>(newline) - text) : length;
+}
+
+// Returns the header read at the offset as the reader has it, ended by a
+// NUL: white space before a number would go on into the next line.
+const char* header_line(const char* text, int at, int length) {
+  static char line[READ_SIZE + 1];
+  int end = line_end(text, at, length);
+  int size = (end < length ? end + 1 : end) - at;
+  std::memcpy(line, text + at, (size_t)size);
+  line[size] = '\0';
+  return line;
+}
+
+// The topics the reader finds in the file: the first header of each number
+// of the block. Every header read ends the body before it.
+int file_topics_of(const char* text, int length, const int* headers, int count, TopicNumber block) {
+  bool seen[BLOCK_SPAN] = {};
+  int topics = 0;
+  for (int h = 0; h < count; ++h) {
+    if (topics > 0 && file_topics[topics - 1].end < 0) file_topics[topics - 1].end = headers[h];
+    TopicNumber topic = parse_topic_number(header_line(text, headers[h], length));
+    if (topic / BLOCK_SPAN * BLOCK_SPAN != block || seen[topic - block]) continue;
+    seen[topic - block] = true;
+    int body = line_end(text, headers[h], length);
+    file_topics[topics++] = {topic, headers[h], body < length ? body + 1 : length, -1};
+  }
+  if (topics > 0 && file_topics[topics - 1].end < 0) file_topics[topics - 1].end = length;
+  return topics;
+}
+
+// Looks at a topic whose body may hold the words through the reader's own
+// handling of each line. Returns the number of hits.
+int check_by_lines(const FileTopic& t, int32_t set_index, const FindWords& words, FindSink found, void* context) {
+  Reading r{};
+  start_topic_at(&r, t.topic, header_line(file_text, t.header, t.body));
+  char line[READ_SIZE + 1];
+  for (int at = t.body; at < t.end;) {
+    int end = line_end(file_text, at, t.end);
+    int length = (end < t.end ? end + 1 : end) - at;
+    std::memcpy(line, file_text + at, (size_t)length);
+    line[length] = '\0';
+    take_body_line(&r, line, length);
+    at += length;
+  }
+  return finish_topic(&r, set_index, words, found, context);
+}
+
+// Returns the number of newlines in the text.
+int newlines_in(const char* text, int length) {
+  int count = 0;
+  for (const char* end = text + length; (text = static_cast<const char*>(std::memchr(text, '\n', (size_t)(end - text))));
+       ++text)
+    ++count;
+  return count;
+}
+
+// Returns true when every word occurs in the line at the offset.
+bool line_holds_all(const FindWords& words, int at, int end) {
+  for (int w = 0; w < words.count; ++w)
+    if (find_word(words, w, file_text + at, end - at) < 0) return false;
+  return true;
+}
+
+// Looks at a topic of plain ASCII whose body holds the key of word `keyed`
+// at the offset. Returns 1 for a hit.
+int check_as_it_stands(const FileTopic& t, int keyed, int key_at, int32_t set_index, const FindWords& words,
+                       FindSink found, void* context) {
+  const char* body = file_text + t.body;
+  const int length = t.end - t.body;
+  int first_any = length, first_all_from = 0;
+  for (int w = 0; w < words.count; ++w) {
+    int at = w == keyed && words.key_length[w] == words.length[w] ? key_at - t.body : find_word(words, w, body, length);
+    if (at < 0) return 0;
+    if (at < first_any) first_any = at;
+    if (at > first_all_from) first_all_from = at;
+  }
+  TopicNumber target;
+  if (redirect_target(body, &target)) return 0;
+  // The first line that holds every word, else the first that holds one;
+  // none before the line of the word that comes last holds them all.
+  int line = first_any;
+  if (words.count > 1) {
+    for (int at = t.body + first_all_from; at < t.end;) {
+      while (at > t.body && file_text[at - 1] != '\n') --at;
+      int end = line_end(file_text, at, t.end);
+      if (line_holds_all(words, at, end)) {
+        line = at - t.body;
+        break;
+      }
+      at = end + 1;
+    }
+  }
+  while (line > 0 && body[line - 1] != '\n') --line;
+  Reading r{};
+  start_topic_at(&r, t.topic, header_line(file_text, t.header, t.body));
+  FindHit hit{set_index, t.topic, (int16_t)newlines_in(body, line), Reading::title, body + line};
+  if (found) found(hit, context);
+  return 1;
+}
+
+// Loads as much of a body as the reader does: everything, when the
+// buffer and the line table hold it.
+bool fits_whole(const FileTopic& t) {
+  const int length = t.end - t.body;
+  if (length + 1 + READ_SIZE + BUFFER_RESERVE > TOPIC_BUFFER_MAX) return false;
+  return length < LINE_TABLE_SIZE || newlines_in(file_text + t.body, length) < LINE_TABLE_SIZE;
+}
+
+// Returns the word whose key is the longest: the rarest, as a rule, and the
+// quickest to look for.
+int leading_word(const FindWords& words) {
+  int best = 0;
+  for (int w = 1; w < words.count; ++w)
+    if (words.key_length[w] > words.key_length[best]) best = w;
+  return best;
+}
+
+// Reads one topic file whole and reports the topics that hold the words,
+// exactly as find_in_file does. Block 0, whose topic 0 may begin at an
+// empty line inside another topic, a file with lines longer than a read
+// and one too large are read line by line.
+int find_in_whole_file(const char* path, int32_t set_index, TopicNumber block, const FindWords& words,
+                       FindSink found, void* context) {
+  const int lead = leading_word(words);
+  if (block == 0 || words.key_length[lead] == 0) return find_in_file(path, set_index, block, words, found, context);
+  const int length = text_read_whole(path, file_text, (int)sizeof file_text);
+  if (length == TEXT_TOO_LONG) return find_in_file(path, set_index, block, words, found, context);
+  if (length < 0) return 0;
+  // A file without a word holds no hit.
+  int next = find_key(words, lead, file_text, length);
+  if (next < 0) return 0;
+  for (int w = 0; w < words.count; ++w)
+    if (w != lead && find_key(words, w, file_text, length) < 0) return 0;
+  FileScan scan;
+  int headers = topic_file_scan(file_text, length, header_starts, HEADERS_MAX, &scan);
+  if (headers < 0 || scan.long_lines) return find_in_file(path, set_index, block, words, found, context);
+  const int topics = file_topics_of(file_text, length, header_starts, headers, block);
+  int hits = 0;
+  for (int t = 0; t < topics && next >= 0;) {
+    const FileTopic& topic = file_topics[t];
+    if (next >= topic.end) {
+      ++t;
+      continue;
+    }
+    if (next >= topic.body) {
+      bool plain = (!scan.special || text_is_ascii(file_text + topic.body, topic.end - topic.body)) && fits_whole(topic);
+      hits += plain ? check_as_it_stands(topic, lead, next, set_index, words, found, context)
+                    : check_by_lines(topic, set_index, words, found, context);
+      ++t;
+      if (t == topics) break;
+    }
+    // On at the next topic's body: what lies between is no topic's.
+    int from = file_topics[t].body;
+    int at = find_key(words, lead, file_text + from, length - from);
+    next = at < 0 ? -1 : from + at;
+  }
+  return hits;
+}
 
 // Walks the set's groups and topic files in the order of their numbers and
 // reports every topic the reader can find there that is no redirection
 // and holds all the words. Returns the number of hits. The directories are
 // mapped to the host's once, as the reader's path mapping would find them.
-int find_in_set(int32_t set_index, const FindWords& words, FindSink found, void* context) {
+int walk_set(int32_t set_index, const FindWords& words, FindSink found, void* context, bool by_lines) {
   const TopicSet& set = topic_sets[set_index];
   static char parent[SET_DIRECTORY_SIZE];
   std::strcpy(parent, set.directory);
@@ -283,8 +470,19 @@ int find_in_set(int32_t set_index, const FindWords& words, FindSink found, void*
     std::sort(walk.entries, walk.entries + walk.count, by_number);
     for (int b = 0; b < walk.count; ++b) {
       std::snprintf(path + group_length, sizeof path - (size_t)group_length, "/%s", walk.entries[b].name);
-      hits += find_in_file(path, set_index, walk.entries[b].number, words, found, context);
+      hits += by_lines ? find_in_file(path, set_index, walk.entries[b].number, words, found, context)
+                       : find_in_whole_file(path, set_index, walk.entries[b].number, words, found, context);
     }
   }
   return hits;
+}
+
+}  // namespace
+
+int find_in_set(int32_t set_index, const FindWords& words, FindSink found, void* context) {
+  return walk_set(set_index, words, found, context, false);
+}
+
+int find_in_set_by_lines(int32_t set_index, const FindWords& words, FindSink found, void* context) {
+  return walk_set(set_index, words, found, context, true);
 }

@@ -320,6 +320,40 @@ int text_read_line(TextFile* file, char* dest, int size) {
   return stored;
 }
 
+int text_read_whole(const char* host_path, char* buffer, int capacity) {
+  if (capacity <= 0) return TEXT_TOO_LONG;
+  int descriptor = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return TEXT_UNREADABLE;
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return TEXT_UNREADABLE;
+  }
+  // One byte more than may be kept tells a file too long; a read that
+  // reaches the size fstat gave ends it, a file growing meanwhile being
+  // taken as it was.
+  size_t wanted = (size_t)capacity;
+  size_t filled = 0;
+  while (filled < wanted) {
+    ssize_t got = read(descriptor, buffer + filled, wanted - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += (size_t)got;
+    if (info.st_size > 0 && (off_t)filled >= info.st_size) break;
+  }
+  close(descriptor);
+  if (filled == wanted) return TEXT_TOO_LONG;
+  if (void* eof = std::memchr(buffer, CTRL_Z, filled)) filled = (size_t)((char*)eof - buffer);
+  if (char* cr = (char*)std::memchr(buffer, '\r', filled)) {
+    char* out = cr;
+    for (const char* in = cr; in < buffer + filled; ++in)
+      if (*in != '\r') *out++ = *in;
+    filled = (size_t)(out - buffer);
+  }
+  buffer[filled] = '\0';
+  return (int)filled;
+}
+
 void text_close(TextFile* file) {
   if (file == nullptr || !file->in_use) return;
   close(file->descriptor);

@@ -193,6 +193,14 @@ TextFile* text_open_host(const char* host_path);
 // Returns the number of characters stored, 0 at the end of the file.
 int text_read_line(TextFile* file, char* dest, int size);
 void text_close(TextFile* file);
+// Reads the whole file at the host path as text_read_line reads it
+// (carriage returns dropped, ended by a Ctrl-Z) into buffer, with one read
+// for a file that fits, and NUL-terminates it. Returns the length kept,
+// TEXT_UNREADABLE when text_open_host would refuse the file, or
+// TEXT_TOO_LONG when it does not fit in capacity - 1 bytes.
+constexpr int TEXT_UNREADABLE = -1;
+constexpr int TEXT_TOO_LONG = -2;
+int text_read_whole(const char* host_path, char* buffer, int capacity);
 
 // ---- Program life (back end) --------------------------------------------
 

@@ -72,6 +72,11 @@ struct FindWords {
   int count;
   uint8_t length[FIND_WORDS_MAX];
   uint8_t rare_at[FIND_WORDS_MAX];  // the place of the word's least common letter
+  // The word's longest run of ASCII letters and digits: bytes that a line
+  // turned from UTF-8 into code page 437 keeps as they were, so the run
+  // is in the file as it stands wherever the word is in the line shown.
+  uint8_t key_at[FIND_WORDS_MAX];
+  uint8_t key_length[FIND_WORDS_MAX];  // 0 when the word has no such byte
   char folded[FIND_WORDS_MAX][FIND_WORD_MAX + 1];
 };
 
@@ -92,6 +97,32 @@ uint32_t find_all(const FindWords& words);
 // TOPIC_READ_MAX bytes) that is part of a word; marked holds the line's
 // length + 1 bytes. Returns the words that occur in the line.
 uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marked);
+
+// Searching a topic file's text as it stands, read whole: the words'
+// keys, and where its reads begin. The text is NUL-terminated at length.
+
+// Returns the offset of the first place in the text where word w's key
+// occurs, ASCII case ignored; -1 when it occurs nowhere, 0 for a word
+// without a key.
+int find_key(const FindWords& words, int w, const char* text, int length);
+// Returns the offset of the first place where word w occurs in the text
+// with its case folded, or -1.
+int find_word(const FindWords& words, int w, const char* text, int length);
+// Returns true when the text holds no NUL and no byte of 0x80 or above:
+// its lines are then loaded exactly as they stand.
+bool text_is_ascii(const char* text, int length);
+
+// What topic_file_scan finds besides the header reads.
+struct FileScan {
+  bool long_lines;  // a line comes in more than one read
+  bool special;     // a NUL or a byte of 0x80 or above
+};
+// Stores in starts the offsets of the reads (as text_read_line takes
+// them: to a newline, at most TOPIC_READ_MAX bytes) that begin with a byte
+// other than a blank or a newline: header lines and the like. The pieces
+// of a long line are not listed. Returns their count, or -1 when there are
+// more than capacity.
+int topic_file_scan(const char* text, int length, int* starts, int capacity, FileScan* scan);
 
 // ---- Viewer -------------------------------------------------------------
 

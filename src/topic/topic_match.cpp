@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "topic/topic.h"
 
 namespace {
@@ -63,6 +67,21 @@ bool occurs(const FindWords& words, int w, const char* text, int length) {
   return false;
 }
 
+// Bytes that stand in a line converted from UTF-8 only where they stood
+// in the file: every character of two or more bytes becomes a code of
+// 0x80 or above, a control glyph, a punctuation mark or '?'.
+constexpr bool is_key_byte(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// Returns true when the text at the place holds the key, n folded bytes.
+bool key_here(const char* text, const char* key, int n) {
+  for (int i = 0; i < n; ++i)
+    if (FOLD.small[(uint8_t)text[i]] != (uint8_t)key[i]) return false;
+  return true;
+}
+
+int lowest_bit(unsigned bits) { return __builtin_ctz(bits); }
+int highest_bit(unsigned bits) { return 31 - __builtin_clz(bits); }
+
 }  // namespace
 
 uint8_t fold_case(uint8_t c) { return FOLD.small[c]; }
@@ -115,6 +134,17 @@ int find_words_prepare(const char* const* words, int count, FindWords* out) {
     for (int k = 1; k < length; ++k)
       if (commonness((uint8_t)out->folded[i][k]) < commonness((uint8_t)out->folded[i][out->rare_at[i]]))
         out->rare_at[i] = (uint8_t)k;
+    out->key_at[i] = 0;
+    out->key_length[i] = 0;
+    for (int k = 0; k < length;) {
+      int run = 0;
+      while (k + run < length && is_key_byte((uint8_t)out->folded[i][k + run])) ++run;
+      if (run > out->key_length[i]) {
+        out->key_at[i] = (uint8_t)k;
+        out->key_length[i] = (uint8_t)run;
+      }
+      k += run + 1;
+    }
   }
   out->count = count;
   return 0;
@@ -150,4 +180,120 @@ uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marke
     }
   }
   return found;
+}
+
+// Each place where the key's first and last bytes stand at the right
+// distance, found sixteen places at a time, is then compared whole. A
+// letter matches in both cases when its 0x20 bit is set before comparing.
+int find_key(const FindWords& words, int w, const char* text, int length) {
+  const int n = words.key_length[w];
+  if (n == 0) return 0;
+  const char* key = words.folded[w] + words.key_at[w];
+  const int last = length - n;  // the last place the key can start
+  int at = 0;
+#if defined(__SSE2__)
+  const auto first = _mm_set1_epi8(key[0]);
+  const auto final = _mm_set1_epi8(key[n - 1]);
+  const auto first_case = _mm_set1_epi8(key[0] >= 'a' ? 0x20 : 0);
+  const auto final_case = _mm_set1_epi8(key[n - 1] >= 'a' ? 0x20 : 0);
+  for (; at + 15 <= last; at += 16) {
+    auto starts = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), first_case);
+    auto ends = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + n - 1)), final_case);
+    auto both = _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, final));
+    for (unsigned bits = (unsigned)_mm_movemask_epi8(both); bits != 0; bits &= bits - 1)
+      if (key_here(text + at + lowest_bit(bits), key, n)) return at + lowest_bit(bits);
+  }
+#endif
+  for (; at <= last; ++at)
+    if (FOLD.small[(uint8_t)text[at]] == (uint8_t)key[0] && key_here(text + at, key, n)) return at;
+  return -1;
+}
+
+// Found by its key, then compared whole around it.
+int find_word(const FindWords& words, int w, const char* text, int length) {
+  const int n = words.length[w];
+  const int key_at = words.key_at[w];
+  if (words.key_length[w] == 0) {
+    for (int at = 0; at + n <= length; ++at)
+      if (key_here(text + at, words.folded[w], n)) return at;
+    return -1;
+  }
+  // Keys that begin at key_at + 0 .. length - n + key_at.
+  const int span = length - n + words.key_length[w];
+  for (int from = 0; from <= length - n;) {
+    int found = find_key(words, w, text + key_at + from, span - from);
+    if (found < 0) return -1;
+    int start = from + found;
+    if (key_here(text + start, words.folded[w], n)) return start;
+    from = start + 1;
+  }
+  return -1;
+}
+
+bool text_is_ascii(const char* text, int length) {
+  int at = 0;
+#if defined(__SSE2__)
+  const auto zero = _mm_setzero_si128();
+  for (; at + 16 <= length; at += 16) {
+    auto chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    if (_mm_movemask_epi8(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, zero))) != 0) return false;
+  }
+#endif
+  for (; at < length; ++at)
+    if (text[at] == '\0' || (uint8_t)text[at] >= 0x80) return false;
+  return true;
+}
+
+// Sixteen bytes at a time: a newline whose next byte is neither a blank
+// nor a newline begins a header read. A read is cut at TOPIC_READ_MAX
+// bytes, so a byte more than that behind the last newline means a long
+// line.
+int topic_file_scan(const char* text, int length, int* starts, int capacity, FileScan* scan) {
+  int count = 0;
+  int last_newline = -1;
+  scan->long_lines = false;
+  scan->special = false;
+  auto begins_header = [](char c) { return c != ' ' && c != '\n'; };
+  if (length > 0 && begins_header(text[0])) {
+    if (capacity == 0) return -1;
+    starts[count++] = 0;
+  }
+  int at = 0;
+#if defined(__SSE2__)
+  const auto newline = _mm_set1_epi8('\n');
+  const auto blank = _mm_set1_epi8(' ');
+  const auto zero = _mm_setzero_si128();
+  unsigned special = 0;
+  // The byte after the sixteen is read too: at most the terminating NUL.
+  for (; at + 16 <= length; at += 16) {
+    auto chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    auto next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
+    auto ends = _mm_cmpeq_epi8(chunk, newline);
+    auto body = _mm_or_si128(_mm_cmpeq_epi8(next, blank), _mm_cmpeq_epi8(next, newline));
+    special |= (unsigned)_mm_movemask_epi8(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, zero)));
+    unsigned newlines = (unsigned)_mm_movemask_epi8(ends);
+    int reach = newlines != 0 ? at + lowest_bit(newlines) : at + 15;
+    if (reach - last_newline > TOPIC_READ_MAX) scan->long_lines = true;
+    if (newlines != 0) last_newline = at + highest_bit(newlines);
+    for (unsigned heads = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(body, ends)); heads != 0; heads &= heads - 1) {
+      int start = at + lowest_bit(heads) + 1;
+      if (start == length) continue;
+      if (count == capacity) return -1;
+      starts[count++] = start;
+    }
+  }
+  scan->special = special != 0;
+#endif
+  for (; at < length; ++at) {
+    const char c = text[at];
+    if (c == '\0' || (uint8_t)c >= 0x80) scan->special = true;
+    if (at - last_newline > TOPIC_READ_MAX) scan->long_lines = true;
+    if (c != '\n') continue;
+    last_newline = at;
+    if (at + 1 < length && begins_header(text[at + 1])) {
+      if (count == capacity) return -1;
+      starts[count++] = at + 1;
+    }
+  }
+  return count;
 }

@@ -2,6 +2,8 @@
 // the locale's character set, and the highlight markup (or marked words)
 // as the terminal's emphasis, or dropped. Pure: the terminal's strings come
 // in with the style.
+#include <cstring>
+
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
@@ -10,6 +12,10 @@
 namespace {
 
 enum Emphasis : uint8_t { PLAIN, HIGHLIGHTED, MARKED };
+
+// Printable ASCII other than the markup's backslash: its own glyph in
+// every character set.
+bool is_own_glyph(char c) { return c >= ' ' && c < 0x7F && c != MARKUP_TOGGLE; }
 
 int text_length(const char* text) {
   int length = 0;
@@ -45,6 +51,21 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
     }
     Emphasis wanted = (marked != nullptr && marked[i]) ? MARKED : highlighted ? HIGHLIGHTED : PLAIN;
     if (on_length[wanted] == 0) wanted = PLAIN;
+    if (wanted == shown && is_own_glyph(line[i])) {
+      // A run of printable ASCII in the emphasis shown goes at once: a
+      // find prints thousands of lines.
+      int run = 1;
+      while (is_own_glyph(line[i + run]) && (marked == nullptr || (marked[i + run] != 0) == (marked[i] != 0))) ++run;
+      const int room = capacity - 1 - off_room - length;
+      const bool cut = run > room;
+      if (cut) run = room > 0 ? room : 0;
+      std::memcpy(out + length, line + i, (size_t)run);
+      length += run;
+      out[length] = '\0';
+      if (cut) break;
+      i += run;
+      continue;
+    }
     char glyph[4];
     uint8_t code = (uint8_t)line[i];
     // Printable ASCII is its own glyph in every character set.

@@ -1,6 +1,8 @@
 // Any words over any topic file: every hit of the find is a topic the
 // reader loads from that file, holding all the words, with its matching
-// line among the loaded lines; the marks cover exactly the words.
+// line among the loaded lines; the marks cover exactly the words. The
+// search of the file read whole reports exactly what the reader's line by
+// line reading does.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,12 +11,22 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fuzz_common.h"
 
 namespace {
 
 FindWords words;
+TopicNumber block;  // of the file written
+
+// A hit as reported, its texts copied: they live only during the report.
+struct Hit {
+  TopicNumber topic;
+  int16_t line;
+  std::string title, text;
+  bool operator==(const Hit&) const = default;
+};
 
 std::string folded(const char* text, size_t length) {
   std::string out(length, '\0');
@@ -22,8 +34,10 @@ std::string folded(const char* text, size_t length) {
   return out;
 }
 
-void check_hit(const FindHit& hit, void*) {
-  if (hit.topic >= 50) __builtin_trap();  // the file holds block 0 only
+void check_hit(const FindHit& hit, void* context) {
+  if (hit.topic < block || hit.topic >= block + 50) __builtin_trap();  // the file holds one block
+  static_cast<std::vector<Hit>*>(context)->push_back(
+      {hit.topic, hit.line, hit.title, std::string(hit.line_text, std::strcspn(hit.line_text, "\n"))});
   make_set_current();
   build_topic_path(hit.topic);
   if (read_topic(topic_path, hit.topic) != TOPIC_LOADED) __builtin_trap();
@@ -60,8 +74,10 @@ void check_hit(const FindHit& hit, void*) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  // The words: byte 0 says how many (1 to 4), each ends at a NUL.
+  // The words: byte 0 says how many (1 to 4) and the block of the file
+  // (0, whose topic 0 begins at an empty line, or 50); each ends at a NUL.
   int count = 1 + data[0] % 4;
+  block = data[0] & 4 ? 50 : 0;
   static char text[4][FIND_WORD_MAX + 2];
   const char* list[4];
   size_t at = 1;
@@ -79,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     root = "/tmp/dawndusk-fuzz-" + std::to_string(getpid()) + "-find";
     std::filesystem::create_directories(root + "/TOPICS00");
   }
-  FILE* file = std::fopen((root + "/TOPICS00/T00000").c_str(), "wb");
+  std::filesystem::remove(root + "/TOPICS00/T00000");
+  std::filesystem::remove(root + "/TOPICS00/T00050");
+  FILE* file = std::fopen((root + (block == 0 ? "/TOPICS00/T00000" : "/TOPICS00/T00050")).c_str(), "wb");
   if (!file) __builtin_trap();
   if (at < size) std::fwrite(data + at, 1, size - at, file);
   std::fclose(file);
@@ -89,6 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   topic_text.text_buffer = buffer;
   topic_text.buffer_size = TOPIC_BUFFER_MAX;
   topic_text.last_line = -1;
-  find_in_set(0, words, check_hit, nullptr);
+  std::vector<Hit> whole, by_lines;
+  find_in_set(0, words, check_hit, &whole);
+  find_in_set_by_lines(0, words, check_hit, &by_lines);
+  if (whole != by_lines) __builtin_trap();
   return 0;
 }

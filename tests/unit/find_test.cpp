@@ -1,5 +1,7 @@
 // Finding topics by their words: the matcher's cases and the walk over a
 // set's files, which must report exactly the topics the reader shows.
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 namespace {
 
 using namespace core_test;
+using namespace std::string_literals;
 
 FindWords prepare(const std::vector<std::string>& list) {
   std::vector<const char*> pointers;
@@ -47,6 +50,40 @@ TEST(FindMatch, CaseIsIgnoredForEveryLetterWithTwoCases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(found_in(c.text, c.words), c.found);
+  }
+}
+
+// A file read whole is searched as it stands, for the words' runs of ASCII
+// letters and digits, wherever the rest of the word and the text lie.
+TEST(FindMatch, WordsInTextAsItStands) {
+  const struct {
+    std::string text, word;
+    int at;
+  } cases[] = {
+      {"GARDEN", "garden", 0},
+      {" a long line of words before the word Garden", "garden", 38},
+      {"gardens and gardens", "ens", 4},
+      {"no garde", "garden", -1},
+      {" it costs 10-20 \x8E" "pfel", "0-2", 11},
+      {" it costs 10-20 \x8E" "pfel", "-20 \x84", 12},  // ends in a letter of code page 437
+      {" \x8E" "PFEL \x84", "\x84", 1},              // a word without ASCII letters
+      {" a ? b", "?", 3},
+      {" one\n two", "one two", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " / " + c.word);
+    FindWords words = prepare({c.word});
+    EXPECT_EQ(find_word(words, 0, c.text.data(), (int)c.text.size()), c.at);
+  }
+}
+
+// What makes searching the file as it stands sound: a character saved as
+// UTF-8 never becomes an ASCII letter or digit in code page 437.
+TEST(FindMatch, NoCharacterOfUtf8BecomesAnAsciiLetterOrDigit) {
+  for (uint32_t code_point = 0x80; code_point < 0x10000; ++code_point) {
+    int code = cp437_from_unicode(code_point);
+    bool letter_or_digit = (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
+    ASSERT_FALSE(letter_or_digit) << std::hex << code_point;
   }
 }
 
@@ -145,6 +182,106 @@ TEST_F(FindInSet, NothingFoundAndNoDirectory) {
   EXPECT_TRUE(find({"garden", "orchard"}).empty());
   std::strcpy(topic_sets[0].directory, collection.directory("MISSING").c_str());
   EXPECT_TRUE(find({"garden"}).empty());
+}
+
+// The search of whole files against the reader's own line by line: over
+// files that hold every case the two could tell apart, and over random
+// ones, both must report the same hits with the same lines.
+class WholeFilesAgainstLines : public ::testing::Test {
+ protected:
+  Collection collection;
+  void SetUp() override { reset_reading_core(collection.directory("TOPICS").c_str()); }
+  void compare(const std::vector<std::vector<std::string>>& searches, bool expect_hits) {
+    for (const auto& list : searches) {
+      SCOPED_TRACE(::testing::PrintToString(list));
+      FindWords words = prepare(list);
+      std::vector<Found> whole, by_lines;
+      int count = find_in_set(0, words, collect, &whole);
+      EXPECT_EQ(count, (int)whole.size());
+      count = find_in_set_by_lines(0, words, collect, &by_lines);
+      EXPECT_EQ(count, (int)by_lines.size());
+      EXPECT_EQ(whole, by_lines);
+      EXPECT_EQ(by_lines.empty(), !expect_hits);
+    }
+  }
+};
+
+TEST_F(WholeFilesAgainstLines, TrickyFiles) {
+  const std::string long_line(300, 'g');
+  collection.write("TOPICS00/T00100",
+                   " garden before any header\n"
+                   "100 First garden\n garden at the start\n"
+                   "101 Carriage returns\r\n gar\rden joined\r\n\r\n GARDEN\r\n"
+                   "102 Code page \x8E" "pfel\n \x84pfel and \x8E" "PFEL\n"
+                   "103 UTF-8 \xc3\x84pfel\n \xc3\xa4pfel, \xc3\x84PFEL and caf\xc3\xa9 garden\n"
+                   "104 a redirection\n next 100 garden\n"
+                   "100 a second 100, never reached\n garden\n"
+                   "250 in the wrong file\n garden\n"
+                   "\t105\ttabbed title\n\n a garden after an empty line\n\n"
+                   "106 a NUL\n gar\0den\n the garden after it\n"s
+                   "107 garden in the title only\n nothing\n"
+                   "108 words on separate lines\n orchard\n the garden gate\n an orchard and a garden\n"
+                   "109 orchard only\n orchard\n"
+                   "110 garden only\n garden\n"
+                   "\x0b\n 112 is no header: the one before it, blank, is topic 0's\n garden\n"
+                   "+111 a plus sign, and the file ends in the word\n the last garden");
+  collection.write("TOPICS00/T00150",
+                   "150 long lines\n " + std::string(253, 'g') + " garden\n"  // the word in the line's second read
+                       " " + std::string(252, 'x') + "\n garden after a line of 254\n"
+                       " " + std::string(253, 'x') + "\n"          // its newline is a read of its own
+                       "151 " + std::string(250, 'y') + " garden\n"  // the title's end is a body line
+                       " " + std::string(253, 'z') + "152 begins inside a long line\n garden\n"
+                       " " + long_line + "\n garden\n");  // ends 152: the rest of the line is a header
+  // Topic 0 begins at the first empty line, here inside topic 1.
+  collection.write("TOPICS00/T00000", "1 one\n garden\n\n the orchard of topic 0\n2\n orchard garden\n");
+  // A line of 254 characters: its newline is an empty line of its own,
+  // wherever the line lies in the file.
+  for (int shift = 0; shift < 16; ++shift) {
+    char name[32];
+    std::snprintf(name, sizeof name, "TOPICS00/T%05d", 350 + 50 * shift);
+    collection.write(name, std::to_string(350 + 50 * shift) + std::string(shift, '.') + "\n " +
+                               std::string(253, 'x') + "\n garden\n");
+  }
+  collection.write("TOPICS00/T00200", "200 before Ctrl-Z\n garden\x1a" "201 after it\n garden\n");
+  // Beyond the reader's buffer and its line table: words past them are not
+  // found.
+  std::string big = "250 a large topic\n";
+  while (big.size() < TOPIC_BUFFER_MAX + 100) big += " a line of the large topic" + std::string(150, '.') + "\n";
+  big += " orchard past the buffer\n251 many lines\n";
+  for (int i = 0; i < LINE_TABLE_SIZE; ++i) big += " \n";
+  big += " orchard past the table\n252 garden orchard\n orchard\n";
+  collection.write("TOPICS00/T00250", big);
+  // Larger than a file read whole.
+  std::string huge = "300 a huge file\n";
+  while (huge.size() < (2u << 20)) huge += " just filler\n";
+  collection.write("TOPICS00/T00300", huge + "301 the end\n the garden at the end\n");
+  compare({{"garden"}, {"GARDEN", "the"}, {"orchard"}, {"orchard", "garden"}, {"\x84pfel"}, {"\x8E"}, {"caf\x82"},
+           {"gar"}, {"den"}, {"rden j"}, {"the last garden"}, {"g" + std::string(20, 'g')},
+           {"xx"}, {"zz"}},
+          true);
+  compare({{"zeppelin"}, {"garden", "zeppelin"}, {"title"}, {"gardenx"}, {"?"}, {"next"}, {"title"}, {"yy"}}, false);
+}
+
+TEST_F(WholeFilesAgainstLines, RandomFiles) {
+  const std::string pieces[] = {" ",    " ",    "garden", "GaRdEn", "orchard", "\x8E",  "\x84",  "\xc3\x84", "\xc3\xa4",
+                                "\r",   "\n",   "\n ",    "\n\n",   "\t",      "\0"s,   "\x1a",  "next ",    "?",
+                                "-",    "\xe2\x80\x93", "e", "\xff", "garden orchard", "\xc3", "\n1 ", std::string(120, 'w')};
+  std::mt19937 random(14);
+  for (int block = 0; block < 600; block += 50) {
+    std::string file;
+    for (int topic = 0; topic < 40; ++topic) {
+      file += std::to_string(block + random() % 60) + (random() % 2 ? " title garden\n" : "\n");
+      for (int line = (int)(random() % 6); line > 0; --line) {
+        file += random() % 8 ? " " : "";
+        for (int k = (int)(random() % 8); k > 0; --k) file += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        file += "\n";
+      }
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "TOPICS00/T%05d", block);
+    collection.write(name, file);
+  }
+  compare({{"garden"}, {"garden", "orchard"}, {"\x84"}, {"\x8E", "garden"}, {"e"}, {"-"}, {"?"}}, true);
 }
 
 }  // namespace
