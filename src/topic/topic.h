@@ -77,6 +77,10 @@ struct FindWords {
   // is in the file as it stands wherever the word is in the line shown.
   uint8_t key_at[FIND_WORDS_MAX];
   uint8_t key_length[FIND_WORDS_MAX];  // 0 when the word has no such byte
+  // The key's two least common letters, by their places in it: looked for
+  // together, they stop a search less often than any other pair.
+  uint8_t pair_first[FIND_WORDS_MAX];
+  uint8_t pair_second[FIND_WORDS_MAX];
   char folded[FIND_WORDS_MAX][FIND_WORD_MAX + 1];
 };
 

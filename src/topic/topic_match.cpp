@@ -5,6 +5,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#define FIND_SSE2 1
 #endif
 
 #include "topic/topic.h"
@@ -80,7 +81,91 @@ bool key_here(const char* text, const char* key, int n) {
 }
 
 int lowest_bit(unsigned bits) { return __builtin_ctz(bits); }
-int highest_bit(unsigned bits) { return 31 - __builtin_clz(bits); }
+
+// A find reads whole collections: with SSE2 the text is looked at 16
+// bytes at a time, elsewhere a byte at a time (and the last bytes of every
+// text so). AVX2 was slower here: a find is over before the processor's
+// wide units are up to speed.
+constexpr int LANES = 16;
+// A line longer than a read holds at least this many whole blocks of 16
+// bytes without a newline (254 bytes, less 15 at each end).
+constexpr int BLOCKS_IN_LONG_LINE = (TOPIC_READ_MAX - 2 * (LANES - 1)) / LANES;
+
+#if FIND_SSE2
+__m128i load16(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// Two bytes of the key (at one and two) at their distance, 16 places at a
+// time, a letter matching in both cases with its 0x20 bit set; each such
+// place is then compared whole. Searches the places from *at up to last and
+// leaves *at where it stopped. Returns the place found, or -1.
+int find_key_blocks(const char* text, int last, const char* key, int n, int one, int two, int* at) {
+  const __m128i first = _mm_set1_epi8(key[one]);
+  const __m128i final = _mm_set1_epi8(key[two]);
+  const __m128i first_case = _mm_set1_epi8(key[one] >= 'a' ? 0x20 : 0);
+  const __m128i final_case = _mm_set1_epi8(key[two] >= 'a' ? 0x20 : 0);
+  int place = *at;
+  for (; place + LANES - 1 <= last; place += LANES) {
+    __m128i starts = _mm_cmpeq_epi8(_mm_or_si128(load16(text + place + one), first_case), first);
+    __m128i ends = _mm_cmpeq_epi8(_mm_or_si128(load16(text + place + two), final_case), final);
+    for (unsigned bits = (unsigned)_mm_movemask_epi8(_mm_and_si128(starts, ends)); bits != 0; bits &= bits - 1)
+      if (key_here(text + place + lowest_bit(bits), key, n)) return place + lowest_bit(bits);
+  }
+  *at = place;
+  return -1;
+}
+
+// What topic_file_scan finds in blocks of 16 bytes from the start: the
+// header reads, whether a byte is special, and whether a line may be
+// longer than a read. Returns the offset it stopped at, or -1 when the
+// starts overflow.
+struct BlockScan {
+  int count;
+  bool special;
+  bool maybe_long;
+};
+int scan_blocks(const char* text, int length, int* starts, int capacity, BlockScan* found) {
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i zero = _mm_setzero_si128();
+  __m128i high = zero, nul = zero;
+  int without_newline = 0, longest = 0;
+  int at = 0;
+  // The byte after the 16 is read too: at most the terminating NUL.
+  for (; at + LANES <= length; at += LANES) {
+    const __m128i chunk = load16(text + at);
+    const __m128i next = load16(text + at + 1);
+    const __m128i ends = _mm_cmpeq_epi8(chunk, newline);
+    const __m128i body = _mm_or_si128(_mm_cmpeq_epi8(next, blank), _mm_cmpeq_epi8(next, newline));
+    high = _mm_or_si128(high, chunk);
+    nul = _mm_or_si128(nul, _mm_cmpeq_epi8(chunk, zero));
+    without_newline = _mm_movemask_epi8(ends) == 0 ? without_newline + 1 : 0;
+    longest = without_newline > longest ? without_newline : longest;
+    unsigned heads = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(body, ends));
+    for (; heads != 0; heads &= heads - 1) {
+      int start = at + lowest_bit(heads) + 1;
+      if (start == length) continue;
+      if (found->count == capacity) return -1;
+      starts[found->count++] = start;
+    }
+  }
+  found->special = _mm_movemask_epi8(_mm_or_si128(high, nul)) != 0;
+  found->maybe_long = longest >= BLOCKS_IN_LONG_LINE;
+  return at;
+}
+#endif
+
+// Returns true when a line of the text (to its newline) is longer than a
+// read: TOPIC_READ_MAX bytes and its newline, or more without one.
+bool has_long_line(const char* text, int length) {
+  for (int at = 0; at < length;) {
+    const void* newline = std::memchr(text + at, '\n', (size_t)(length - at));
+    if (newline == nullptr) return length - at > TOPIC_READ_MAX;
+    int end = (int)(static_cast<const char*>(newline) - text);
+    if (end - at >= TOPIC_READ_MAX) return true;
+    at = end + 1;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -145,6 +230,16 @@ int find_words_prepare(const char* const* words, int count, FindWords* out) {
       }
       k += run + 1;
     }
+    // The two least common bytes of the key, in the order they stand.
+    const char* key = out->folded[i] + out->key_at[i];
+    int rarest = 0, second = -1;
+    for (int k = 1; k < out->key_length[i]; ++k)
+      if (commonness((uint8_t)key[k]) < commonness((uint8_t)key[rarest])) rarest = k;
+    for (int k = 0; k < out->key_length[i]; ++k)
+      if (k != rarest && (second < 0 || commonness((uint8_t)key[k]) < commonness((uint8_t)key[second]))) second = k;
+    if (second < 0) second = rarest;
+    out->pair_first[i] = (uint8_t)(rarest < second ? rarest : second);
+    out->pair_second[i] = (uint8_t)(rarest < second ? second : rarest);
   }
   out->count = count;
   return 0;
@@ -182,27 +277,16 @@ uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marke
   return found;
 }
 
-// Each place where the key's first and last bytes stand at the right
-// distance, found sixteen places at a time, is then compared whole. A
-// letter matches in both cases when its 0x20 bit is set before comparing.
+
 int find_key(const FindWords& words, int w, const char* text, int length) {
   const int n = words.key_length[w];
   if (n == 0) return 0;
   const char* key = words.folded[w] + words.key_at[w];
   const int last = length - n;  // the last place the key can start
   int at = 0;
-#if defined(__SSE2__)
-  const auto first = _mm_set1_epi8(key[0]);
-  const auto final = _mm_set1_epi8(key[n - 1]);
-  const auto first_case = _mm_set1_epi8(key[0] >= 'a' ? 0x20 : 0);
-  const auto final_case = _mm_set1_epi8(key[n - 1] >= 'a' ? 0x20 : 0);
-  for (; at + 15 <= last; at += 16) {
-    auto starts = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), first_case);
-    auto ends = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + n - 1)), final_case);
-    auto both = _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, final));
-    for (unsigned bits = (unsigned)_mm_movemask_epi8(both); bits != 0; bits &= bits - 1)
-      if (key_here(text + at + lowest_bit(bits), key, n)) return at + lowest_bit(bits);
-  }
+#if FIND_SSE2
+  int found = find_key_blocks(text, last, key, n, words.pair_first[w], words.pair_second[w], &at);
+  if (found >= 0) return found;
 #endif
   for (; at <= last; ++at)
     if (FOLD.small[(uint8_t)text[at]] == (uint8_t)key[0] && key_here(text + at, key, n)) return at;
@@ -231,69 +315,43 @@ int find_word(const FindWords& words, int w, const char* text, int length) {
 }
 
 bool text_is_ascii(const char* text, int length) {
+  // Eight bytes at a time: a byte is NUL or 0x80 and above when its top
+  // bit is set in it or in it less one.
+  constexpr uint64_t ONES = 0x0101010101010101ull;
+  constexpr uint64_t HIGH = 0x8080808080808080ull;
   int at = 0;
-#if defined(__SSE2__)
-  const auto zero = _mm_setzero_si128();
-  for (; at + 16 <= length; at += 16) {
-    auto chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    if (_mm_movemask_epi8(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, zero))) != 0) return false;
+  for (; at + 8 <= length; at += 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, text + at, 8);
+    if (((chunk - ONES) | chunk) & HIGH) break;
   }
-#endif
   for (; at < length; ++at)
     if (text[at] == '\0' || (uint8_t)text[at] >= 0x80) return false;
   return true;
 }
 
-// Sixteen bytes at a time: a newline whose next byte is neither a blank
-// nor a newline begins a header read. A read is cut at TOPIC_READ_MAX
-// bytes, so a byte more than that behind the last newline means a long
-// line.
+// A newline whose next byte is neither a blank nor a newline begins a
+// header read. Lines are measured only in a file that may hold a long one.
 int topic_file_scan(const char* text, int length, int* starts, int capacity, FileScan* scan) {
-  int count = 0;
-  int last_newline = -1;
-  scan->long_lines = false;
-  scan->special = false;
+  BlockScan found{0, false, true};
   auto begins_header = [](char c) { return c != ' ' && c != '\n'; };
   if (length > 0 && begins_header(text[0])) {
     if (capacity == 0) return -1;
-    starts[count++] = 0;
+    starts[found.count++] = 0;
   }
   int at = 0;
-#if defined(__SSE2__)
-  const auto newline = _mm_set1_epi8('\n');
-  const auto blank = _mm_set1_epi8(' ');
-  const auto zero = _mm_setzero_si128();
-  unsigned special = 0;
-  // The byte after the sixteen is read too: at most the terminating NUL.
-  for (; at + 16 <= length; at += 16) {
-    auto chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    auto next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
-    auto ends = _mm_cmpeq_epi8(chunk, newline);
-    auto body = _mm_or_si128(_mm_cmpeq_epi8(next, blank), _mm_cmpeq_epi8(next, newline));
-    special |= (unsigned)_mm_movemask_epi8(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, zero)));
-    unsigned newlines = (unsigned)_mm_movemask_epi8(ends);
-    int reach = newlines != 0 ? at + lowest_bit(newlines) : at + 15;
-    if (reach - last_newline > TOPIC_READ_MAX) scan->long_lines = true;
-    if (newlines != 0) last_newline = at + highest_bit(newlines);
-    for (unsigned heads = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(body, ends)); heads != 0; heads &= heads - 1) {
-      int start = at + lowest_bit(heads) + 1;
-      if (start == length) continue;
-      if (count == capacity) return -1;
-      starts[count++] = start;
-    }
-  }
-  scan->special = special != 0;
+#if FIND_SSE2
+  at = scan_blocks(text, length, starts, capacity, &found);
+  if (at < 0) return -1;
 #endif
   for (; at < length; ++at) {
     const char c = text[at];
-    if (c == '\0' || (uint8_t)c >= 0x80) scan->special = true;
-    if (at - last_newline > TOPIC_READ_MAX) scan->long_lines = true;
-    if (c != '\n') continue;
-    last_newline = at;
-    if (at + 1 < length && begins_header(text[at + 1])) {
-      if (count == capacity) return -1;
-      starts[count++] = at + 1;
-    }
+    if (c == '\0' || (uint8_t)c >= 0x80) found.special = true;
+    if (c != '\n' || at + 1 == length || !begins_header(text[at + 1])) continue;
+    if (found.count == capacity) return -1;
+    starts[found.count++] = at + 1;
   }
-  return count;
+  scan->special = found.special;
+  scan->long_lines = found.maybe_long && has_long_line(text, length);
+  return found.count;
 }

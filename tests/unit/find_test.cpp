@@ -143,7 +143,9 @@ class FindInSet : public ::testing::Test {
     collection.write("topics03/t03000", "3000 in lower case names\n garden gate\n");  // found as the reader finds it
     collection.write("TOPICS27/T03000", "3000 a block in the wrong group\n garden gate\n");
     collection.write("TOPICS3/T03000", "3001 not a group's name\n garden gate\n");
-    collection.write("TOPICS00/T00200", "200 no gate here\n garden\n");
+    collection.write("TOPICS00/T02000", "2000 the last line, without a newline, is longer than a read\n " +
+                                         std::string(260, 'q') + " garden");
+  collection.write("TOPICS00/T00200", "200 no gate here\n garden\n");
     reset_reading_core(collection.directory("TOPICS").c_str());
   }
   std::vector<Found> find(const std::vector<std::string>& list) {
@@ -236,7 +238,7 @@ TEST_F(WholeFilesAgainstLines, TrickyFiles) {
   collection.write("TOPICS00/T00000", "1 one\n garden\n\n the orchard of topic 0\n2\n orchard garden\n");
   // A line of 254 characters: its newline is an empty line of its own,
   // wherever the line lies in the file.
-  for (int shift = 0; shift < 16; ++shift) {
+  for (int shift = 0; shift < 32; ++shift) {
     char name[32];
     std::snprintf(name, sizeof name, "TOPICS00/T%05d", 350 + 50 * shift);
     collection.write(name, std::to_string(350 + 50 * shift) + std::string(shift, '.') + "\n " +
