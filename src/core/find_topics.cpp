@@ -269,8 +269,10 @@ int line_end(const char* text, int at, int length) {
 }
 
 // Returns the header read at the offset as the reader has it, ended by a
-// NUL: white space before a number would go on into the next line.
+// NUL: white space before a number would go on into the next line. One
+// that begins with a digit is read where it lies.
 const char* header_line(const char* text, int at, int length) {
+  if (text[at] >= '0' && text[at] <= '9') return text + at;
   static char line[READ_SIZE + 1];
   int end = line_end(text, at, length);
   int size = (end < length ? end + 1 : end) - at;
@@ -313,15 +315,6 @@ int check_by_lines(const FileTopic& t, int32_t set_index, const FindWords& words
   return finish_topic(&r, set_index, words, found, context);
 }
 
-// Returns the number of newlines in the text.
-int newlines_in(const char* text, int length) {
-  int count = 0;
-  for (const char* end = text + length; (text = static_cast<const char*>(std::memchr(text, '\n', (size_t)(end - text))));
-       ++text)
-    ++count;
-  return count;
-}
-
 // Returns true when every word occurs in the line at the offset.
 bool line_holds_all(const FindWords& words, int at, int end) {
   for (int w = 0; w < words.count; ++w)
@@ -358,10 +351,10 @@ int check_as_it_stands(const FileTopic& t, int keyed, int key_at, int32_t set_in
       at = end + 1;
     }
   }
-  while (line > 0 && body[line - 1] != '\n') --line;
+  int number = text_lines_before(body, line, &line);
   Reading r{};
   start_topic_at(&r, t.topic, header_line(file_text, t.header, t.body));
-  FindHit hit{set_index, t.topic, (int16_t)newlines_in(body, line), Reading::title, body + line};
+  FindHit hit{set_index, t.topic, (int16_t)number, Reading::title, body + line};
   if (found) found(hit, context);
   return 1;
 }
@@ -371,7 +364,8 @@ int check_as_it_stands(const FileTopic& t, int keyed, int key_at, int32_t set_in
 bool fits_whole(const FileTopic& t) {
   const int length = t.end - t.body;
   if (length + 1 + READ_SIZE + BUFFER_RESERVE > TOPIC_BUFFER_MAX) return false;
-  return length < LINE_TABLE_SIZE || newlines_in(file_text + t.body, length) < LINE_TABLE_SIZE;
+  int start;
+  return length < LINE_TABLE_SIZE || text_lines_before(file_text + t.body, length, &start) < LINE_TABLE_SIZE;
 }
 
 // Returns the word whose key is the longest: the rarest, as a rule, and the

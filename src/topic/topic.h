@@ -112,6 +112,9 @@ int find_key(const FindWords& words, int w, const char* text, int length);
 // Returns the offset of the first place where word w occurs in the text
 // with its case folded, or -1.
 int find_word(const FindWords& words, int w, const char* text, int length);
+// Returns the number of newlines in the first `at` bytes of the text, and
+// sets *line_start to the offset behind the last of them (0 for none).
+int text_lines_before(const char* text, int at, int* line_start);
 // Returns true when the text holds no NUL and no byte of 0x80 or above:
 // its lines are then loaded exactly as they stand.
 bool text_is_ascii(const char* text, int length);

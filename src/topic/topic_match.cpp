@@ -87,9 +87,12 @@ int lowest_bit(unsigned bits) { return __builtin_ctz(bits); }
 // text so). AVX2 was slower here: a find is over before the processor's
 // wide units are up to speed.
 constexpr int LANES = 16;
-// A line longer than a read holds at least this many whole blocks of 16
-// bytes without a newline (254 bytes, less 15 at each end).
-constexpr int BLOCKS_IN_LONG_LINE = (TOPIC_READ_MAX - 2 * (LANES - 1)) / LANES;
+constexpr int SPAN = 4 * LANES;  // what a file's scan looks at in one step
+// A line longer than a read holds at least this many whole spans without
+// a newline (254 bytes, less a span but one at each end); where a file
+// has that, its lines are measured one by one.
+constexpr int SPANS_IN_LONG_LINE = (TOPIC_READ_MAX - 2 * (SPAN - 1)) / SPAN;
+static_assert(SPANS_IN_LONG_LINE >= 1);
 
 #if FIND_SSE2
 __m128i load16(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
@@ -127,29 +130,36 @@ int scan_blocks(const char* text, int length, int* starts, int capacity, BlockSc
   const __m128i newline = _mm_set1_epi8('\n');
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i zero = _mm_setzero_si128();
-  __m128i high = zero, nul = zero;
+  __m128i special = zero;
   int without_newline = 0, longest = 0;
   int at = 0;
-  // The byte after the 16 is read too: at most the terminating NUL.
-  for (; at + LANES <= length; at += LANES) {
-    const __m128i chunk = load16(text + at);
-    const __m128i next = load16(text + at + 1);
-    const __m128i ends = _mm_cmpeq_epi8(chunk, newline);
-    const __m128i body = _mm_or_si128(_mm_cmpeq_epi8(next, blank), _mm_cmpeq_epi8(next, newline));
-    high = _mm_or_si128(high, chunk);
-    nul = _mm_or_si128(nul, _mm_cmpeq_epi8(chunk, zero));
-    without_newline = _mm_movemask_epi8(ends) == 0 ? without_newline + 1 : 0;
-    longest = without_newline > longest ? without_newline : longest;
-    unsigned heads = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(body, ends));
-    for (; heads != 0; heads &= heads - 1) {
-      int start = at + lowest_bit(heads) + 1;
-      if (start == length) continue;
-      if (found->count == capacity) return -1;
-      starts[found->count++] = start;
+  // Four blocks at a time, looked at one by one only where a header read
+  // begins. The byte after them is read too: at most the terminating NUL.
+  for (; at + SPAN <= length; at += SPAN) {
+    __m128i ends[SPAN / LANES], heads[SPAN / LANES];
+    __m128i any_end = zero, any_head = zero;
+    for (int b = 0; b < SPAN / LANES; ++b) {
+      const __m128i chunk = load16(text + at + b * LANES);
+      const __m128i next = load16(text + at + b * LANES + 1);
+      ends[b] = _mm_cmpeq_epi8(chunk, newline);
+      heads[b] = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(next, blank), _mm_cmpeq_epi8(next, newline)), ends[b]);
+      special = _mm_or_si128(special, _mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, zero)));
+      any_end = _mm_or_si128(any_end, ends[b]);
+      any_head = _mm_or_si128(any_head, heads[b]);
     }
+    without_newline = _mm_movemask_epi8(any_end) == 0 ? without_newline + 1 : 0;
+    longest = without_newline > longest ? without_newline : longest;
+    if (_mm_movemask_epi8(any_head) == 0) continue;
+    for (int b = 0; b < SPAN / LANES; ++b)
+      for (unsigned bits = (unsigned)_mm_movemask_epi8(heads[b]); bits != 0; bits &= bits - 1) {
+        int start = at + b * LANES + lowest_bit(bits) + 1;
+        if (start == length) continue;
+        if (found->count == capacity) return -1;
+        starts[found->count++] = start;
+      }
   }
-  found->special = _mm_movemask_epi8(_mm_or_si128(high, nul)) != 0;
-  found->maybe_long = longest >= BLOCKS_IN_LONG_LINE;
+  found->special = _mm_movemask_epi8(special) != 0;
+  found->maybe_long = longest >= SPANS_IN_LONG_LINE;
   return at;
 }
 #endif
@@ -312,6 +322,26 @@ int find_word(const FindWords& words, int w, const char* text, int length) {
     from = start + 1;
   }
   return -1;
+}
+
+int text_lines_before(const char* text, int at, int* line_start) {
+  int count = 0, start = 0, i = 0;
+#if FIND_SSE2
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; i + LANES <= at; i += LANES) {
+    unsigned bits = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(load16(text + i), newline));
+    if (bits == 0) continue;
+    count += __builtin_popcount(bits);
+    start = i + 32 - __builtin_clz(bits);
+  }
+#endif
+  for (; i < at; ++i)
+    if (text[i] == '\n') {
+      ++count;
+      start = i + 1;
+    }
+  *line_start = start;
+  return count;
 }
 
 bool text_is_ascii(const char* text, int length) {

@@ -77,6 +77,23 @@ TEST(FindMatch, WordsInTextAsItStands) {
   }
 }
 
+// A line that takes two reads is told wherever it lies in the file, and a
+// line one byte shorter is not; header reads are found all the same.
+TEST(FindMatch, LongLinesAndHeadersWhereverTheyLie) {
+  int starts[8];
+  for (int before = 0; before < 80; ++before)
+    for (int after = 0; after < 80; ++after)
+      for (int chars : {TOPIC_READ_MAX - 1, TOPIC_READ_MAX}) {
+        std::string text = std::string(before, 'a') + "\n " + std::string(chars - 1, 'x') + "\n" +
+                           std::string(after, ' ') + "\n7";
+        FileScan scan;
+        ASSERT_EQ(topic_file_scan(text.c_str(), (int)text.size(), starts, 8, &scan), before > 0 ? 2 : 1);
+        EXPECT_EQ(starts[before > 0 ? 1 : 0], (int)text.size() - 1);
+        ASSERT_EQ(scan.long_lines, chars == TOPIC_READ_MAX) << before << " " << after;
+        EXPECT_FALSE(scan.special);
+      }
+}
+
 // What makes searching the file as it stands sound: a character saved as
 // UTF-8 never becomes an ASCII letter or digit in code page 437.
 TEST(FindMatch, NoCharacterOfUtf8BecomesAnAsciiLetterOrDigit) {
