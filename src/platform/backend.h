@@ -89,3 +89,16 @@ extern int64_t far_memory_limit;
 // Starts the accounting of a fresh machine: blocks handed out before count
 // no more against the limit (they can still be freed).
 void far_reset_accounting();
+
+// ---- Text files in memory -----------------------------------------------
+
+// Puts a file in memory: from now on text_open or text_open_host of exactly
+// this path (compared byte for byte; text_open also after its mapping)
+// reads these bytes instead of the disk, as it would read a plain file
+// that holds them. Another call
+// with the same path replaces the bytes; null bytes take the file away.
+// The path and the bytes stay the caller's and must live while the file
+// is there. Returns 0, or -1 when the small table of such files is full.
+int text_memory_file(const char* dos_path, const uint8_t* bytes, size_t size);
+// Takes every file in memory away.
+void text_memory_files_clear();

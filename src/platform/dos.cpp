@@ -222,33 +222,92 @@ int dos_list_directory(const char* dos_path, void (*each)(const char* name, void
 
 constexpr int TEXT_FILES_MAX = 4;
 constexpr int TEXT_BUFFER_BYTES = 32768;
+constexpr int MEMORY_FILES_MAX = 4;
+constexpr int IN_MEMORY = -1;  // the descriptor of a file in memory
 constexpr uint8_t CTRL_Z = 0x1A;
 
 struct TextFile {
-  int descriptor;
+  int descriptor;  // IN_MEMORY for a file in memory
   bool in_use;
   bool ended;  // end of file or Ctrl-Z seen
+  // The bytes at hand: the buffer, or for a file in memory its next piece,
+  // read in place.
+  const uint8_t* window;
   int position, filled;
+  const uint8_t* memory_next;
+  size_t memory_left;
   uint8_t buffer[TEXT_BUFFER_BYTES];
 };
 
+// A file in memory, opened by its exact path.
+struct MemoryFile {
+  const char* path;
+  const uint8_t* bytes;
+  size_t size;
+};
+
 static TextFile text_files[TEXT_FILES_MAX];
+static MemoryFile memory_files[MEMORY_FILES_MAX];
+
+int text_memory_file(const char* dos_path, const uint8_t* bytes, size_t size) {
+  MemoryFile* free_slot = nullptr;
+  for (MemoryFile& slot : memory_files) {
+    if (slot.path != nullptr && std::strcmp(slot.path, dos_path) == 0) {
+      free_slot = &slot;
+      break;
+    }
+    if (slot.path == nullptr && free_slot == nullptr) free_slot = &slot;
+  }
+  if (free_slot == nullptr) return bytes == nullptr ? 0 : -1;
+  *free_slot = bytes != nullptr ? MemoryFile{dos_path, bytes, size} : MemoryFile{};
+  return 0;
+}
+
+void text_memory_files_clear() {
+  for (MemoryFile& slot : memory_files) slot = MemoryFile{};
+}
+
+static const MemoryFile* find_memory_file(const char* dos_path) {
+  for (const MemoryFile& slot : memory_files)
+    if (slot.path != nullptr && std::strcmp(slot.path, dos_path) == 0) return &slot;
+  return nullptr;
+}
+
+// Returns a free file of the pool, or null.
+static TextFile* free_text_file() {
+  for (TextFile& slot : text_files)
+    if (!slot.in_use) return &slot;
+  return nullptr;
+}
+
+// Starts reading a file of the pool from its first byte: a host file's
+// descriptor, or a file in memory.
+static TextFile* start_text_file(TextFile* file, int descriptor, const MemoryFile* memory) {
+  file->descriptor = memory != nullptr ? IN_MEMORY : descriptor;
+  file->in_use = true;
+  file->ended = false;
+  file->window = file->buffer;
+  file->position = 0;
+  file->filled = 0;
+  file->memory_next = memory != nullptr ? memory->bytes : nullptr;
+  file->memory_left = memory != nullptr ? memory->size : 0;
+  return file;
+}
 
 TextFile* text_open(const char* dos_path) {
+  if (const MemoryFile* memory = find_memory_file(dos_path)) {
+    TextFile* file = free_text_file();
+    return file != nullptr ? start_text_file(file, IN_MEMORY, memory) : nullptr;
+  }
   char host_path[HOST_PATH_MAX];
   if (dos_map_path(dos_path, host_path, sizeof host_path) != 0) return nullptr;
   return text_open_host(host_path);
 }
 
 TextFile* text_open_host(const char* host_path) {
-  TextFile* file = nullptr;
-  for (TextFile& slot : text_files) {
-    if (!slot.in_use) {
-      file = &slot;
-      break;
-    }
-  }
+  TextFile* file = free_text_file();
   if (file == nullptr) return nullptr;
+  if (const MemoryFile* memory = find_memory_file(host_path)) return start_text_file(file, IN_MEMORY, memory);
   // Only plain files are text files: a FIFO would block the open (and the
   // clock with it), a device could be read for ever.
   int descriptor = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -258,16 +317,25 @@ TextFile* text_open_host(const char* host_path) {
     close(descriptor);
     return nullptr;
   }
-  file->descriptor = descriptor;
-  file->in_use = true;
-  file->ended = false;
-  file->position = 0;
-  file->filled = 0;
-  return file;
+  return start_text_file(file, descriptor, nullptr);
 }
 
-// Refills the buffer; returns false at the end of the file.
+// Refills the window; returns false at the end of the file. A file in
+// memory comes in pieces of the buffer's size, as a read would bring it.
 static bool refill(TextFile* file) {
+  if (file->descriptor == IN_MEMORY) {
+    if (file->memory_left == 0) {
+      file->ended = true;
+      return false;
+    }
+    size_t piece = file->memory_left < (size_t)TEXT_BUFFER_BYTES ? file->memory_left : (size_t)TEXT_BUFFER_BYTES;
+    file->window = file->memory_next;
+    file->position = 0;
+    file->filled = (int)piece;
+    file->memory_next += piece;
+    file->memory_left -= piece;
+    return true;
+  }
   for (;;) {
     ssize_t got = read(file->descriptor, file->buffer, sizeof file->buffer);
     if (got < 0 && errno == EINTR) continue;
@@ -275,6 +343,7 @@ static bool refill(TextFile* file) {
       file->ended = true;
       return false;
     }
+    file->window = file->buffer;
     file->position = 0;
     file->filled = (int)got;
     return true;
@@ -287,8 +356,8 @@ int text_read_line(TextFile* file, char* dest, int size) {
   int room = size - 1;
   while (stored < room && !file->ended) {
     if (file->position == file->filled && !refill(file)) break;
-    const uint8_t* next = file->buffer + file->position;
-    const uint8_t* end = file->buffer + file->filled;
+    const uint8_t* next = file->window + file->position;
+    const uint8_t* end = file->window + file->filled;
     bool line_done = false;
     // Whole runs at a time: find the first newline, carriage return or
     // Ctrl-Z within the room left and copy what lies before it.
@@ -313,7 +382,7 @@ int text_read_line(TextFile* file, char* dest, int size) {
       line_done = true;
       break;
     }
-    file->position = (int)(next - file->buffer);
+    file->position = (int)(next - file->window);
     if (line_done) break;
   }
   dest[stored] = '\0';
@@ -356,6 +425,6 @@ int text_read_whole(const char* host_path, char* buffer, int capacity) {
 
 void text_close(TextFile* file) {
   if (file == nullptr || !file->in_use) return;
-  close(file->descriptor);
+  if (file->descriptor != IN_MEMORY) close(file->descriptor);
   file->in_use = false;
 }

@@ -70,7 +70,29 @@ void check_hit(const FindHit& hit, void* context) {
   }
 }
 
+// The set's two topic files of blocks 0 and 50: on disk, so that the walk
+// lists them, with the input's bytes in memory under the path of one and
+// none under the other's.
+std::string root, block_files[2];
+char* buffer;
+const uint8_t nothing[1] = {0};
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_make_machine();
+  root = "/tmp/dawndusk-fuzz-" + std::to_string(getpid()) + "-find";
+  std::filesystem::create_directories(root + "/TOPICS00");
+  block_files[0] = root + "/TOPICS00/T00000";
+  block_files[1] = root + "/TOPICS00/T00050";
+  for (const std::string& path : block_files) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) __builtin_trap();
+    std::fclose(file);
+  }
+  buffer = (char*)std::malloc(TOPIC_BUFFER_MAX);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -89,21 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++at;
   }
   if (find_words_prepare(list, count, &words) != 0) return 0;
-  fuzz_reset_screen();
-  static std::string root;
-  if (root.empty()) {
-    root = "/tmp/dawndusk-fuzz-" + std::to_string(getpid()) + "-find";
-    std::filesystem::create_directories(root + "/TOPICS00");
-  }
-  std::filesystem::remove(root + "/TOPICS00/T00000");
-  std::filesystem::remove(root + "/TOPICS00/T00050");
-  FILE* file = std::fopen((root + (block == 0 ? "/TOPICS00/T00000" : "/TOPICS00/T00050")).c_str(), "wb");
-  if (!file) __builtin_trap();
-  if (at < size) std::fwrite(data + at, 1, size - at, file);
-  std::fclose(file);
+  if (at > size) at = size;
+  if (text_memory_file(block_files[block == 50].c_str(), data + at, size - at) != 0 ||
+      text_memory_file(block_files[block != 50].c_str(), nothing, 0) != 0)
+    __builtin_trap();
   reset_topic_sets();
   std::strcpy(topic_sets[0].directory, (root + "/TOPICS").c_str());
-  static char* buffer = (char*)std::malloc(TOPIC_BUFFER_MAX);
   topic_text.text_buffer = buffer;
   topic_text.buffer_size = TOPIC_BUFFER_MAX;
   topic_text.last_line = -1;

@@ -4,9 +4,17 @@
 
 #include "fuzz_common.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_make_machine();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
-  fuzz_reset_screen();
+  // What the writers read besides their arguments; the cells they leave
+  // behind change nothing they do.
+  current_attribute = colour_table[TEXT];
+  highlight_attribute = colour_table[HIGH];
   int16_t column, row, width;
   std::memcpy(&column, data, 2);
   std::memcpy(&row, data + 2, 2);

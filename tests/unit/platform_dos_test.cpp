@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless.h"
 
@@ -180,6 +181,57 @@ TEST_F(PlatformDos, TextFilePoolIsSmallAndReusable) {
   text_close(again);
   for (int i = 1; i < opened; i++) text_close(open_files[i]);
   text_close(nullptr);
+}
+
+// Reads a text file to its end in pieces of at most size - 1 characters.
+std::vector<std::string> read_pieces(const char* path, int size) {
+  std::vector<std::string> pieces;
+  TextFile* file = text_open(path);
+  if (file == nullptr) return pieces;
+  std::vector<char> piece((size_t)size);
+  while (text_read_line(file, piece.data(), size) > 0) pieces.push_back(piece.data());
+  text_close(file);
+  return pieces;
+}
+
+TEST_F(PlatformDos, FileInMemoryReadsAsTheSameFileOnDisk) {
+  setenv("DAWNDUSK_DRIVE_C", root.c_str(), 1);
+  std::string long_line;
+  for (int i = 0; i < 70000; i++) long_line += i % 9 == 0 ? '\r' : (char)('a' + i % 26);
+  const std::string contents[] = {
+      "", "one\r\ntwo\r\r\n\r\nlast", "keep\nthis\x1atail\nmore\n", long_line + "\r\nend\x1a\n",
+      std::string(32767, 'x') + "\r\n" + std::string(40000, '\n'),  // a CR and LF split by a refill
+  };
+  for (const std::string& content : contents) {
+    write_file("disk.txt", content);
+    ASSERT_EQ(text_memory_file("memory", (const uint8_t*)content.data(), content.size()), 0);
+    for (int size : {2, 81, 255}) {
+      std::vector<std::string> disk = read_pieces("C:\\disk.txt", size);
+      EXPECT_EQ(read_pieces("memory", size), disk) << content.substr(0, 20) << " in pieces of " << size;
+    }
+  }
+}
+
+TEST_F(PlatformDos, FilesInMemoryAreFoundByTheirExactPath) {
+  setenv("DAWNDUSK_DRIVE_C", root.c_str(), 1);
+  write_file("a.txt", "disk\n");
+  const uint8_t first[] = "first\n", second[] = "second\n";
+  ASSERT_EQ(text_memory_file("C:\\a.txt", first, 6), 0);
+  EXPECT_EQ(read_pieces("C:\\a.txt", 64), std::vector<std::string>{"first\n"});
+  EXPECT_EQ(read_pieces("C:\\A.TXT", 64), std::vector<std::string>{"disk\n"});  // no mapping, no case
+  ASSERT_EQ(text_memory_file("C:\\a.txt", second, 7), 0);  // replaced
+  EXPECT_EQ(read_pieces("C:\\a.txt", 64), std::vector<std::string>{"second\n"});
+  ASSERT_EQ(text_memory_file("C:\\a.txt", nullptr, 0), 0);  // taken away: the disk again
+  EXPECT_EQ(read_pieces("C:\\a.txt", 64), std::vector<std::string>{"disk\n"});
+
+  // The table is small; a fresh machine empties it.
+  const char* names[] = {"m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7"};
+  int put = 0;
+  while (put < 8 && text_memory_file(names[put], first, 6) == 0) put++;
+  EXPECT_GE(put, 1);
+  EXPECT_LT(put, 8);
+  headless_reset();
+  EXPECT_EQ(text_open("m0"), nullptr);
 }
 
 TEST_F(PlatformDos, FarMemoryHonoursTheLimit) {

@@ -17,6 +17,7 @@ int headless_exit_code = -1;
 // A wait that goes on this long with an empty script can only be a test
 // that forgot an input.
 constexpr uint32_t STARVED_IDLES = 200000;
+static uint32_t starved_idles_limit = STARVED_IDLES;
 constexpr int SCRIPT_EVENTS_MAX = 8192;
 constexpr int HEADLESS_TEXT_MAX = 1024;
 constexpr const char* DEFAULT_PROGRAM_PATH = "/nonexistent/dawndusk";
@@ -156,7 +157,7 @@ static void script_tick() {
 void platform_idle() {
   idle_count++;
   if (script_count == 0) {
-    if (++starved_idles > STARVED_IDLES) {
+    if (++starved_idles > starved_idles_limit) {
       starved_idles = 0;
       if (headless_starved_hook == nullptr) {
         std::fprintf(stderr, "headless: the program waits but the script has run out\n");
@@ -270,6 +271,7 @@ void headless_reset(int16_t columns, int16_t rows, int16_t video_mode) {
   manual_clock = 0;
   idle_count = 0;
   starved_idles = 0;
+  starved_idles_limit = STARVED_IDLES;
   timer_reset();
 
   mouse_buttons_present = 0;
@@ -288,6 +290,7 @@ void headless_reset(int16_t columns, int16_t rows, int16_t video_mode) {
 
   far_memory_limit = -1;
   far_reset_accounting();
+  text_memory_files_clear();
   headless_exit_code = -1;
   headless_set_program_path(DEFAULT_PROGRAM_PATH);
 }
@@ -340,6 +343,8 @@ void headless_set_bios_ticks(uint32_t ticks) { manual_bios_ticks = ticks; }
 uint32_t headless_mouse_calls() { return mouse_calls; }
 
 uint32_t headless_idle_count() { return idle_count; }
+
+void headless_set_starved_idles(uint32_t idles) { starved_idles_limit = idles; }
 
 void headless_set_program_path(const char* path) { std::snprintf(program_path, sizeof program_path, "%s", path); }
 

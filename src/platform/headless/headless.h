@@ -8,7 +8,8 @@
 
 // A fresh machine: blank video memory (07h blanks), the given size and
 // mode, whole-screen window, no scripted input, clock at 00:00:00 on
-// 1 January 2026, no memory limit, the BIOS tick handler installed.
+// 1 January 2026, no memory limit, the BIOS tick handler installed, no
+// files in memory.
 void headless_reset(int16_t columns = 80, int16_t rows = 25, int16_t video_mode = VIDEO_MODE_COLOUR);
 // The mouse driver answers with this many buttons (0: no driver).
 void headless_set_mouse(uint16_t buttons);
@@ -42,6 +43,10 @@ const char* headless_text(int16_t column, int16_t row, int16_t width);
 // When the script has run out and the program waits, the headless back end
 // calls this hook; without one it reports the starved wait and aborts.
 extern void (*headless_starved_hook)();
+// How many idle passes with an empty script make a starved wait (reset:
+// 200000, which only a test that forgot an input reaches). A caller whose
+// hook answers every wait sets 0, so that a message costs one pass.
+void headless_set_starved_idles(uint32_t idles);
 // platform_exit in headless mode: records the code and longjmps here when
 // set, else aborts.
 extern void* headless_exit_jump;  // a jmp_buf*; headless_reset leaves it alone
