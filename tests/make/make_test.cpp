@@ -266,6 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"RedirectWithText", "# 1\n=> 2\nmore\n# 2\nx\n", "src.md:2: a redirection (=>) must be its topic's only text"},
         Mistake{"RedirectNowhere", "# 1\n=> 40\n", "src.md:2: => 40: there is no topic 40"},
         Mistake{"Circle", "# 1\n=> 2\n# 2\n=> 1\n", "src.md:1: redirections go round in a circle: 1 => 2 => 1"},
+        // Where the program would follow it: "next" with no number, or one beyond 32 bits.
+        Mistake{"NextFirst", "# 150\n\nnext time, more.\n",
+                "src.md:1: the topic's first line begins with \"next\", so the program takes it for a redirection to topic 0"},
+        Mistake{"NextFirstFar", "# 150\nnext 99999999999\n", "redirection to topic 4294967295 and never shows it"},
         Mistake{"Twice", "# 5\na\n# 5 again\nb\n", "src.md:3: topic 5 is written twice (first at src.md:1)"},
         Mistake{"TooHigh", "# 70000\nx\n", "src.md:1: topic 70000 is beyond 65535"},
         Mistake{"NotUtf8", "# 1\nCaf\xE9\n", "src.md:2: byte 0xE9 is not UTF-8"}),

@@ -322,7 +322,20 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
     body.gather(inline_text(text, file, line, context), line);
   }
   body.flush();
+  // The program takes a topic whose first line begins with "next" for a
+  // redirection and never shows it.
+  TopicNumber target;
+  if (!body.lines.empty() && redirect_target(body.lines[0].c_str(), &target))
+    diag_error(context.diag, file, source.line,
+               "the topic's first line begins with \"next\", so the program takes it for a redirection to topic " +
+                   std::to_string(target) + " and never shows it");
   return body.lines;
+}
+
+// True when the program takes the topic for a redirection, as its main
+// loop reads the first line; target is where it leads.
+bool redirects(const Topic& topic, TopicNumber& target) {
+  return !topic.lines.empty() && redirect_target(topic.lines[0].c_str(), &target);
 }
 
 std::string fit(const std::string& text, int width) {
@@ -354,7 +367,8 @@ Topic index_topic(const std::map<TopicNumber, Topic>& topics, const std::map<Top
   for (const Topic* entry_topic : order) {
     const Topic& topic = *entry_topic;
     TopicNumber number = topic.number;
-    if (!topic.lines.empty() && topic.lines[0].compare(0, 6, REDIRECT_LINE) == 0) continue;
+    TopicNumber target;
+    if (redirects(topic, target)) continue;
     ReadingDate date;
     bool dated = reading_of_number(number, date);
     std::string heading;
@@ -390,7 +404,8 @@ Topic compact_index(const std::map<TopicNumber, Topic>& topics, const MakeOption
   std::vector<std::string> items[13];  // by month, 0 for the other topics
   std::vector<TopicNumber> others;
   for (auto& [number, topic] : topics) {
-    if (number == 0 || (!topic.lines.empty() && topic.lines[0].compare(0, 6, REDIRECT_LINE) == 0)) continue;
+    TopicNumber target;
+    if (number == 0 || redirects(topic, target)) continue;
     ReadingDate date;
     if (reading_of_number(number, date))
       items[date.month].push_back(std::to_string(number));
@@ -425,11 +440,7 @@ Topic compact_index(const std::map<TopicNumber, Topic>& topics, const MakeOption
 void check_circles(const std::map<TopicNumber, Topic>& topics, Diagnostics& diag) {
   auto target_of = [&](TopicNumber number, TopicNumber& target) {
     auto topic = topics.find(number);
-    if (topic == topics.end() || topic->second.lines.size() != 1) return false;
-    const std::string& line = topic->second.lines[0];
-    if (line.compare(0, 6, REDIRECT_LINE) != 0) return false;
-    target = (TopicNumber)std::stoul(line.substr(6));
-    return true;
+    return topic != topics.end() && redirects(topic->second, target);
   };
   for (auto& [number, topic] : topics) {
     std::vector<TopicNumber> chain{number};
