@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
   TopicNumber wanted;
   std::memcpy(&wanted, data, 4);
-  wanted %= 64;  // small numbers meet the headers the fuzzer writes
   uint16_t room;
   std::memcpy(&room, data + 4, 2);
   uint16_t buffer_size = (uint16_t)(TOPIC_BUFFER_STEP + room % (TOPIC_BUFFER_MAX - TOPIC_BUFFER_STEP + 1));

@@ -124,17 +124,21 @@ bool read_whole_file(const std::string& path, std::string& text) {
   return true;
 }
 
+std::string topic_entry(const Topic& topic) {
+  std::string text = std::to_string(topic.number);
+  if (!topic.header.empty()) text += " " + topic.header;
+  text += "\n";
+  for (const std::string& line : topic.lines) text += line + "\n";
+  return text;
+}
+
 int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
                      const MakeOptions& options, FILE* out, Diagnostics& diag) {
   std::map<std::string, std::string> files;  // relative path -> text
   std::map<std::string, int> counts;
   for (auto& [number, topic] : topics) {
     std::string relative = topic_file(options.set, number);
-    std::string& text = files[relative];
-    text += std::to_string(number);
-    if (!topic.header.empty()) text += " " + topic.header;
-    text += "\n";
-    for (const std::string& line : topic.lines) text += line + "\n";
+    files[relative] += topic_entry(topic);
     ++counts[relative];
   }
 

@@ -114,6 +114,11 @@ bool read_whole_file(const std::string& path, std::string& text);
 // it wrote.
 extern const char MARKER_NAME[];
 
+// The lines a topic takes in its topic file: its header line, then its
+// body lines, each with its newline. A topic file is the entries of its
+// block's topics in the order of their numbers.
+std::string topic_entry(const Topic& topic);
+
 // Writes the topics into their topic files under directory, as the program
 // looks for them in the set options.set. Replaces only files it made before
 // (each by writing a new file and renaming it over the old one) and writes

@@ -1,0 +1,115 @@
+// Any bytes as a source of dawndusk-make, with any options: the headings
+// and bodies it takes stay inside the source, and a build without errors
+// gives topic files that the program's reader loads line for line as
+// built, wherever the checker has nothing to say about a topic.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_common.h"
+#include "make.h"
+
+namespace {
+
+constexpr int WIDTH_MIN = 20;
+constexpr int WIDTH_SPAN = 59;  // widths 20 to 78, as --width takes them
+constexpr size_t READ_ROOM = TOPIC_READ_MAX;  // a line and its newline in one read
+
+char* buffer;
+
+// True when the checker passes the topic: every line in one read, no more
+// lines than the line table holds and no more bytes than the buffer.
+bool checker_passes(const Topic& topic) {
+  size_t bytes = 0;
+  for (const std::string& line : topic.lines) {
+    if (line.size() + 1 > READ_ROOM) return false;
+    bytes += line.size() + 1;
+  }
+  return topic.lines.size() < LINE_TABLE_SIZE && bytes < (size_t)(TOPIC_BUFFER_MAX - BUFFER_RESERVE - 1);
+}
+
+// Reads the topic from the text of its block's file and compares each line
+// the reader loads with the built line, converted as the reader converts it.
+void check_read_back(const Topic& topic, const std::string& file_text) {
+  if (text_memory_file(FUZZ_FILE, (const uint8_t*)file_text.data(), file_text.size()) != 0) __builtin_trap();
+  topic_text.text_buffer = buffer;
+  topic_text.buffer_size = TOPIC_BUFFER_MAX;
+  topic_text.last_line = -1;
+  if (read_topic(FUZZ_FILE, topic.number) != TOPIC_LOADED) __builtin_trap();
+  if (topic_text.last_line + 1 != (int)topic.lines.size()) __builtin_trap();
+  char expected[TOPIC_READ_MAX + 1];
+  for (size_t i = 0; i < topic.lines.size(); ++i) {
+    std::memcpy(expected, topic.lines[i].data(), topic.lines[i].size() + 1);
+    int length = utf8_to_cp437(expected, (int)topic.lines[i].size());
+    const char* line = topic_text.lines[i];
+    if (std::memcmp(line, expected, (size_t)length) != 0 || line[length] != '\n') __builtin_trap();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_make_machine();
+  buffer = (char*)std::malloc(TOPIC_BUFFER_MAX);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  // Byte 0: the options; byte 1: the width; the rest is the source. The
+  // days without a reading, which only the readings' set gets, cost as
+  // much as the rest of a run, so one input in sixteen asks for them.
+  MakeOptions options;
+  options.titles = (data[0] & 1) != 0;
+  options.set = (data[0] & 0x1E) == 0x1E ? "TOPICS" : "NOTES";
+  options.width = WIDTH_MIN + data[1] % WIDTH_SPAN;
+  std::string text((const char*)data + 2, size - 2);
+  Diagnostics diag;
+  diag.out = nullptr;
+
+  std::vector<SourceTopic> sources;
+  parse_source("source.txt", text, sources, diag);
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  for (const SourceTopic& source : sources) {
+    if (source.line < 1 || source.line > lines + 1) __builtin_trap();
+    if (source.dated && topic_for_date((int16_t)source.date.month, (int16_t)source.date.day,
+                                       (int16_t)source.date.evening) != source.number)
+      __builtin_trap();
+    for (const SourceLine& line : source.body)
+      if (line.line <= source.line || line.line > lines + 1 || line.text.find('\n') != std::string::npos)
+        __builtin_trap();
+  }
+
+  auto topics = build_topics(sources, options, diag);
+  if (!topics.count(0)) __builtin_trap();  // the index is always there
+  if (diag.errors > 0) return 0;  // nothing would be written
+
+  for (auto& [number, topic] : topics) {
+    if (topic.number != number) __builtin_trap();
+    // The header line is read in one piece, so its rest is never taken
+    // for a line of its own.
+    if (std::to_string(number).size() + 1 + topic.header.size() + 1 > READ_ROOM) __builtin_trap();
+    for (const std::string& line : topic.lines) {
+      if (line.empty() || line[0] != ' ') __builtin_trap();  // a body line
+      for (char c : line)
+        if (c == '\n' || c == '\r' || c == '\0' || c == '\x1a') __builtin_trap();
+    }
+  }
+  // The topics of the sources and the index, read back from their files.
+  std::vector<TopicNumber> read_back{0};
+  for (const SourceTopic& source : sources)
+    if (source.number != UINT32_MAX) read_back.push_back(source.number);
+  for (TopicNumber number : read_back) {
+    const Topic& topic = topics.at(number);
+    if (!checker_passes(topic)) continue;
+    TopicNumber block = number / 50 * 50;
+    std::string file_text;
+    for (auto at = topics.lower_bound(block); at != topics.end() && at->first < block + 50; ++at)
+      file_text += topic_entry(at->second);
+    check_read_back(topic, file_text);
+  }
+  return 0;
+}
