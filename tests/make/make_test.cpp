@@ -103,6 +103,15 @@ TEST(Sources, HeadingsNameTopicsAndTitles) {
   no_titles.titles = false;
   built = build("# 150 Gardens\n\nGreen.\n", no_titles);
   EXPECT_EQ(lines_of(built, 150), (Lines{" Green."}));
+
+  // A header line is read in one piece: a long title is cut there, at a
+  // character, and not on the page.
+  std::string long_title;
+  for (int i = 0; i < 200; ++i) long_title += "\u00e9";
+  built = build("# 150 " + long_title + "\n\nGreen.\n");
+  const std::string& header = built.topics[150].header;
+  EXPECT_EQ(header, long_title.substr(0, 248));  // "150 ", 248 bytes and the newline: 253
+  EXPECT_EQ(lines_of(built, 150)[0], " \\\\" + long_title + "\\\\");
 }
 
 // ---- Bodies ---------------------------------------------------------------

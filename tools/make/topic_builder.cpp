@@ -436,6 +436,17 @@ Topic compact_index(const std::map<TopicNumber, Topic>& topics, const MakeOption
   return index;
 }
 
+// The text of a header line after its number, cut at a character so that
+// the line and its newline fit one read: the rest of a longer line would
+// be read as a line of its own and end the topic's body.
+std::string header_text(TopicNumber number, const std::string& text) {
+  size_t room = (size_t)TOPIC_READ_MAX - std::to_string(number).size() - 2;  // the blank and the newline
+  if (text.size() <= room) return text;
+  size_t cut = room;
+  while (cut > 0 && ((unsigned char)text[cut] & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
 // Reports redirections that lead round in a circle.
 void check_circles(const std::map<TopicNumber, Topic>& topics, Diagnostics& diag) {
   auto target_of = [&](TopicNumber number, TopicNumber& target) {
@@ -482,7 +493,7 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
     std::string title = convert_text(source->title, source->file, source->line, diag, context.log);
     titles[number] = title;
     // A reading's header carries its date, a numbered topic's its title.
-    topic.header = source->dated ? reading_name(source->date) : title;
+    topic.header = header_text(number, source->dated ? reading_name(source->date) : title);
     topics[number] = topic;
   }
   check_circles(topics, diag);
