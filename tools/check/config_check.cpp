@@ -48,6 +48,9 @@ std::string suggest_key(const std::string& word) {
   std::string best;
   int best_distance = SUGGEST_DISTANCE + 1;
   for (int i = 0; const char* key = configuration_key_at(i); ++i) {
+    // Words that differ in length by more are further apart anyway.
+    int length_gap = (int)word.size() - (int)std::strlen(key);
+    if (length_gap > SUGGEST_DISTANCE || -length_gap > SUGGEST_DISTANCE) continue;
     int d = distance(word, key);
     if (d < best_distance) best_distance = d, best = key;
   }
