@@ -1,6 +1,10 @@
 // Any bytes as a configuration file through dawndusk-check: every finding
 // names a line of the file, in order, in one line of text.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,16 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_make_machine();
+  // The checker looks for the sets' directories and lists the folders on
+  // their way: an empty folder of its own as every drive keeps that cheap
+  // and the same from run to run.
+  static std::string home = "/tmp/dawndusk-fuzz-" + std::to_string(getpid()) + "-check";
+  mkdir(home.c_str(), 0700);
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    char variable[] = "DAWNDUSK_DRIVE_X";
+    variable[sizeof variable - 2] = drive;
+    setenv(variable, home.c_str(), 1);
+  }
   return 0;
 }
 
@@ -28,9 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   lines += open_line;
-  // A base directory that exists nowhere, so that the checks of the sets'
-  // directories look at one place only.
-  std::vector<ConfigFinding> findings = check_configuration_lines(fuzz_file(data, size), "/nonexistent");
+  std::vector<ConfigFinding> findings = check_configuration_lines(fuzz_file(data, size), nullptr);
   int last = 0;
   for (const ConfigFinding& finding : findings) {
     if (finding.line < 1 || finding.line > lines || finding.line < last) __builtin_trap();

@@ -59,11 +59,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   // Byte 0: the options; byte 1: the width; the rest is the source. The
-  // days without a reading, which only the readings' set gets, cost as
-  // much as the rest of a run, so one input in sixteen asks for them.
+  // days without a reading, which only the readings' set gets, cost ten
+  // times the rest of a run, so one input in 128 asks for them.
   MakeOptions options;
   options.titles = (data[0] & 1) != 0;
-  options.set = (data[0] & 0x1E) == 0x1E ? "TOPICS" : "NOTES";
+  options.set = data[0] >= 0xFE ? "TOPICS" : "NOTES";
   options.width = WIDTH_MIN + data[1] % WIDTH_SPAN;
   std::string text((const char*)data + 2, size - 2);
   Diagnostics diag;

@@ -27,20 +27,28 @@ struct SetLine {
   std::string directory;
 };
 
-// Returns the edit distance between two words.
-int distance(const std::string& a, const std::string& b) {
-  std::vector<int> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = (int)j;
-  for (size_t i = 1; i <= a.size(); ++i) {
+constexpr size_t KEY_LENGTH_MAX = 16;  // longer than any key
+
+// Returns the edit distance between a word and a key, or a number above
+// SUGGEST_DISTANCE as soon as it is certain to be above it.
+int distance(const std::string& word, const char* key) {
+  size_t length = std::strlen(key);
+  if (length > KEY_LENGTH_MAX) return SUGGEST_DISTANCE + 1;
+  int row[KEY_LENGTH_MAX + 1];
+  for (size_t j = 0; j <= length; ++j) row[j] = (int)j;
+  for (size_t i = 1; i <= word.size(); ++i) {
     int diagonal = row[0];
     row[0] = (int)i;
-    for (size_t j = 1; j <= b.size(); ++j) {
+    int best = row[0];
+    for (size_t j = 1; j <= length; ++j) {
       int above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      row[j] = std::min(std::min(row[j] + 1, row[j - 1] + 1), diagonal + (word[i - 1] == key[j - 1] ? 0 : 1));
       diagonal = above;
+      best = std::min(best, row[j]);
     }
+    if (best > SUGGEST_DISTANCE) return SUGGEST_DISTANCE + 1;  // no cell of the row can come back down
   }
-  return row[b.size()];
+  return row[length];
 }
 
 // Returns the key a mistyped word most likely meant, or an empty string.
