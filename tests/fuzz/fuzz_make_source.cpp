@@ -1,7 +1,8 @@
 // Any bytes as a source of dawndusk-make, with any options: the headings
 // and bodies it takes stay inside the source, and a build without errors
-// gives topic files that the program's reader loads line for line as
-// built, wherever the checker has nothing to say about a topic.
+// gives lines that the program reads as body lines, in topic files that
+// its reader loads line for line as built wherever the checker has
+// nothing to say about a topic.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,24 @@ void check_read_back(const Topic& topic, const std::string& file_text) {
     int length = utf8_to_cp437(expected, (int)topic.lines[i].size());
     const char* line = topic_text.lines[i];
     if (std::memcmp(line, expected, (size_t)length) != 0 || line[length] != '\n') __builtin_trap();
+  }
+}
+
+// A line the program reads as one body line: a leading blank, no line end
+// inside, the highlight closed, well-formed UTF-8 of characters that code
+// page 437 shows.
+void check_body_line(const std::string& line) {
+  if (line.empty() || line[0] != ' ' || line.find_first_of(std::string("\n\r\0\x1a", 4)) != std::string::npos)
+    __builtin_trap();
+  int toggles = 0;
+  for (size_t at = line.find("\\\\"); at != std::string::npos; at = line.find("\\\\", at + 2)) ++toggles;
+  if (toggles % 2) __builtin_trap();
+  const auto* bytes = (const unsigned char*)line.data();
+  for (int i = 0; i < (int)line.size();) {
+    uint32_t code_point = bytes[i];
+    int step = code_point < 0x80 ? 1 : utf8_sequence(bytes + i, (int)line.size() - i, &code_point);
+    if (step == 0 || cp437_from_unicode(code_point) < 0) __builtin_trap();
+    i += step;
   }
 }
 
@@ -92,11 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The header line is read in one piece, so its rest is never taken
     // for a line of its own.
     if (std::to_string(number).size() + 1 + topic.header.size() + 1 > READ_ROOM) __builtin_trap();
-    for (const std::string& line : topic.lines) {
-      if (line.empty() || line[0] != ' ') __builtin_trap();  // a body line
-      for (char c : line)
-        if (c == '\n' || c == '\r' || c == '\0' || c == '\x1a') __builtin_trap();
-    }
+    for (const std::string& line : topic.lines) check_body_line(line);
   }
   // The topics of the sources and the index, read back from their files.
   std::vector<TopicNumber> read_back{0};
