@@ -92,9 +92,9 @@ void far_reset_accounting();
 
 // ---- Text files in memory -----------------------------------------------
 
-// Puts a file in memory: from now on text_open or text_open_host of exactly
-// this path (compared byte for byte; text_open also after its mapping)
-// reads these bytes instead of the disk, as it would read a plain file
+// Puts a file in memory: from now on text_open, text_open_host or
+// text_read_whole of exactly this path (compared byte for byte; text_open
+// also after its mapping) reads these bytes instead of the disk, as it would read a plain file
 // that holds them. Another call
 // with the same path replaces the bytes; null bytes take the file away.
 // The path and the bytes stay the caller's and must live while the file

@@ -389,8 +389,28 @@ int text_read_line(TextFile* file, char* dest, int size) {
   return stored;
 }
 
+// Makes the bytes of a whole file in buffer what DOS text mode reads: cut
+// at a Ctrl-Z, the carriage returns dropped, a NUL after them. Returns the
+// length kept.
+static int text_mode_whole(char* buffer, size_t filled) {
+  if (void* eof = std::memchr(buffer, CTRL_Z, filled)) filled = (size_t)((char*)eof - buffer);
+  if (char* cr = (char*)std::memchr(buffer, '\r', filled)) {
+    char* out = cr;
+    for (const char* in = cr; in < buffer + filled; ++in)
+      if (*in != '\r') *out++ = *in;
+    filled = (size_t)(out - buffer);
+  }
+  buffer[filled] = '\0';
+  return (int)filled;
+}
+
 int text_read_whole(const char* host_path, char* buffer, int capacity) {
   if (capacity <= 0) return TEXT_TOO_LONG;
+  if (const MemoryFile* memory = find_memory_file(host_path)) {
+    if (memory->size >= (size_t)capacity) return TEXT_TOO_LONG;
+    std::memcpy(buffer, memory->bytes, memory->size);
+    return text_mode_whole(buffer, memory->size);
+  }
   int descriptor = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return TEXT_UNREADABLE;
   struct stat info;
@@ -412,15 +432,7 @@ int text_read_whole(const char* host_path, char* buffer, int capacity) {
   }
   close(descriptor);
   if (filled == wanted) return TEXT_TOO_LONG;
-  if (void* eof = std::memchr(buffer, CTRL_Z, filled)) filled = (size_t)((char*)eof - buffer);
-  if (char* cr = (char*)std::memchr(buffer, '\r', filled)) {
-    char* out = cr;
-    for (const char* in = cr; in < buffer + filled; ++in)
-      if (*in != '\r') *out++ = *in;
-    filled = (size_t)(out - buffer);
-  }
-  buffer[filled] = '\0';
-  return (int)filled;
+  return text_mode_whole(buffer, filled);
 }
 
 void text_close(TextFile* file) {

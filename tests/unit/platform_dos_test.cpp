@@ -209,6 +209,16 @@ TEST_F(PlatformDos, FileInMemoryReadsAsTheSameFileOnDisk) {
       std::vector<std::string> disk = read_pieces("C:\\disk.txt", size);
       EXPECT_EQ(read_pieces("memory", size), disk) << content.substr(0, 20) << " in pieces of " << size;
     }
+    // Read whole, into room enough and into too little.
+    std::string host = root + "/disk.txt";
+    for (int capacity : {(int)content.size() + 1, (int)content.size() / 2 + 1}) {
+      std::vector<char> from_disk((size_t)capacity), from_memory((size_t)capacity);
+      int length = text_read_whole(host.c_str(), from_disk.data(), capacity);
+      ASSERT_EQ(text_read_whole("memory", from_memory.data(), capacity), length) << content.substr(0, 20);
+      if (length >= 0) {
+        EXPECT_EQ(std::string(from_memory.data(), (size_t)length), std::string(from_disk.data(), (size_t)length));
+      }
+    }
   }
 }
 
