@@ -22,7 +22,11 @@ import time
 COLUMNS = 80
 ROWS = 25
 STATUS_ROW = ROWS - 1
-WAIT_SECONDS = float(os.environ.get("DAWNDUSK_E2E_TIMEOUT", "10"))
+# Generous: a wait ends as soon as its screen comes, so only a failing test
+# waits this long, and a loaded or slow machine must not fail a sound one.
+WAIT_SECONDS = float(os.environ.get("DAWNDUSK_E2E_TIMEOUT", "30"))
+# A program run outside the pane (--print, --find, --help) ends by then.
+RUN_SECONDS = 4 * WAIT_SECONDS
 POLL_SECONDS = 0.03
 PROMPT = "$ "
 
@@ -277,6 +281,7 @@ class Session:
         self.exited = False
         self.columns, self.rows = COLUMNS, ROWS
         self.clock_file = os.path.join(self.dir, "clock-offset")
+        self.clears = 0
 
     # ---- fixtures -----------------------------------------------------
 
@@ -349,9 +354,15 @@ class Session:
         """Clears the pane from its shell (optionally changing directory
         first) and waits until the shell's prompt stands below a marker on
         the first row, so that nothing typed next races the clearing."""
+        # A marker of this clearing alone: the one of an earlier clearing
+        # may still stand on the first row, and the bare prompt below it
+        # means the shell reads the next line itself (a line typed while
+        # clear ran would be echoed by the terminal, before the prompt).
+        self.clears += 1
+        marker = "cleared-%d" % self.clears
         cd = "cd %s && " % _shell_quote(directory) if directory else ""
-        self.shell("%sclear && echo cleared" % cd)
-        self.wait(lambda s: s[0].rstrip() == "cleared" and s[1].startswith(PROMPT),
+        self.shell("%sclear && echo %s" % (cd, marker))
+        self.wait(lambda s: s[0].rstrip() == marker and s[1].rstrip() == PROMPT.rstrip(),
                   "a clear screen")
 
     def shell(self, line):

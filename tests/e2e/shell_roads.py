@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import STATUS_ROW, check, faketime_command, faketime_library
+from harness import RUN_SECONDS, STATUS_ROW, check, faketime_command, faketime_library
 from roads import opened, wait_morning, write_collection, write_notes
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -37,7 +37,7 @@ def run_piped(session, args, when="2026-01-16 09:00:00", env=None, program=None)
         command = ["faketime", "--exclude-monotonic", when] + command
     full_env.update(env or {})
     result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, env=full_env, cwd=session.dir, timeout=20)
+                            stderr=subprocess.PIPE, env=full_env, cwd=session.dir, timeout=RUN_SECONDS)
     return (result.returncode, result.stdout.decode("utf-8", errors="replace"),
             result.stderr.decode("utf-8", errors="replace"))
 

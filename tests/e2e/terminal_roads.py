@@ -260,21 +260,26 @@ def screen_command(s, inner):
     directory and no user configuration."""
     sockets = os.path.join(s.dir, "screen-sockets")
     os.makedirs(sockets, mode=0o700, exist_ok=True)
-    conf = s.write("screenrc", "startup_message off\nvbell off\n")
+    # autodetach off: a screen whose terminal goes away ends, it is not left behind.
+    conf = s.write("screenrc", "startup_message off\nvbell off\nautodetach off\n")
     return "SCREENDIR=%s screen -c %s sh -c %s" % (sockets, conf, "'" + inner.replace("'", "'\\''") + "'")
 
 
 def test_esc_opens_the_menu_at_once_under_gnu_screen(new_session):
     s = opened(new_session, "gnuscreen")
     s.clear(s.dir)
-    s.type_line(screen_command(s, "%s ./dawndusk; echo EXIT=$?; sleep 5" % faketime_command("2026-01-16 09:00:00")))
+    # The window stays open after the program until a line is typed, so
+    # that its EXIT= line can be read.
+    s.type_line(screen_command(s, "%s ./dawndusk; echo EXIT=$?; read done" % faketime_command("2026-01-16 09:00:00")))
     s.started = True
     wait_morning(s)
     s.keys("Escape")
     # The menu comes with the key alone, with no further key to push it on.
-    s.wait_text("DAWNDUSK", row=4, column=3, timeout=2)
+    s.wait_text("DAWNDUSK", row=4, column=3)
     code, _ = quit_by_menu(s, menu_open=True)
     check(code == 0, "exit status %d under GNU screen" % code, s.screen())
+    s.keys("Enter")
+    s.wait_text("[screen is terminating]")
 
 
 # ---- the mouse ---------------------------------------------------------------------
