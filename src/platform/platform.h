@@ -62,6 +62,10 @@ int utf8_lead_length(uint8_t lead);
 // U+10FFFF, or cut short). The reader decodes lines with it, the key
 // decoder each character once its bytes have come.
 int utf8_sequence(const unsigned char* s, int n, uint32_t* code_point);
+// Writes a code point (at most U+10FFFF) as UTF-8 into out, which holds 4
+// bytes. Returns its length, 1 to 4: the glyphs of code page 437 take at
+// most 3, the text the tools convert up to 4.
+int utf8_encode(uint32_t code_point, char* out);
 // Writes the glyph of a code as the terminal's screen shows it: in UTF-8
 // when utf8 is nonzero, else as a printable ASCII stand-in. Returns its
 // length, 1 to 3 (out holds 4 bytes).

@@ -77,23 +77,6 @@ void append_parameter(char* buffer, int* length, int value) {
   *length += text_decimal(buffer + *length, (uint32_t)value);
 }
 
-// Writes a code point as UTF-8. Returns its length.
-int utf8_encode(uint32_t code_point, char* out) {
-  if (code_point < 0x80) {
-    out[0] = (char)code_point;
-    return 1;
-  }
-  if (code_point < 0x800) {
-    out[0] = (char)(0xC0 | (code_point >> 6));
-    out[1] = (char)(0x80 | (code_point & 0x3F));
-    return 2;
-  }
-  out[0] = (char)(0xE0 | (code_point >> 12));
-  out[1] = (char)(0x80 | ((code_point >> 6) & 0x3F));
-  out[2] = (char)(0x80 | (code_point & 0x3F));
-  return 3;
-}
-
 // Returns nonzero when a code point may go to a terminal as a glyph: no C0
 // or C1 control, no DEL, no surrogate.
 int printable_code_point(uint32_t code_point) {

@@ -109,6 +109,37 @@ TEST(TerminalSgr, SequencesFromNormal) {
   EXPECT_STREQ(out, "");
 }
 
+// Each length at its edges, written out by hand; the decoder reads each
+// back whole.
+TEST(Utf8, EncodesEachLengthAtItsEdges) {
+  const struct {
+    uint32_t code_point;
+    const char* bytes;
+  } cases[] = {
+      {0x41, "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0xE9, "\xC3\xA9"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0x2500, "\xE2\x94\x80"},
+      {0xFFFD, "\xEF\xBF\xBD"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    char out[4];
+    int length = utf8_encode(c.code_point, out);
+    EXPECT_EQ(std::string(out, (size_t)length), c.bytes) << std::hex << c.code_point;
+    uint32_t back = 0;
+    if (length > 1) {
+      EXPECT_EQ(utf8_sequence((const unsigned char*)out, length, &back), length);
+      EXPECT_EQ(back, c.code_point);
+    }
+  }
+}
+
 TEST(TerminalGlyph, EveryCodeHasAPrintableAsciiStandIn) {
   for (int code = 0; code < 256; ++code) {
     char glyph = terminal_ascii_glyph((uint8_t)code);

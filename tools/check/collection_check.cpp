@@ -508,21 +508,8 @@ void answer_message() { headless_push_key(KEY_ENTER); }
 }  // namespace
 
 void append_utf8(std::string& text, uint32_t code_point) {
-  if (code_point < 0x80) {
-    text += (char)code_point;
-  } else if (code_point < 0x800) {
-    text += (char)(0xC0 | (code_point >> 6));
-    text += (char)(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    text += (char)(0xE0 | (code_point >> 12));
-    text += (char)(0x80 | ((code_point >> 6) & 0x3F));
-    text += (char)(0x80 | (code_point & 0x3F));
-  } else {
-    text += (char)(0xF0 | (code_point >> 18));
-    text += (char)(0x80 | ((code_point >> 12) & 0x3F));
-    text += (char)(0x80 | ((code_point >> 6) & 0x3F));
-    text += (char)(0x80 | (code_point & 0x3F));
-  }
+  char bytes[4];
+  text.append(bytes, (size_t)utf8_encode(code_point, bytes));
 }
 
 const char* month_name(int month) { return MONTH_NAMES[month - 1]; }

@@ -49,7 +49,7 @@ bool host_directory(const std::string& dos_path, std::string& host);
 const char* month_name(int month);
 std::string reading_name(int month, int day, int evening);
 
-// Appends a code point to text in UTF-8: the tools' one encoder.
+// Appends a code point to text in UTF-8, by the platform's encoder.
 void append_utf8(std::string& text, uint32_t code_point);
 
 // Splits a set's directory into the host folder that holds its group
