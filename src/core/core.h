@@ -25,6 +25,38 @@ int16_t half_of_day(int16_t hour);
 // topic_path.
 void build_topic_path(TopicNumber topic);
 
+// ---- The names of the readings' days --------------------------------------
+
+// The English name of a month, 1 to 12 ("January"), and of a half of day,
+// 0 or 1 ("Morning", "Evening"), as the collection writes them.
+const char* month_name(int16_t month);
+const char* half_name(int16_t evening);
+// Returns the month 1..12 a word names in full or by its first three
+// letters, in any case, else 0.
+int16_t month_of_name(const char* word);
+// Returns 0 for morning, 1 for evening (in any case), else -1.
+int16_t half_of_name(const char* word);
+// Returns the days of a month in the year, or in the readings' year (29
+// February included) for a year below 0.
+int16_t month_length(int16_t month, int16_t year);
+
+enum DateNameResult : uint8_t {
+  DATE_NAME_NONE,        // the words start with no date
+  DATE_NAME_DATE,        // a day of the readings' year, or of the year given
+  DATE_NAME_NOT_A_DATE,  // a date's form, but no such day: "32 March", "2026-02-29"
+  DATE_NAME_NO_DAY,      // a month's name with no day after it
+};
+
+struct DateName {
+  int16_t year;  // -1 when none was given
+  int16_t month, day;
+  int16_t words;  // how many of the words the date takes, 1 or 2
+};
+
+// Reads a date from the first of count words: "16 January", "January 16",
+// "16 jan", "03-16", "2026-03-16".
+DateNameResult read_date_name(const char* const* words, int count, DateName* date);
+
 // ---- WHEN: a reading or topic named on the command line ------------------
 
 constexpr int16_t HALF_NOW = -1;  // the half of day of the current time

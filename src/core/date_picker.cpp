@@ -8,6 +8,10 @@
 
 namespace {
 
+// The menu's own texts, each beside its hotkey: the picker spells the
+// first two months "Januari" and "Februari", as it always has, where the
+// names the program reads and the collection writes are English
+// (month_name).
 MenuItem month_menu_items[MONTH_COUNT] = {
     {"Januari", 1, 1}, {"Februari", 1, 1},  {"March", 1, 1},   {"April", 1, 1},
     {"May", 3, 1},     {"June", 2, 1},      {"July", 3, 1},    {"August", 3, 1},

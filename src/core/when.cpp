@@ -9,14 +9,8 @@ namespace {
 
 constexpr int TOKENS_MAX = 4;  // a date, a month name, a half of day and one too many
 constexpr int TOKEN_SIZE = 24;
-constexpr int MONTH_ABBREVIATION = 3;
 constexpr int16_t MONTHS = 12;
-constexpr int16_t FEBRUARY = 2;
-constexpr int16_t LEAP_DAY = 29;
 constexpr char SET_SEPARATOR = ':';
-
-const char* const MONTH_NAMES[MONTHS] = {"january", "february", "march",     "april",   "may",      "june",
-                                         "july",    "august",   "september", "october", "november", "december"};
 
 constexpr char EXAMPLES[] = "today, evening, 16 January, 03-16 evening, tomorrow, 150 or NOTES:7";
 
@@ -56,70 +50,6 @@ void split(const char* const* words, int count, Tokens* tokens) {
       out[length] = '\0';
     }
   }
-}
-
-// Returns the value of a token of only digits, at most max_digits of them,
-// or -1.
-long digits_value(const char* text, int max_digits) {
-  long value = 0;
-  int count = 0;
-  for (; is_digit(*text); ++text, ++count) {
-    if (count == max_digits) return -1;
-    value = value * 10 + (*text - '0');
-  }
-  return (*text == '\0' && count > 0) ? value : -1;
-}
-
-// Returns the month 1..12 of a full English name or its first three
-// letters, or 0.
-int16_t month_of(const char* text) {
-  size_t length = std::strlen(text);
-  for (int16_t m = 0; m < MONTHS; ++m) {
-    if (std::strcmp(text, MONTH_NAMES[m]) == 0) return (int16_t)(m + 1);
-    if (length == (size_t)MONTH_ABBREVIATION && std::strncmp(text, MONTH_NAMES[m], length) == 0)
-      return (int16_t)(m + 1);
-  }
-  return 0;
-}
-
-// Returns 0 or 1 for "morning" and "evening", else -1.
-int16_t half_of(const char* text) {
-  if (std::strcmp(text, "morning") == 0) return 0;
-  if (std::strcmp(text, "evening") == 0) return 1;
-  return -1;
-}
-
-bool is_leap(int16_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int16_t month_length(int16_t month, int16_t year) {
-  if (month == FEBRUARY && !is_leap(year)) return LEAP_DAY - 1;
-  return days_in_month[month - 1];
-}
-
-// Reads MM-DD or YYYY-MM-DD. Returns false when the token has neither
-// form; *year is 0 when none was given.
-bool numeric_date(const char* text, int16_t* year, int16_t* month, int16_t* day) {
-  char parts[3][6];
-  int count = 0, length = 0;
-  for (const char* p = text;; ++p) {
-    if (*p == '-' || *p == '\0') {
-      if (count == 3 || length == 0) return false;
-      parts[count++][length] = '\0';
-      length = 0;
-      if (*p == '\0') break;
-      continue;
-    }
-    if (!is_digit(*p) || length == 5 || count == 3) return false;
-    parts[count][length++] = *p;
-  }
-  if (count < 2) return false;
-  int first = count == 3 ? 1 : 0;
-  if (count == 3 && std::strlen(parts[0]) != 4) return false;
-  if (std::strlen(parts[first]) > 2 || std::strlen(parts[first + 1]) > 2) return false;
-  *year = count == 3 ? (int16_t)digits_value(parts[0], 4) : 0;
-  *month = (int16_t)digits_value(parts[first], 2);
-  *day = (int16_t)digits_value(parts[first + 1], 2);
-  return true;
 }
 
 // Writes the words as given, blank-separated, for a message of one line:
@@ -175,48 +105,38 @@ int topic_form(const char* token, const char* given, When* when, char* error, in
 }
 
 // A day: today, tomorrow, yesterday or a date, then an optional half of
-// day; or a half of day alone. Returns 0, or -1 with the reason.
+// day; or a half of day alone. Returns 0, or -1 with the reason. The date
+// is read as the collection's headings are, but may have a year, and the
+// half of day may be left out.
 int day_form(const Tokens& t, const char* given, When* when, char* error, int capacity) {
   int at = 1;
-  int16_t year = 0, month = 0, day = 0;
   const char* first = t.text[0];
+  const char* words[TOKENS_MAX];
+  for (int i = 0; i < t.count; ++i) words[i] = t.text[i];
+  DateName date;
+  DateNameResult read = read_date_name(words, t.count, &date);
   if (std::strcmp(first, "today") == 0) {
     when->day_offset = 0;
   } else if (std::strcmp(first, "tomorrow") == 0) {
     when->day_offset = 1;
   } else if (std::strcmp(first, "yesterday") == 0) {
     when->day_offset = -1;
-  } else if (half_of(first) >= 0) {
+  } else if (half_of_name(first) >= 0) {
     at = 0;  // today's reading of that half
-  } else if (numeric_date(first, &year, &month, &day)) {
+  } else if (read == DATE_NAME_DATE) {
     when->relative = 0;
-  } else if (t.count >= 2 && digits_value(first, 2) >= 0 && month_of(t.text[1])) {
-    day = (int16_t)digits_value(first, 2);
-    month = month_of(t.text[1]);
-    when->relative = 0;
-    at = 2;
-  } else if (t.count >= 2 && month_of(first) && digits_value(t.text[1], 2) >= 0) {
-    month = month_of(first);
-    day = (int16_t)digits_value(t.text[1], 2);
-    when->relative = 0;
-    at = 2;
+    when->month = date.month;
+    when->day = date.day;
+    at = date.words;
+  } else if (read == DATE_NAME_NOT_A_DATE) {
+    std::snprintf(error, (size_t)capacity, "\"%s\" is not a date", given);
+    return -1;
   } else {
     not_understood(given, error, capacity);
     return -1;
   }
-  if (!when->relative) {
-    // Without a year every day of the readings' year counts, 29 February
-    // included.
-    if (month < 1 || month > MONTHS || day < 1 ||
-        day > (year != 0 ? month_length(month, year) : days_in_month[month - 1])) {
-      std::snprintf(error, (size_t)capacity, "\"%s\" is not a date", given);
-      return -1;
-    }
-    when->month = month;
-    when->day = day;
-  }
   if (at < t.count) {
-    when->half = half_of(t.text[at]);
+    when->half = half_of_name(t.text[at]);
     if (when->half == HALF_NOW) {
       if (at + 1 == t.count)
         std::snprintf(error, (size_t)capacity, "\"%s\": \"%s\" is neither morning nor evening", given, t.text[at]);
@@ -252,9 +172,10 @@ int parse_when(const char* const* words, int count, When* when, char* error, int
     return -1;
   }
   if (t.count == 0) return 0;  // today
-  int16_t year, month, day;
-  bool topic = t.count == 1 && (std::strchr(t.text[0], SET_SEPARATOR) != nullptr ||
-                                (is_digit(t.text[0][0]) && !numeric_date(t.text[0], &year, &month, &day)));
+  const char* first = t.text[0];
+  DateName date;
+  bool topic = t.count == 1 && (std::strchr(first, SET_SEPARATOR) != nullptr ||
+                                (is_digit(first[0]) && read_date_name(&first, 1, &date) == DATE_NAME_NONE));
   if (topic) return topic_form(t.text[0], given, when, error, capacity);
   return day_form(t, given, when, error, capacity);
 }

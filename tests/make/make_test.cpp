@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"31 April evening", 0, "\"31 April\" is not a date"},
                       NameCase{"13-01 morning", 0, "\"13-01\" is not a date"},
                       NameCase{"16 January", 0, "\"16 January\" names no half of day: add Morning or Evening"},
-                      NameCase{"March evening", 0, "\"March evening\" has no day of the month"}));
+                      NameCase{"March evening", 0, "\"March evening\" has no day of the month"},
+                      NameCase{"2026-03-16 Morning", 0, "\"2026-03-16\" has a year: a reading's name has none"}));
 
 TEST(Sources, HeadingsNameTopicsAndTitles) {
   Built built = build(

@@ -61,6 +61,7 @@ TEST(When, DaysNameTheirReading) {
       {"16 March evening", MORNING, 28151},
       {"03-16 evening", MORNING, 28151},
       {"3-16", MORNING, 28051},
+      {"016 jan", MORNING, 27651},  // leading zeros, as in a heading
       {"2026-03-16 morning", AFTERNOON, 28051},
       {"29 February", MORNING, 27864},  // every day of the readings' year
       {"2024-02-29", MORNING, 27864},

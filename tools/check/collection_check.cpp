@@ -32,9 +32,6 @@ constexpr int PAGE_SCREEN_COLUMNS = 80;
 // The reader stops once a stored line leaves this little room or less.
 constexpr unsigned TOPIC_ROOM = TOPIC_BUFFER_MAX - BUFFER_RESERVE - 1;
 
-const char* const MONTH_NAMES[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                     "July",    "August",   "September", "October", "November", "December"};
-
 struct TopicInfo {
   std::string file;
   int line;
@@ -512,10 +509,8 @@ void append_utf8(std::string& text, uint32_t code_point) {
   text.append(bytes, (size_t)utf8_encode(code_point, bytes));
 }
 
-const char* month_name(int month) { return MONTH_NAMES[month - 1]; }
-
 std::string reading_name(int month, int day, int evening) {
-  return std::to_string(day) + " " + month_name(month) + (evening ? ", Evening" : ", Morning");
+  return std::to_string(day) + " " + month_name((int16_t)month) + ", " + half_name((int16_t)evening);
 }
 
 bool split_set_directory(const char* directory, std::string& parent, std::string& stem) {

@@ -44,9 +44,7 @@ std::vector<ConfigFinding> check_configuration_lines(const char* path, const cha
 // that exists: for messages that name the host path that was tried.
 bool host_directory(const std::string& dos_path, std::string& host);
 
-// The English name of a month (1 to 12), and a reading's name as the
-// collection shows it: "16 January, Morning".
-const char* month_name(int month);
+// A reading's name as the collection shows it: "16 January, Morning".
 std::string reading_name(int month, int day, int evening);
 
 // Appends a code point to text in UTF-8, by the platform's encoder.

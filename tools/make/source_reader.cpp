@@ -13,35 +13,6 @@ constexpr int MONTHS = 12;
 constexpr TopicNumber TOPIC_NUMBER_MAX = 65535;  // the histories keep 16 bits
 constexpr size_t HEADER_TITLE_MAX = 70;          // the header line stays one read
 
-bool same_word(const std::string& word, const char* name) {
-  if (word.size() != std::strlen(name)) return false;
-  for (size_t i = 0; i < word.size(); ++i)
-    if (std::tolower((unsigned char)word[i]) != std::tolower((unsigned char)name[i])) return false;
-  return true;
-}
-
-// Returns the month (1-12) that a word names, in full or by three letters,
-// or 0.
-int month_of(const std::string& word) {
-  for (int m = 0; m < MONTHS; ++m)
-    if (same_word(word, month_name(m + 1)) || same_word(word, std::string(month_name(m + 1), 3).c_str())) return m + 1;
-  return 0;
-}
-
-// Returns 0 for morning, 1 for evening, -1 for another word.
-int half_of(const std::string& word) {
-  if (same_word(word, "morning")) return 0;
-  if (same_word(word, "evening")) return 1;
-  return -1;
-}
-
-bool all_digits(const std::string& word) {
-  if (word.empty()) return false;
-  for (char c : word)
-    if (!std::isdigit((unsigned char)c)) return false;
-  return true;
-}
-
 // The words of a name: letters and digits up to a blank or a comma.
 struct Words {
   const std::string& text;
@@ -81,8 +52,6 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
-bool valid_date(int month, int day) { return month >= 1 && month <= MONTHS && day >= 1 && day <= days_in_month[month - 1]; }
-
 }  // namespace
 
 std::string reading_name(const ReadingDate& date) { return reading_name(date.month, date.day, date.evening); }
@@ -101,46 +70,45 @@ bool reading_of_number(TopicNumber number, ReadingDate& date) {
   return false;
 }
 
+// The date is read as on the command line, with two differences: a
+// reading is the same day every year, so a date with a year is refused,
+// and the half of day must follow.
 size_t parse_reading_name(const std::string& text, ReadingDate& date, std::string* error) {
+  // The first three words, each with the place after it: the date takes
+  // one or two, the half of day follows.
   Words words{text};
-  std::string first = words.next();
-  int month = 0, day = 0;
-  size_t dash = first.find('-');
-  if (dash != std::string::npos && all_digits(first.substr(0, dash)) && all_digits(first.substr(dash + 1))) {
-    month = std::atoi(first.substr(0, dash).c_str());
-    day = std::atoi(first.substr(dash + 1).c_str());
-  } else if (month_of(first)) {
-    month = month_of(first);
-    std::string second = words.next();
-    if (!all_digits(second)) {
-      if (error) *error = quoted(trim(text.substr(0, words.at))) + " has no day of the month";
-      return 0;
-    }
-    day = std::atoi(second.c_str());
-  } else if (all_digits(first)) {
-    size_t after = words.at;
-    std::string second = words.next();
-    if (!month_of(second)) return 0;  // a topic number
-    (void)after;
-    month = month_of(second);
-    day = std::atoi(first.c_str());
-  } else {
+  std::string word[3];
+  size_t after[3];
+  int count = 0;
+  for (int i = 0; i < 3; ++i) {
+    word[i] = words.next();
+    after[i] = words.at;
+    if (!word[i].empty() && count == i) ++count;
+  }
+  const char* pointers[3] = {word[0].c_str(), word[1].c_str(), word[2].c_str()};
+  DateName read;
+  DateNameResult result = read_date_name(pointers, count, &read);
+  if (result == DATE_NAME_NONE) return 0;  // a topic number, or no name at all
+  if (result == DATE_NAME_NO_DAY) {
+    if (error) *error = quoted(trim(text.substr(0, after[1]))) + " has no day of the month";
     return 0;
   }
-  size_t date_end = words.at;
-  std::string half = words.next();
-  std::string name = trim(text.substr(0, date_end));
-  if (!valid_date(month, day)) {
+  std::string name = trim(text.substr(0, after[read.words - 1]));
+  if (result == DATE_NAME_NOT_A_DATE) {
     if (error) *error = quoted(name) + " is not a date";
     return 0;
   }
-  int evening = half_of(half);
+  if (read.year >= 0) {
+    if (error) *error = quoted(name) + " has a year: a reading's name has none";
+    return 0;
+  }
+  int evening = half_of_name(pointers[read.words]);
   if (evening < 0) {
     if (error) *error = quoted(name) + " names no half of day: add Morning or Evening";
     return 0;
   }
-  date = ReadingDate{month, day, evening};
-  return words.at;
+  date = ReadingDate{read.month, read.day, evening};
+  return after[read.words];
 }
 
 void parse_source(const std::string& file, const std::string& text, std::vector<SourceTopic>& topics,
