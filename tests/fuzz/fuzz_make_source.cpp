@@ -120,11 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (TopicNumber number : read_back) {
     const Topic& topic = topics.at(number);
     if (!checker_passes(topic)) continue;
+    // The rest of a longer line elsewhere in the file would be read as a
+    // header line, perhaps of this topic: the checker tells that at the
+    // line.
     TopicNumber block = number / 50 * 50;
     std::string file_text;
-    for (auto at = topics.lower_bound(block); at != topics.end() && at->first < block + 50; ++at)
+    bool lines_in_one_read = true;
+    for (auto at = topics.lower_bound(block); at != topics.end() && at->first < block + 50; ++at) {
       file_text += topic_entry(at->second);
-    check_read_back(topic, file_text);
+      for (const std::string& line : at->second.lines) lines_in_one_read = lines_in_one_read && line.size() + 1 <= READ_ROOM;
+    }
+    if (lines_in_one_read) check_read_back(topic, file_text);
   }
   return 0;
 }
