@@ -271,6 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"BadReference", "# 1\nSee [[soon]].\n", "src.md:2: [[soon]]: \"soon\" is no date and no topic number"},
         Mistake{"OpenReference", "# 1\nSee [[150\n", "src.md:2: [[ is not closed by ]] on its line"},
         Mistake{"OpenHighlight", "# 1\nA **bright\nword.\n", "src.md:2: ** opens a highlight that its paragraph does not close"},
+        Mistake{"OpenHighlightBesideBackslashes", "# 1\n**a\\ \\b\n", "src.md:2: ** opens a highlight that its paragraph does not close"},
         Mistake{"OpenHighlightInTitle", "# 5 Name - a **b\nx\n",
                 "src.md:1: ** opens a highlight that the title does not close"},
         Mistake{"RedirectWithText", "# 1\n=> 2\nmore\n# 2\nx\n", "src.md:2: a redirection (=>) must be its topic's only text"},

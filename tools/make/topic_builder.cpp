@@ -212,7 +212,9 @@ struct Body {
   void flush() {
     if (words.empty()) return;
     std::string all;
-    for (const std::string& word : words) all += word;
+    // Joined as the lines will hold them: a backslash ending one word and
+    // one starting the next are no toggle.
+    for (const std::string& word : words) all += word + " ";
     if (toggles(all) % 2)
       diag_error(context->diag, *file, first_line, "** opens a highlight that its paragraph does not close");
     std::string indent(marker.size(), ' ');
