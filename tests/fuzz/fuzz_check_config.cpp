@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // and the same from run to run.
   static std::string home = "/tmp/dawndusk-fuzz-" + std::to_string(getpid()) + "-check";
   mkdir(home.c_str(), 0700);
+  std::atexit([] { rmdir(home.c_str()); });
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
     char variable[] = "DAWNDUSK_DRIVE_X";
     variable[sizeof variable - 2] = drive;

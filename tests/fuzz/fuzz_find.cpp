@@ -91,6 +91,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fclose(file);
   }
   buffer = (char*)std::malloc(TOPIC_BUFFER_MAX);
+  std::atexit([] { std::filesystem::remove_all(root); });
   return 0;
 }
 
