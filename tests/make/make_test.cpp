@@ -283,6 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"NextFirstFar", "# 150\nnext 99999999999\n", "redirection to topic 4294967295 and never shows it"},
         Mistake{"Twice", "# 5\na\n# 5 again\nb\n", "src.md:3: topic 5 is written twice (first at src.md:1)"},
         Mistake{"TooHigh", "# 70000\nx\n", "src.md:1: topic 70000 is beyond 65535"},
+        // One word too long to wrap, and a kept line: neither fits one read.
+        Mistake{"LineBeyondOneRead", "# 1\nA\n\n" "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww\n",
+                "src.md:4: a line of 255 bytes; the reader takes at most 253"},
+        Mistake{"KeptLineBeyondOneRead", "# 1\n  " "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk\n",
+                "bytes; the reader takes at most 253"},
         Mistake{"NotUtf8", "# 1\nCaf\xE9\n", "src.md:2: byte 0xE9 is not UTF-8"}),
     [](const ::testing::TestParamInfo<Mistake>& info) { return std::string(info.param.name); });
 

@@ -202,6 +202,15 @@ struct Body {
     if (blank && !lines.empty()) lines.push_back(" ");
     blank = false;
     lines.push_back(line);
+    // The reader takes a line in reads of TOPIC_READ_MAX bytes with its
+    // newline; the rest of a longer one would come back as a line of its
+    // own and could pass for another topic's header.
+    if (line.size() >= (size_t)TOPIC_READ_MAX) {
+      diag_error(context->diag, *file, at,
+                 "a line of " + std::to_string(line.size()) + " bytes; the reader takes at most " +
+                     std::to_string(TOPIC_READ_MAX - 1) + " (break the line or the word)");
+      return;
+    }
     int cells = text_cells(line);
     if (cells > PAGE_CELLS)
       diag_warning(context->diag, *file, at,
