@@ -414,13 +414,15 @@ class Session:
         return self.server.tmux("display-message", "-p", "-t", self.name, "#{%s}" % name).strip()
 
     def program_pid(self):
-        """The pid of the program the pane's shell runs, or None."""
+        """The pid of the program the pane's shell runs, or None. A program
+        that has ended but that the shell has not reaped yet (a zombie: the
+        shell may wait for its next command line to do so) counts as gone."""
         shell = self.pane("pane_pid")
-        out = subprocess.run(["ps", "-o", "pid=,comm=", "--ppid", shell], stdout=subprocess.PIPE,
+        out = subprocess.run(["ps", "-o", "pid=,stat=,comm=", "--ppid", shell], stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL).stdout.decode().split("\n")
         for line in out:
             fields = line.split()
-            if len(fields) == 2 and fields[1] == "dawndusk":
+            if len(fields) == 3 and fields[2] == "dawndusk" and not fields[1].startswith("Z"):
                 return int(fields[0])
         return None
 

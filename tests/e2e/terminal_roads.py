@@ -235,8 +235,13 @@ def test_a_stopped_program_killed_by_the_shell_dies(new_session):
     s.wait(lambda sc: s.program_pid() is None, "the stopped program to die")
     s.shell("jobs; echo jobs-listed")
     screen = s.wait_text("jobs-listed")
-    check(not any("Stopped" in line for line in screen[screen.index(next(
-          line for line in screen if line.startswith("$ jobs"))):]), "the job is still listed", screen)
+    asked = max(i for i, line in enumerate(screen) if line.startswith("$ jobs; echo jobs-listed"))
+    if any("Stopped" in line for line in screen[asked:]):
+        # The shell can miss the end of a job it saw stopped (the signals of
+        # its going on and of its end arrive as one): fg makes it collect
+        # the ended program, with the status of its default action.
+        s.shell("fg; echo FG=$?")
+        s.wait_text("FG=%d" % (128 + signal.SIGTERM))
     s.exited = True
     check_terminal_given_back(s, "kill %1 while stopped")
 
