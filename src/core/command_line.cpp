@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "core/core.h"
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "text.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr int GO_ON = -1;        // run the reader
 constexpr int STYLE_STRING_SIZE = 64;
 constexpr int SET_LIST_SIZE = MAX_TOPIC_SETS * (SET_NAME_MAX + 2) + 1;
 
-constexpr char VERSION_TEXT[] = "dawndusk 0.41\n";
+constexpr char VERSION_TEXT[] = "dawndusk 0.41";
 
 constexpr char HELP_TEXT[] =
     "Usage: dawndusk [WHEN]               open the reader on WHEN (default: today)\n"
@@ -362,7 +363,9 @@ int run_command_line(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (is(argv[i], "--")) break;
     if (is(argv[i], "--version")) {
-      std::fputs(VERSION_TEXT, stdout);
+      // The width table is the library's: its Unicode version says which
+      // characters take two cells.
+      std::printf("%s (Unicode %s)\n", VERSION_TEXT, unicode_version());
       return EXIT_OK;
     }
     if (is(argv[i], "--help")) return print_help(config_locate(platform_program_path(), config_file,

@@ -431,7 +431,7 @@ def test_help_version_and_no_terminal(new_session):
     s.shell("./dawndusk --version; echo EXIT=$?")
     s.wait_exit()
     screen = s.last
-    check(screen[2].rstrip() == "dawndusk 0.41" and screen[3].rstrip() == "EXIT=0",
+    check(re.fullmatch(r"dawndusk 0\.41 \(Unicode \d+\.\d+\.\d+\)", screen[2].rstrip()) and screen[3].rstrip() == "EXIT=0",
           "--version did not print its line and exit 0", screen)
     s.clear()
     s.shell("./dawndusk --help >h; echo EXIT=$? CFG=$(grep -c $PWD/dawndusk.cfg h)")

@@ -1,0 +1,68 @@
+// Unicode widths and classes from utf8proc.
+#include "platform/unicode.h"
+
+#include <utf8proc.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+// Returns true for the bidirectional controls: the marks and the
+// embeddings, overrides and isolates that would reorder a terminal's line.
+bool is_bidi_control(uint32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+UnicodeClass unicode_class(uint32_t code_point) {
+  if (code_point > 0x10FFFF) return UNICODE_HIDDEN;
+  if (is_bidi_control(code_point)) return UNICODE_HIDDEN;
+  switch (utf8proc_category((utf8proc_int32_t)code_point)) {
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME:
+      return UNICODE_COMBINING;
+    case UTF8PROC_CATEGORY_CC:  // C0, DEL and C1
+    case UTF8PROC_CATEGORY_CF:  // invisible formatting
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_CN:
+      return UNICODE_HIDDEN;
+    default:
+      // What takes no cell and is no mark shows nothing a reader could see.
+      return utf8proc_charwidth((utf8proc_int32_t)code_point) == 0 ? UNICODE_HIDDEN : UNICODE_SHOWN;
+  }
+}
+
+int unicode_cells(uint32_t code_point) {
+  switch (unicode_class(code_point)) {
+    case UNICODE_COMBINING:
+      return 0;
+    case UNICODE_HIDDEN:
+      return 1;
+    default:
+      return utf8proc_charwidth((utf8proc_int32_t)code_point) >= 2 ? 2 : 1;
+  }
+}
+
+int unicode_text_cells(const char* text, int length) {
+  auto* s = reinterpret_cast<const unsigned char*>(text);
+  int cells = 0;
+  for (int i = 0; i < length;) {
+    uint32_t code_point = s[i];
+    int step = s[i] < 0x80 ? 1 : utf8_sequence(s + i, length - i, &code_point);
+    if (step == 0) {
+      ++cells;
+      ++i;
+      continue;
+    }
+    cells += unicode_cells(code_point);
+    i += step;
+  }
+  return cells;
+}
+
+const char* unicode_version() { return utf8proc_unicode_version(); }

@@ -1,0 +1,84 @@
+// The one table of cells and classes that the reader and the tools share.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/unicode.h"
+
+namespace {
+
+struct CharacterCase {
+  uint32_t code_point;
+  UnicodeClass kind;
+  int cells;
+  const char* what;
+};
+
+const CharacterCase CHARACTERS[] = {
+    {'A', UNICODE_SHOWN, 1, "ASCII letter"},
+    {0x00E9, UNICODE_SHOWN, 1, "precomposed e acute"},
+    {0x0416, UNICODE_SHOWN, 1, "Cyrillic Zhe"},
+    {0x03A9, UNICODE_SHOWN, 1, "Greek Omega (ambiguous width: narrow)"},
+    {0x00B7, UNICODE_SHOWN, 1, "middle dot (ambiguous width: narrow)"},
+    {0x05D0, UNICODE_SHOWN, 1, "Hebrew Alef"},
+    {0x0915, UNICODE_SHOWN, 1, "Devanagari Ka"},
+    {0x4E2D, UNICODE_SHOWN, 2, "CJK ideograph"},
+    {0x3042, UNICODE_SHOWN, 2, "Hiragana A"},
+    {0xAC00, UNICODE_SHOWN, 2, "Hangul syllable"},
+    {0xFF01, UNICODE_SHOWN, 2, "full-width exclamation mark"},
+    {0x3000, UNICODE_SHOWN, 2, "ideographic space"},
+    {0x1F600, UNICODE_SHOWN, 2, "emoji"},
+    {0x0301, UNICODE_COMBINING, 0, "combining acute accent"},
+    {0x093F, UNICODE_COMBINING, 0, "Devanagari vowel sign I (spacing mark)"},
+    {0x094D, UNICODE_COMBINING, 0, "Devanagari virama"},
+    {0x20E3, UNICODE_COMBINING, 0, "enclosing keycap"},
+    {0x0009, UNICODE_HIDDEN, 1, "tab"},
+    {0x007F, UNICODE_HIDDEN, 1, "delete"},
+    {0x0085, UNICODE_HIDDEN, 1, "C1 next line"},
+    {0x009B, UNICODE_HIDDEN, 1, "C1 control sequence introducer"},
+    {0x202E, UNICODE_HIDDEN, 1, "right-to-left override"},
+    {0x2067, UNICODE_HIDDEN, 1, "right-to-left isolate"},
+    {0x200F, UNICODE_HIDDEN, 1, "right-to-left mark"},
+    {0x061C, UNICODE_HIDDEN, 1, "Arabic letter mark"},
+    {0x200B, UNICODE_HIDDEN, 1, "zero width space"},
+    {0x200D, UNICODE_HIDDEN, 1, "zero width joiner"},
+    {0xFEFF, UNICODE_HIDDEN, 1, "byte order mark"},
+    {0x00AD, UNICODE_HIDDEN, 1, "soft hyphen"},
+    {0x2028, UNICODE_HIDDEN, 1, "line separator"},
+    {0x0378, UNICODE_HIDDEN, 1, "unassigned"},
+    {0x110000, UNICODE_HIDDEN, 1, "beyond Unicode"},
+};
+
+TEST(UnicodeTest, EveryKindOfCharacterHasItsClassAndCells) {
+  for (const CharacterCase& c : CHARACTERS) {
+    EXPECT_EQ(unicode_class(c.code_point), c.kind) << c.what;
+    EXPECT_EQ(unicode_cells(c.code_point), c.cells) << c.what;
+  }
+}
+
+TEST(UnicodeTest, TextCellsCountWideMarksAndBrokenBytes) {
+  struct TextCase {
+    const char* text;
+    int cells;
+  };
+  const TextCase texts[] = {
+      {"abc", 3},
+      {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", 6},  // Москва
+      {"\xE4\xB8\xAD\xE6\x96\x87", 4},                            // 中文
+      {"e\xCC\x81", 1},                                           // e + combining acute
+      {"\xE0\xA4\x95\xE0\xA4\xBF", 1},                            // कि
+      {"\xFF" "a", 2},                                            // a stray byte: one cell
+      {"\xE4\xB8", 2},                                            // cut short: a cell a byte
+  };
+  for (const TextCase& t : texts)
+    EXPECT_EQ(unicode_text_cells(t.text, (int)std::strlen(t.text)), t.cells) << t.text;
+}
+
+TEST(UnicodeTest, VersionIsTheTablesOwn) {
+  const char* version = unicode_version();
+  ASSERT_NE(version, nullptr);
+  EXPECT_GE(std::strlen(version), 5u);
+  EXPECT_EQ(std::strchr(version, '.') - version, 2) << version;
+}
+
+}  // namespace
