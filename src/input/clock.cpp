@@ -1,6 +1,7 @@
 // The clock in the first ten cells of the status row, kept by counting
 // timer ticks, and the timer handler that also counts the saver's ticks.
 #include "input/input.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
 
 TickHandler previous_timer_handler;
@@ -178,5 +179,6 @@ void draw_clock() {
     uint16_t offset = cell_offset(column, status_row);
     screen_memory[offset] = (uint8_t)cells[column];
     screen_memory[(uint16_t)(offset + 1)] = attribute;
+    cell_extra_clear(screen_memory, offset);
   }
 }

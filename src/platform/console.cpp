@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/cell_extras.h"
 #include "types.h"
 
 uint8_t video_mono[VIDEO_SEGMENT_BYTES];
@@ -47,6 +48,7 @@ static void store_cell(int column, int row, uint8_t character, uint8_t attribute
   uint16_t offset = offset_of(column, row);
   memory[offset] = character;
   memory[(uint16_t)(offset + 1)] = attribute;
+  cell_extra_clear(memory, offset);
 }
 
 // Returns the byte offset of the window's part of a row when it lies in
@@ -62,12 +64,16 @@ static void blank_window_row(int row) {
   for (int column = window_left; column <= window_right; column++) store_cell(column, row, BLANK, console_attribute);
 }
 
-// Copies the window's part of row from onto row to.
+// Copies the window's part of row from onto row to, with what the cells
+// show beyond their codes.
 static void copy_window_row(int from, int to) {
   uint8_t* memory = console_memory();
+  uint16_t* extras = cell_extras_used ? cell_extras(memory) : nullptr;
   int32_t source = window_row_offset(from), target = window_row_offset(to);
   if (source >= 0 && target >= 0) {
-    std::memmove(memory + target, memory + source, (size_t)(window_right - window_left + 1) * 2);
+    size_t cells = (size_t)(window_right - window_left + 1);
+    std::memmove(memory + target, memory + source, cells * 2);
+    if (extras != nullptr) std::memmove(extras + target / 2, extras + source / 2, cells * sizeof *extras);
     return;
   }
   for (int column = window_left; column <= window_right; column++) {
@@ -75,6 +81,7 @@ static void copy_window_row(int from, int to) {
     uint16_t target = offset_of(column, to);
     memory[target] = memory[source];
     memory[(uint16_t)(target + 1)] = memory[(uint16_t)(source + 1)];
+    if (extras != nullptr) extras[target >> 1] = extras[source >> 1];
   }
 }
 
@@ -135,6 +142,7 @@ void console_reset() {
   platform_display_columns = platform_columns;
   platform_display_rows = platform_rows;
   window_on_whole_screen();
+  cell_extras_reset();
   console_attribute = NORMAL_ATTRIBUTE;
   platform_cursor_shape = CURSOR_NORMAL;
   break_handler = nullptr;
@@ -199,6 +207,7 @@ void console_save_rect(int16_t left, int16_t top, int16_t right, int16_t bottom,
       buffer[index + 1] = memory[(uint16_t)(offset + 1)];
     }
   }
+  cell_extras_save(buffer, left, top, right, bottom, memory, platform_columns, platform_rows);
 }
 
 void console_restore_rect(int16_t left, int16_t top, int16_t right, int16_t bottom, const uint8_t* buffer) {
@@ -209,6 +218,7 @@ void console_restore_rect(int16_t left, int16_t top, int16_t right, int16_t bott
       if (on_screen(column, row)) store_cell(column - 1, row - 1, buffer[index], buffer[index + 1]);
     }
   }
+  cell_extras_restore(buffer, left, top, right, bottom, console_memory(), platform_columns, platform_rows);
 }
 
 void console_insert_line() {

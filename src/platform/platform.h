@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/cell_extras.h"
+
 // ---- Video memory -------------------------------------------------------
 
 constexpr uint32_t VIDEO_SEGMENT_BYTES = 65536;

@@ -57,7 +57,9 @@ int follow_screen_size() {
 namespace {
 
 // Stores the text from (column, row) under the markup rule, at most cells
-// of it (negative: no limit).
+// of it (negative: no limit). A cluster beyond code page 437 takes its
+// cells with the cluster's code and its entry beside them; a wide one with
+// one cell left takes that one, which shows a blank.
 void write_cells(int16_t column, int16_t row, const char* text, int32_t cells) {
   uint16_t offset = cell_offset(column, row);
   uint8_t attribute = (uint8_t)current_attribute;
@@ -69,8 +71,23 @@ void write_cells(int16_t column, int16_t row, const char* text, int32_t cells) {
       p += 2;
       continue;
     }
+    uint16_t entry;
+    int width;
+    int length = *p == TEXT_CLUSTER_ESCAPE ? text_cluster(p + 1, &entry, &width) : 0;
+    if (length > 0) {
+      for (int half = 0; half < width && cells != 0; ++half) {
+        screen_memory[offset] = EXTRA_CELL_CODE;
+        screen_memory[(uint16_t)(offset + 1)] = attribute;
+        if (cell_extras_used) cell_extras(screen_memory)[offset >> 1] = half == 0 ? entry : EXTRA_WIDE_RIGHT;
+        offset = (uint16_t)(offset + 2);
+        if (cells > 0) --cells;
+      }
+      p += 1 + length;
+      continue;
+    }
     screen_memory[offset] = (uint8_t)*p;
     screen_memory[(uint16_t)(offset + 1)] = attribute;
+    cell_extra_clear(screen_memory, offset);
     offset = (uint16_t)(offset + 2);
     ++p;
     if (cells > 0) --cells;
@@ -116,4 +133,5 @@ void put_cell(int16_t column, int16_t row, uint8_t character, uint8_t attribute)
   uint16_t offset = cell_offset(column, row);
   screen_memory[offset] = character;
   screen_memory[(uint16_t)(offset + 1)] = attribute;
+  cell_extra_clear(screen_memory, offset);
 }

@@ -366,3 +366,12 @@ const char* headless_text(int16_t column, int16_t row, int16_t width) {
   text[width] = '\0';
   return text;
 }
+
+const char* headless_shown(int16_t column, int16_t row, int16_t width) {
+  static char text[HEADLESS_TEXT_MAX * (CLUSTER_BYTES_MAX + 4) + 1];
+  int at = 0;
+  for (int i = 0; i < width && i < HEADLESS_TEXT_MAX && column + i < platform_columns; ++i)
+    at += cell_shown_text(inspected_memory(), platform_columns, platform_columns, column + i, row, text + at);
+  text[at] = '\0';
+  return text;
+}

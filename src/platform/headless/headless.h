@@ -39,6 +39,10 @@ uint8_t headless_char(int16_t column, int16_t row);
 uint8_t headless_attr(int16_t column, int16_t row);
 // The characters of a row (or a part of it) as a string of bytes.
 const char* headless_text(int16_t column, int16_t row, int16_t width);
+// The same cells as a terminal in a UTF-8 locale shows them: clusters as
+// written, a lone half of a wide character as a blank, code page 437
+// codes as their glyphs.
+const char* headless_shown(int16_t column, int16_t row, int16_t width);
 // When the script has run out and the program waits, the headless back end
 // calls this hook; without one it reports the starved wait and aborts.
 extern void (*headless_starved_hook)();
