@@ -2,6 +2,7 @@
 // lines into the one topic buffer, in a single sequential pass and without
 // allocating.
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "topic/topic.h"
 
 TopicText topic_text;
@@ -62,6 +63,85 @@ int utf8_to_cp437(char* line, int length) {
     text[out++] = code < 0 ? '?' : static_cast<unsigned char>(code);
   }
   text[out] = '\0';
+  return out;
+}
+
+namespace {
+
+// Returns true when the well-formed UTF-8 line holds a character that code
+// page 437 has no code for.
+bool beyond_cp437(const unsigned char* text, int length) {
+  uint32_t code_point;
+  for (int i = 0; i < length;) {
+    if (text[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    i += utf8_sequence(text + i, length - i, &code_point);
+    if (cp437_from_unicode(code_point) < 0) return true;
+  }
+  return false;
+}
+
+// Returns the length of the UTF-8 character at text[i] (ASCII: 1) and
+// stores it; 0 at the end.
+int next_character(const unsigned char* text, int length, int i, uint32_t* code_point) {
+  if (i >= length) return 0;
+  *code_point = text[i];
+  return text[i] < 0x80 ? 1 : utf8_sequence(text + i, length - i, code_point);
+}
+
+}  // namespace
+
+int topic_line_form(char* line, int length, int capacity) {
+  auto* text = reinterpret_cast<unsigned char*>(line);
+  uint32_t code_point;
+  bool multi_byte = false;
+  for (int i = 0; i < length;) {
+    int step = next_character(text, length, i, &code_point);
+    if (step == 0) return length;  // not UTF-8: code page 437 as it stands
+    multi_byte = multi_byte || step > 1;
+    i += step;
+  }
+  if (!multi_byte) return length;
+  if (!beyond_cp437(text, length)) return utf8_to_cp437(line, length);
+
+  // Every cluster but those of plain ASCII goes behind an escape; a
+  // character that must not reach the terminal is a stand-in. Escapes make
+  // the line longer, so it is built aside and cut, a cluster whole, at the
+  // room there is (its newline kept).
+  char form[2 * (TOPIC_READ_MAX + 1)];
+  bool newline = length > 0 && line[length - 1] == '\n';
+  int text_end = newline ? length - 1 : length;
+  int room = capacity - 1 - (newline ? 1 : 0);
+  if (room > (int)sizeof form) room = (int)sizeof form;
+  int out = 0;
+  for (int i = 0; i < text_end;) {
+    int step = next_character(text, text_end, i, &code_point);
+    int end = i + step;
+    uint32_t mark;
+    // The blank that makes a line a body line stays a plain code.
+    for (int next; i > 0 && (next = next_character(text, text_end, end, &mark)) > 1 &&
+                   unicode_class(mark) == UNICODE_COMBINING;)
+      end += next;
+    char piece[2 * (TOPIC_READ_MAX + 1)];
+    int piece_length = 0;
+    if (step == 1 && end == i + 1) {
+      piece[piece_length++] = line[i];  // ASCII, a code of its own
+    } else if (unicode_class(code_point) == UNICODE_HIDDEN) {
+      piece[piece_length++] = EXTRA_CELL_CODE;
+      end = i + step;  // its marks come as clusters of their own
+    } else {
+      piece[piece_length++] = TEXT_CLUSTER_ESCAPE;
+      for (int k = i; k < end; ++k) piece[piece_length++] = line[k];
+    }
+    if (out + piece_length > room) break;
+    for (int k = 0; k < piece_length; ++k) form[out++] = piece[k];
+    i = end;
+  }
+  if (newline) form[out++] = '\n';
+  for (int k = 0; k < out; ++k) line[k] = form[k];
+  line[out] = '\0';
   return out;
 }
 
@@ -129,7 +209,7 @@ uint16_t read_topic(const char* path, TopicNumber wanted) {
       show_message(BUFFER_FULL_MESSAGE);
       break;
     }
-    length = utf8_to_cp437(write, length);
+    length = topic_line_form(write, length, static_cast<int>(room));
     topic_text.lines[count++] = write;
     room -= static_cast<uint32_t>(length);
     write += length;

@@ -40,6 +40,16 @@ uint32_t parse_topic_number(const char* text, int* digits = nullptr);
 // into code page 437 in place ('?' for characters it lacks); any other line
 // is left as it is. Returns the new length.
 int utf8_to_cp437(char* line, int length);
+// Puts a line read from a topic file into the form the page shows, in
+// place, within capacity bytes with its NUL. A line that is not UTF-8 is
+// code page 437 and stays byte for byte; one whose characters code page
+// 437 all has becomes those codes (utf8_to_cp437). Any other keeps its
+// ASCII, and each further character, with the combining marks after it,
+// follows a TEXT_CLUSTER_ESCAPE as written; controls, bidirectional
+// controls and invisible formatting characters become one stand-in each.
+// The line grows by its escapes; what does not fit is cut before a whole
+// cluster, the newline kept. Returns the new length.
+int topic_line_form(char* line, int length, int capacity);
 
 // ---- A topic line as printed text ---------------------------------------
 

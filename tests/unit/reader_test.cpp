@@ -280,14 +280,47 @@ TEST_F(Reader, LineTableLimitsTheTopic) {
 TEST_F(Reader, Utf8LinesBecomeCodePage437) {
   std::string path = file(
       "151\n"
-      " caf\xc3\xa9 \xe2\x94\x80\xe2\x82\xac\n"  // é, a box line, the euro sign
+      " caf\xc3\xa9 \xe2\x94\x80\xe2\x80\x93\n"  // é, a box line, an en dash
       " caf\x82 \xc4\n"                         // already code page 437
       " \xc3\xa9 \xff\n"                        // not UTF-8 as a whole
       " \xe2\x82\n");                           // cut sequence
   ASSERT_EQ(read_topic(path.c_str(), 151), TOPIC_LOADED);
-  EXPECT_EQ(all_lines(), (std::vector<std::string>{" caf\x82 \xc4?\n", " caf\x82 \xc4\n", " \xc3\xa9 \xff\n",
+  EXPECT_EQ(all_lines(), (std::vector<std::string>{" caf\x82 \xc4-\n", " caf\x82 \xc4\n", " \xc3\xa9 \xff\n",
                                                    " \xe2\x82\n"}));
   EXPECT_EQ(topic_text.lines[1], topic_text.lines[0] + 9);
+}
+
+TEST_F(Reader, Utf8LinesBeyondCodePage437KeepTheirClusters) {
+  std::string path = file(
+      "151\n"
+      " caf\xc3\xa9 \xe2\x82\xac 12\n"          // the euro sign: every cluster escaped
+      " \xe4\xb8\xad\\\\x\\\\\n"              // a wide character and the markup
+      " e\xcc\x81\xe0\xa4\x95\xe0\xa4\xbf\n"     // marks join the character before them
+      " a\xe2\x80\xae" "b\xc2\x85" "c\xe2\x80\x8b\n"  // bidi override, C1, zero width space
+      " \xcc\x81x\n");                          // a mark with no letter before it
+  ASSERT_EQ(read_topic(path.c_str(), 151), TOPIC_LOADED);
+  EXPECT_EQ(all_lines(), (std::vector<std::string>{
+                             " caf\r\xc3\xa9 \r\xe2\x82\xac 12\n",
+                             " \r\xe4\xb8\xad\\\\x\\\\\n",
+                             " \re\xcc\x81\r\xe0\xa4\x95\xe0\xa4\xbf\n",
+                             " a?b?c?\n",
+                             " \r\xcc\x81x\n",
+                         }));
+}
+
+TEST_F(Reader, EscapesThatOutgrowTheRoomCutTheLineBeforeACluster) {
+  // 40 Cyrillic letters are 80 bytes in the file and 120 on the page; with
+  // 100 bytes of room the line keeps 32 of them and its newline.
+  std::string cyrillic;
+  for (int i = 0; i < 40; ++i) cyrillic += "\xd0\x96";
+  std::string path = file("151\n " + cyrillic + "\n abcd\n");
+  use_buffer(100);
+  ASSERT_EQ(read_topic(path.c_str(), 151), TOPIC_LOADED);
+  std::string kept = " ";
+  for (int i = 0; i < 32; ++i) kept += "\r\xd0\x96";
+  EXPECT_EQ(all_lines(), (std::vector<std::string>{kept + "\n"}));
+  EXPECT_EQ(full_messages, 1);
+  EXPECT_TRUE(guard_intact());
 }
 
 TEST_F(Reader, RoomIsCountedByTheConvertedLength) {

@@ -231,16 +231,59 @@ void build_glyphs() {
   }
 }
 
-// Hands a run of changed cells of a row to curses in one call.
+// What a cell shows beyond its code, in the upper half of its value.
+constexpr int SHOWS_SHIFT = 16;
+// Whether the terminal's locale draws a cluster in the cells the width
+// table gives it (0 not yet known, 1 yes, 2 no: its stand-ins show); the
+// locale and the clusters stay for the run, and so do the answers.
+uint8_t cluster_drawable[65536];
+constexpr int MARKS_DRAWN_MAX = CCHARW_MAX - 1;
+
+// Decodes a cluster into wide characters for curses: its character and as
+// many marks as a cell takes. Returns the count.
+int cluster_characters(const CellCluster* cluster, wchar_t* out) {
+  auto* s = reinterpret_cast<const unsigned char*>(cluster->utf8);
+  int count = 0;
+  for (int i = 0; i < cluster->length && count <= MARKS_DRAWN_MAX;) {
+    uint32_t code_point = s[i];
+    int step = s[i] < 0x80 ? 1 : utf8_sequence(s + i, cluster->length - i, &code_point);
+    if (step == 0) break;
+    out[count++] = (wchar_t)code_point;
+    i += step;
+  }
+  out[count] = 0;
+  return count;
+}
+
+bool is_drawable(uint16_t entry) {
+  uint8_t& known = cluster_drawable[entry];
+  if (known == 0) {
+    const CellCluster* cluster = cell_cluster(entry);
+    wchar_t text[CCHARW_MAX + 1];
+    int count = cluster_characters(cluster, text);
+    bool fits = count > 0 && wcwidth(text[0]) == cluster->cells;
+    for (int i = 1; i < count; ++i) fits = fits && wcwidth(text[i]) == 0;
+    known = fits ? 1 : 2;
+  }
+  return known == 1;
+}
+
+// Hands a run of changed cells of a row to curses in one call. The right
+// half of a wide character has no entry of its own: curses gives the
+// character both cells.
 void draw_cells(int row, int first, int count, const uint32_t* values) {
   if (term_utf8) {
+    int entries = 0;
     for (int i = 0; i < count; ++i) {
       uint8_t code = (uint8_t)values[i];
+      uint16_t shows = (uint16_t)(values[i] >> SHOWS_SHIFT);
+      if (shows == EXTRA_WIDE_RIGHT) continue;
       const CursesLook& look = look_of((uint8_t)(values[i] >> 8));
-      wchar_t text[2] = {look.blank ? L' ' : wide_glyph[code], 0};
-      setcchar(&row_cells[i], text, look.attributes, pair_to_hand(look), nullptr);
+      wchar_t text[CCHARW_MAX + 1] = {look.blank ? L' ' : wide_glyph[code], 0};
+      if (shows >= EXTRA_FIRST_CLUSTER && !look.blank) cluster_characters(cell_cluster(shows), text);
+      setcchar(&row_cells[entries++], text, look.attributes, pair_to_hand(look), nullptr);
     }
-    mvadd_wchnstr(row, first, row_cells, count);
+    mvadd_wchnstr(row, first, row_cells, entries);
   } else {
     for (int i = 0; i < count; ++i) {
       uint8_t code = (uint8_t)values[i];
@@ -282,6 +325,24 @@ uint32_t cell_value(const uint8_t* cells, int row, int column) {
   return (uint32_t)cells[index * 2] | (uint32_t)attribute << 8;
 }
 
+// Adds what the cells of a row show beyond their codes to their values:
+// a cluster the locale can draw, the right half of a wide one, or a blank
+// for a half whose other half a box or the edge took. A cluster the
+// locale cannot draw keeps its code, a stand-in in each of its cells.
+void add_clusters(const uint8_t* cells, int row, int columns, uint32_t* values) {
+  const uint8_t* cell = cells + (size_t)row * platform_columns * 2;
+  for (int column = 0; column < columns; ++column) {
+    if (cell[column * 2] != EXTRA_CELL_CODE) continue;
+    uint16_t shows = cell_shows(cells, platform_columns, columns, column, row);
+    if (shows == EXTRA_WIDE_RIGHT && !is_drawable(cell_extras(cells)[row * platform_columns + column - 1]))
+      shows = EXTRA_NONE;
+    if (shows >= EXTRA_FIRST_CLUSTER && !is_drawable(shows)) shows = EXTRA_NONE;
+    if (shows == EXTRA_NONE) continue;
+    uint32_t code = shows == EXTRA_HALF_BLANK ? (uint32_t)' ' : (uint32_t)EXTRA_CELL_CODE;
+    values[column] = (values[column] & 0xFF00u) | code | (uint32_t)shows << SHOWS_SHIFT;
+  }
+}
+
 // Fills values with what the first columns of a row are to show, as
 // cell_value gives them. Returns nonzero when they differ from what the
 // terminal shows (the shadow), which is most often not the case: a key
@@ -292,6 +353,7 @@ int row_changed(const uint8_t* cells, int row, int columns, uint32_t* values) {
     values[column] = (uint32_t)cell[column * 2] | (uint32_t)cell[column * 2 + 1] << 8;
   if (row == pointer_row && pointer_column >= 0 && pointer_column < columns)
     values[pointer_column] = cell_value(cells, row, pointer_column);
+  if (term_utf8 && cell_extras_used) add_clusters(cells, row, columns, values);
   return std::memcmp(values, shadow + row * platform_columns, (size_t)columns * sizeof *values) != 0;
 }
 
@@ -443,6 +505,12 @@ void term_present() {
   for (int row = 0; row < rows; ++row) {
     if (!row_changed(cells, row, columns, row_values)) continue;
     uint32_t* shown = shadow + row * platform_columns;
+    // The two halves of a wide character go out together.
+    if (cell_extras_used)
+      for (int column = 1; column < columns; ++column)
+        if (row_values[column] >> SHOWS_SHIFT == EXTRA_WIDE_RIGHT &&
+            (shown[column] != row_values[column] || shown[column - 1] != row_values[column - 1]))
+          shown[column] = shown[column - 1] = SHADOW_UNKNOWN;
     int first = -1;
     for (int column = 0; column <= columns; ++column) {
       if (column < columns && shown[column] != row_values[column]) {
