@@ -21,9 +21,13 @@ UnicodeClass unicode_class(uint32_t code_point) {
   if (is_bidi_control(code_point)) return UNICODE_HIDDEN;
   switch (utf8proc_category((utf8proc_int32_t)code_point)) {
     case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_MC:
     case UTF8PROC_CATEGORY_ME:
       return UNICODE_COMBINING;
+    case UTF8PROC_CATEGORY_MC:
+      // A spacing mark (the vowel signs of Devanagari and its kin): the
+      // library gives it no width, but terminals give it a column of its
+      // own, so it takes a cell beside its letter.
+      return UNICODE_SHOWN;
     case UTF8PROC_CATEGORY_CC:  // C0, DEL and C1
     case UTF8PROC_CATEGORY_CF:  // invisible formatting
     case UTF8PROC_CATEGORY_ZL:
@@ -44,7 +48,7 @@ int unicode_cells(uint32_t code_point) {
     case UNICODE_HIDDEN:
       return 1;
     default:
-      return utf8proc_charwidth((utf8proc_int32_t)code_point) >= 2 ? 2 : 1;
+      return utf8proc_charwidth((utf8proc_int32_t)code_point) >= 2 ? 2 : 1;  // spacing marks: 1
   }
 }
 

@@ -8,7 +8,8 @@
 // What a character is on a screen of cells.
 enum UnicodeClass : uint8_t {
   UNICODE_SHOWN,      // takes one or two cells of its own
-  UNICODE_COMBINING,  // a mark (Mn, Mc, Me): shown in the cell of the letter before it
+  UNICODE_COMBINING,  // a nonspacing or enclosing mark (Mn, Me): shown in the cell of
+                      // the letter before it (a spacing mark, Mc, takes a cell)
   UNICODE_HIDDEN,     // a control, C1 control, bidirectional control, invisible
                       // formatting character, separator or unassigned code point:
                       // never sent as itself, a stand-in takes one cell

@@ -17,8 +17,8 @@ namespace {
 const char CYRILLIC[] = "\r\xD0\x9C\r\xD0\xBE\r\xD1\x81\r\xD0\xBA\r\xD0\xB2\r\xD0\xB0";
 // 中文 12: two wide characters, a blank and a number.
 const char CHINESE_NUMBER[] = "\r\xE4\xB8\xAD\r\xE6\x96\x87 12";
-// e with a combining acute, and Devanagari Ka with the vowel sign I.
-const char MARKS[] = "\re\xCC\x81|\r\xE0\xA4\x95\xE0\xA4\xBF|";
+// e with a combining acute, and Devanagari Na with the virama.
+const char MARKS[] = "\re\xCC\x81|\r\xE0\xA4\xA8\xE0\xA5\x8D|";
 
 std::string shown(int column, int row, int width) { return headless_shown((int16_t)column, (int16_t)row, (int16_t)width); }
 
@@ -40,7 +40,7 @@ TEST_F(CellExtras, ClustersTakeTheirCellsWithTheirCode) {
   EXPECT_EQ(shown(0, 1, 7), "\xE4\xB8\xAD\xE6\x96\x87 12");
   write_markup(0, 2, MARKS);
   EXPECT_EQ(chars(0, 2, 4), "?|?|");
-  EXPECT_EQ(shown(0, 2, 4), "e\xCC\x81|\xE0\xA4\x95\xE0\xA4\xBF|");
+  EXPECT_EQ(shown(0, 2, 4), "e\xCC\x81|\xE0\xA4\xA8\xE0\xA5\x8D|");
   // The markup toggles through them, and a cluster's cells take the
   // attribute in use.
   write_markup(0, 3, "a\\\\\r\xE4\xB8\xAD\\\\b");

@@ -295,14 +295,14 @@ TEST_F(Reader, Utf8LinesBeyondCodePage437KeepTheirClusters) {
       "151\n"
       " caf\xc3\xa9 \xe2\x82\xac 12\n"          // the euro sign: every cluster escaped
       " \xe4\xb8\xad\\\\x\\\\\n"              // a wide character and the markup
-      " e\xcc\x81\xe0\xa4\x95\xe0\xa4\xbf\n"     // marks join the character before them
+      " e\xcc\x81\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xbf\n"  // marks join the letter; a spacing one not
       " a\xe2\x80\xae" "b\xc2\x85" "c\xe2\x80\x8b\n"  // bidi override, C1, zero width space
       " \xcc\x81x\n");                          // a mark with no letter before it
   ASSERT_EQ(read_topic(path.c_str(), 151), TOPIC_LOADED);
   EXPECT_EQ(all_lines(), (std::vector<std::string>{
                              " caf\r\xc3\xa9 \r\xe2\x82\xac 12\n",
                              " \r\xe4\xb8\xad\\\\x\\\\\n",
-                             " \re\xcc\x81\r\xe0\xa4\x95\xe0\xa4\xbf\n",
+                             " \re\xcc\x81\r\xe0\xa4\xa8\xe0\xa5\x8d\r\xe0\xa4\xbf\n",
                              " a?b?c?\n",
                              " \r\xcc\x81x\n",
                          }));

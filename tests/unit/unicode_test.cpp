@@ -29,7 +29,7 @@ const CharacterCase CHARACTERS[] = {
     {0x3000, UNICODE_SHOWN, 2, "ideographic space"},
     {0x1F600, UNICODE_SHOWN, 2, "emoji"},
     {0x0301, UNICODE_COMBINING, 0, "combining acute accent"},
-    {0x093F, UNICODE_COMBINING, 0, "Devanagari vowel sign I (spacing mark)"},
+    {0x093F, UNICODE_SHOWN, 1, "Devanagari vowel sign I (spacing mark: a cell, as terminals give it)"},
     {0x094D, UNICODE_COMBINING, 0, "Devanagari virama"},
     {0x20E3, UNICODE_COMBINING, 0, "enclosing keycap"},
     {0x0009, UNICODE_HIDDEN, 1, "tab"},
@@ -66,7 +66,8 @@ TEST(UnicodeTest, TextCellsCountWideMarksAndBrokenBytes) {
       {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", 6},  // Москва
       {"\xE4\xB8\xAD\xE6\x96\x87", 4},                            // 中文
       {"e\xCC\x81", 1},                                           // e + combining acute
-      {"\xE0\xA4\x95\xE0\xA4\xBF", 1},                            // कि
+      {"\xE0\xA4\x95\xE0\xA4\xBF", 2},                            // कि: the sign spaces
+      {"\xE0\xA4\xA8\xE0\xA5\x8D", 1},                            // न्: the virama does not
       {"\xFF" "a", 2},                                            // a stray byte: one cell
       {"\xE4\xB8", 2},                                            // cut short: a cell a byte
   };
