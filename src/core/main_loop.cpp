@@ -59,10 +59,6 @@ enum MenuCommand : int16_t {
 
 constexpr const char MENU_TITLE[] = "DAWNDUSK";
 
-constexpr const char REDIRECT_WORD[] = "next";
-constexpr int REDIRECT_WORD_AT = 1;    // line 0 from its second character
-constexpr int REDIRECT_NUMBER_AT = 6;  // the number from its seventh
-
 // The topic-number prompt on the status row.
 constexpr int16_t PROMPT_CURSOR_COLUMN = 27;  // window column, behind the prompt
 constexpr uint8_t PROMPT_CAPACITY = 6;        // five characters and the terminator
@@ -104,23 +100,6 @@ void topic_report_text(char* message, int capacity, const char* ending) {
   text_append(message, capacity, &at, " (");
   text_append(message, capacity, &at, current_set->name);
   text_append(message, capacity, &at, ending);
-}
-
-// Returns nonzero when the line is a redirection and stores its target.
-int redirect_target(const char* line, TopicNumber* target) {
-  if (line[0] == '\n' || line[0] == '\0') return 0;
-  for (int i = 0; REDIRECT_WORD[i] != '\0'; ++i)
-    if (line[REDIRECT_WORD_AT + i] != REDIRECT_WORD[i]) return 0;
-  // The number is read from the line alone: a line that ends early names
-  // topic 0 and never reaches into the text behind it.
-  char number[TOPIC_READ_MAX + 1];
-  int length = 0;
-  for (int i = REDIRECT_WORD_AT + 4; line[i] != '\n' && line[i] != '\0'; ++i) {
-    if (i >= REDIRECT_NUMBER_AT && length < TOPIC_READ_MAX) number[length++] = line[i];
-  }
-  number[length] = '\0';
-  *target = parse_topic_number(number);
-  return 1;
 }
 
 // Runs the reader until Quit or until no topic at all can be shown. Returns
