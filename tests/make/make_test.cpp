@@ -9,7 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "collection_check.h"
+#include "check.h"
+#include "tool_common.h"
 #include "core/core.h"
 #include "make.h"
 #include "topic/topic.h"
