@@ -192,6 +192,17 @@ extern char set_item_text[SET_NAME_SIZE + 1];  // "*" and the set's name
 constexpr int MAX_REDIRECTS = 16;
 constexpr int TOPIC_REPORT_SIZE = 64;
 
+enum LoadOutcome : uint8_t {
+  LOAD_SHOWN,    // a topic to show is in topic_text
+  LOAD_MISSING,  // current_topic names no topic the reader finds
+  LOAD_CIRCLE,   // more than MAX_REDIRECTS redirections in a row
+};
+
+// Loads current_topic of the current set into topic_text, as the main loop
+// does before it shows a topic, and follows its redirections: current_topic
+// ends as the topic loaded or the one that failed. *redirects counts the
+// redirections followed since a topic was last shown.
+LoadOutcome load_topic_following(int* redirects);
 // Writes " Topic NNNNN (SET" and the ending, for current_topic in
 // current_set, into message.
 void topic_report_text(char* message, int capacity, const char* ending);
