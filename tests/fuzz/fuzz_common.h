@@ -5,6 +5,7 @@
 #pragma once
 #include "core/core.h"
 #include "offscreen_machine.h"
+#include "platform/backend.h"
 #include "screen/screen.h"
 
 // The path under which an input is a file.
