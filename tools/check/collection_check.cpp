@@ -74,6 +74,15 @@ std::string group_suffix(unsigned group) {
   return name;
 }
 
+// The names of the first six groups, as a message lists them: "00, 03,
+// 06, 09, 12, 15, ...".
+std::string first_group_names() {
+  constexpr TopicNumber LISTED = 6;
+  std::string names;
+  for (TopicNumber group = 0; group < LISTED * GROUP_STEP; group += GROUP_STEP) names += group_suffix(group) + ", ";
+  return names + "...";
+}
+
 bool all_digits(const char* text) {
   if (*text == 0) return false;
   for (; *text; ++text)
@@ -356,7 +365,7 @@ void check_set(Checker& check, int index, std::map<TopicNumber, TopicInfo>& topi
     if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
     unsigned group = (unsigned)std::strtoul(suffix.c_str(), nullptr, 10);
     if (group % GROUP_STEP != 0 || group_suffix(group) != suffix) {
-      report(check, path, 0, "directory is never looked in: group directories end in 00, 03, 06, 09, 12, 15, ...");
+      report(check, path, 0, "directory is never looked in: group directories end in " + first_group_names());
       continue;
     }
     groups.emplace_back(group, path);
