@@ -207,7 +207,7 @@ constexpr char DEFAULT_SET_NAME[] = "TOPICS";
 
 // The path of the topic file to load: make_set_current starts it with the
 // set's directory, build_topic_path appends the group and the file.
-constexpr int TOPIC_PATH_SIZE = SET_DIRECTORY_SIZE + 13;
+constexpr int TOPIC_PATH_SIZE = SET_DIRECTORY_SIZE + (int)TOPIC_PATH_EXTRA;
 extern char topic_path[TOPIC_PATH_SIZE];
 
 struct TopicSet {

@@ -1,9 +1,11 @@
 // Shared set-up of the fuzz targets: one offscreen machine for the whole
 // run, the tools' own, made before the first input, whose messages are
-// answered at once. An input reaches the readers as a file in memory, so a run costs
-// no file system and no reset beyond the state the target itself changes.
+// answered at once. An input reaches the readers as a file in memory, so a
+// run costs no file system and no reset beyond the state the target itself
+// changes.
 #pragma once
 #include "core/core.h"
+#include "input/input.h"
 #include "offscreen_machine.h"
 #include "platform/backend.h"
 #include "screen/screen.h"
