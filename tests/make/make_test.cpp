@@ -10,6 +10,7 @@
 #include <string>
 
 #include "check.h"
+#include "offscreen_machine.h"
 #include "tool_common.h"
 #include "core/core.h"
 #include "make.h"
@@ -597,6 +598,21 @@ TEST(Export, APathTooLongToNameIsAnError) {
   EXPECT_EQ(path, long_directory + "27\\T27600");
   EXPECT_EQ(read_topic_of(long_directory, 27601), -1);
   EXPECT_EQ(read_topic_of("/nonexistent", 27601), (int)TOPIC_FILE_MISSING);
+}
+
+// The tools' machine answers the reader's messages itself: a topic larger
+// than the buffer is read cut short after its message, as the program
+// shows it, instead of waiting for a key no one presses.
+TEST(Export, TheBufferFullMessageIsAnsweredOffscreen) {
+  Folder folder;
+  std::system(("mkdir -p '" + folder.root + "/c/TOPICS00'").c_str());
+  std::string big = "6\n";
+  for (int i = 0; i < 800; ++i) big += " " + std::string(78, 'y') + "\n";
+  folder.write("c/TOPICS00/T00000", big);
+  offscreen_machine();
+  ASSERT_EQ(read_topic_of(folder.root + "/c/TOPICS", 6), (int)TOPIC_LOADED);
+  EXPECT_GT(topic_text.last_line, 100);
+  EXPECT_LT(topic_text.last_line, 799);
 }
 
 TEST(Export, TheBundledCollectionComesBackTheSame) {
