@@ -215,7 +215,7 @@ int print_reading(const char* const* words, int count) {
   if (outcome != LOAD_SHOWN) {
     char report[TOPIC_REPORT_SIZE];
     topic_report_text(report, (int)sizeof report,
-                      outcome == LOAD_MISSING ? ") doesn't exist!" : ") redirects in a circle!");
+                      outcome == LOAD_MISSING ? MISSING_TOPIC_ENDING : CIRCLE_ENDING);
     std::fprintf(stderr, "%s\n", report);
     return EXIT_NOTHING;
   }

@@ -198,6 +198,10 @@ enum LoadOutcome : uint8_t {
   LOAD_CIRCLE,   // more than MAX_REDIRECTS redirections in a row
 };
 
+// How the topic report ends for a load that showed nothing.
+constexpr char MISSING_TOPIC_ENDING[] = ") doesn't exist!";
+constexpr char CIRCLE_ENDING[] = ") redirects in a circle!";
+
 // Loads current_topic of the current set into topic_text, as the main loop
 // does before it shows a topic, and follows its redirections: current_topic
 // ends as the topic loaded or the one that failed. *redirects counts the

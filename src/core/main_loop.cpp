@@ -140,12 +140,12 @@ Step load_step(LoadCounts* counts) {
   LoadOutcome outcome = load_topic_following(&counts->redirects);
   if (outcome == LOAD_MISSING) {
     view_start_line = -1;  // meant for the topic that failed
-    report_topic(") doesn't exist!");
+    report_topic(MISSING_TOPIC_ENDING);
     if (fall_back() != 0 || ++counts->failed_loads >= MAX_FAILED_LOADS) return STEP_QUIT;
     return STEP_LOAD;
   }
   if (outcome == LOAD_CIRCLE) {
-    report_topic(") redirects in a circle!");
+    report_topic(CIRCLE_ENDING);
     return fall_back() != 0 ? STEP_QUIT : STEP_LOAD;
   }
   counts->redirects = 0;
