@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "collection_check.h"
+#include "check.h"
+#include "tool_common.h"
 #include "make.h"
 #include "topic/topic.h"
 
