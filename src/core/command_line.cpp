@@ -35,7 +35,7 @@ constexpr char HELP_TEXT[] =
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "  --                   what follows is WHEN or WORDS, even when it begins\n"
-    "                       with - (dawndusk --find -- -x)\n"
+    "                       with - (dawndusk --find -- -screen)\n"
     "Options and words may stand in any order; a long option may be shortened\n"
     "to any start that names it alone (--pr).\n"
     "\n"

@@ -95,4 +95,29 @@ def test_options_take_the_gnu_forms_and_usage_errors_are_one_line(new_session, b
           "--help does not list every exit status:\n" + status[:600])
 
 
-TESTS = [test_options_take_the_gnu_forms_and_usage_errors_are_one_line]
+def test_every_when_the_documents_suggest_prints_on_the_bundled_collection(new_session, build_dir):
+    """The WHENs of the README's table, of --help and of a WHEN's refusal
+    name readings and topics that the bundled collection has."""
+    home = new_session("whens").dir
+    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    table = readme[readme.index("| WHEN | Names |"):]
+    table = table[:table.index("\n\n")]
+    whens = [w for row in table.split("\n")[2:] for w in re.findall(r"`([^`]+)`", row.split("|")[1])]
+    _, help_text, _ = run(build_dir, "dawndusk", ["--help"], home)
+    listed = help_text[help_text.index("WHEN names"):help_text.index("A WHEN that cannot")]
+    for line in listed.split("\n")[1:]:
+        forms = line[:29].strip()
+        whens += [w.strip() for w in forms.split(",") if w.strip()]
+    _, _, refusal = run(build_dir, "dawndusk", ["--print", "someday"], home)
+    suggested = re.search(r"\(try (.*)\)$", refusal.strip())
+    check(suggested is not None, "the refusal suggests nothing: %r" % refusal)
+    whens += re.split(r", | or ", suggested.group(1))
+    check(len(whens) > 15 and "116" in whens, "too few WHENs found: %r" % whens)
+    for when in whens:
+        code, out, err = run(build_dir, "dawndusk", ["--print", when], home)
+        check(code == 0 and out.strip(), "--print %r gave %d, %r" % (when, code, err))
+
+
+TESTS = [test_options_take_the_gnu_forms_and_usage_errors_are_one_line,
+         test_every_when_the_documents_suggest_prints_on_the_bundled_collection]
