@@ -77,7 +77,10 @@ int parse_options(int argc, const char* const* argv, CommandOptions* options, ch
   };
   auto add_word = [&](const char* word) {
     if (options->word_count == COMMAND_WORDS_MAX) {
-      if (result == 0) result = -1, std::snprintf(error, (size_t)capacity, "more than %d words", COMMAND_WORDS_MAX);
+      if (result == 0) {
+        result = -1;
+        std::snprintf(error, (size_t)capacity, "more than %d words", COMMAND_WORDS_MAX);
+      }
       return;
     }
     options->words[options->word_count++] = word;
@@ -129,7 +132,7 @@ int parse_options(int argc, const char* const* argv, CommandOptions* options, ch
       const char* equals = std::strchr(name, '=');
       size_t length = equals ? (size_t)(equals - name) : std::strlen(name);
       int index = long_option(name, length);
-      if (index == -2) fail("%s is ambiguous (--print, --find, ...: see --help)", argument);
+      if (index == -2) fail("%s: ambiguous option", argument);
       else if (index < 0) fail("%s: unknown option", argument);
       else take(index, equals ? equals + 1 : nullptr, argument, &i);
       continue;
