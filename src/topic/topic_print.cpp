@@ -67,9 +67,26 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
       continue;
     }
     char glyph[4];
+    const char* glyph_text = glyph;
     uint8_t code = (uint8_t)line[i];
     // Printable ASCII is its own glyph in every character set.
     int glyph_length = code >= ' ' && code < 0x7F ? (glyph[0] = (char)code, 1) : cp437_glyph_text(code, style.utf8, glyph);
+    int taken = 1;
+    uint16_t entry;
+    int cells;
+    int cluster = line[i] == TEXT_CLUSTER_ESCAPE ? text_cluster(line + i + 1, &entry, &cells) : 0;
+    if (cluster > 0) {
+      // As written where the locale is UTF-8; else a stand-in a cell, as
+      // the screen shows it.
+      taken = 1 + cluster;
+      if (style.utf8 && entry != EXTRA_NONE) {
+        glyph_text = line + i + 1;
+        glyph_length = cluster;
+      } else {
+        glyph[0] = glyph[1] = (char)EXTRA_CELL_CODE;
+        glyph_length = cells;
+      }
+    }
     // The change of emphasis, the glyph and the closing string must fit.
     int change = wanted != shown ? off_length[shown] + on_length[wanted] : 0;
     if (length + change + glyph_length + off_room >= capacity) break;
@@ -78,8 +95,8 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
       if (wanted != PLAIN) text_append_whole(out, capacity, &length, on[wanted], on_length[wanted]);
       shown = wanted;
     }
-    text_append_whole(out, capacity, &length, glyph, glyph_length);
-    ++i;
+    text_append_whole(out, capacity, &length, glyph_text, glyph_length);
+    i += taken;
   }
   if (shown != PLAIN) text_append_whole(out, capacity, &length, off[shown], off_length[shown]);
   return length;

@@ -38,6 +38,10 @@ TEST(TopicLineText, GlyphsAndHighlight) {
       {" caf\x82 \xc4\xc4", &ASCII_PLAIN, " cafe --"},
       {" tab\there", &ASCII_PLAIN, " tabohere"},  // as the screen shows it
       {" ends here\n and not here", &UTF8_PLAIN, " ends here"},
+      // Clusters as the reader keeps them: as written, or a stand-in a cell.
+      {" \r\xd0\x96\r\xe4\xb8\xad\re\xcc\x81 12", &UTF8_PLAIN, " \xd0\x96\xe4\xb8\xad" "e\xcc\x81 12"},
+      {" \r\xd0\x96\r\xe4\xb8\xad\re\xcc\x81 12", &ASCII_PLAIN, " ???? 12"},
+      {" \\\\\r\xe4\xb8\xad\\\\", &UTF8_BOLD, " <b>\xe4\xb8\xad</b>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
