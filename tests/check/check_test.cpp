@@ -174,8 +174,6 @@ INSTANTIATE_TEST_SUITE_P(
         Finding{"Latin1", "TOPICS00/T00000", "1\n Caf\xe9\n Cr\xe8me\n",
                 ":2: bytes of 0x80 and above that are not UTF-8 are shown as code page 437 (is this file Latin-1 "
                 "or Windows-1252?)"},
-        Finding{"NoCp437Form", "TOPICS00/T00000", "1\n \xc5\x81\xc3\xb3" "d\xc5\xba\n \xc5\x81\n",
-                ":2: U+0141 (\xc5\x81) has no code page 437 form and is shown as ? (2 times in all)"},
         Finding{"Nul", "TOPICS00/T00000", std::string("1\n ab\0cd\n", 10),
                 ":2: NUL byte at column 4: the text after it is hidden"}),
     [](const ::testing::TestParamInfo<Finding>& info) { return std::string(info.param.name); });
@@ -203,6 +201,28 @@ TEST(CollectionCheck, Cp437OptionAcceptsBytesThatAreNoUtf8) {
   EXPECT_EQ(problems, 0) << report;
   report = collection.check(problems);
   EXPECT_EQ(problems, 1) << report;
+}
+
+// Characters beyond code page 437 are shown as written: a finding only when
+// the collection is to fit code page 437. Their width is counted in cells.
+TEST(CollectionCheck, CharactersBeyondCodePage437AreFindingsOnlyForCp437) {
+  Collection collection;
+  collection.write_readings();
+  std::string wide_fits = " " + std::string(59, 'w');
+  for (int i = 0; i < 9; ++i) wide_fits += "\xe4\xb8\xad";  // 18 cells: 78 in all
+  collection.write("TOPICS00/T00000", "0\n \xc5\x81\xc3\xb3" "d\xc5\xba\n \xc5\x81\n" + wide_fits + "\n" +
+                                          wide_fits + "\xe4\xb8\xad\n");
+  int problems = -1;
+  std::string report = collection.check(problems);
+  EXPECT_EQ(problems, 1) << report;
+  EXPECT_NE(report.find(":5: line is 80 characters wide"), std::string::npos) << report;
+  CheckOptions cp437;
+  cp437.cp437 = true;
+  report = collection.check(problems, nullptr, cp437);
+  EXPECT_NE(report.find(":2: U+0141 (\xc5\x81) has no code page 437 form: shown as written where the terminal is "
+                        "UTF-8, as ? elsewhere (2 times in all)"),
+            std::string::npos)
+      << report;
 }
 
 // Each configuration line that the program would take otherwise than meant.

@@ -137,21 +137,25 @@ struct FileText {
   int first_foreign = 0;  // first line of bytes that are no UTF-8
 };
 
-// Returns how many cells a line takes on the page: its characters after the
-// reader's conversion, without the markup toggles, up to its end.
+// Returns how many cells a line takes on the page: its characters in the
+// reader's form, by the cells of the program's own width table, without
+// the markup toggles, up to its end.
 int shown_width(const char* line, int length) {
-  char copy[READ_SIZE];
+  char copy[2 * READ_SIZE];
   std::memcpy(copy, line, (size_t)length);
   copy[length] = 0;
-  length = utf8_to_cp437(copy, length);
+  length = topic_line_form(copy, length, (int)sizeof copy);
   int width = 0;
   for (int i = 0; i < length && copy[i] != '\n' && copy[i] != 0;) {
     if (copy[i] == '\\' && copy[i + 1] == '\\') {
       i += 2;
       continue;
     }
-    ++width;
-    ++i;
+    uint16_t entry;
+    int cells;
+    int cluster = copy[i] == TEXT_CLUSTER_ESCAPE ? text_cluster(copy + i + 1, &entry, &cells) : 0;
+    width += cluster > 0 ? cells : 1;
+    i += 1 + cluster;
   }
   return width;
 }
@@ -184,7 +188,9 @@ void check_body_text(Checker& check, const std::string& host, int number, const 
     i += step;
   }
   if (high && !utf8 && !check.options->cp437 && text.first_foreign == 0) text.first_foreign = number;
-  if (high && utf8)
+  // A collection of code page 437 on purpose is asked whether it still fits
+  // it; elsewhere the page shows every character as written.
+  if (high && utf8 && check.options->cp437)
     for (int i = 0; i < length;) {
       uint32_t code_point;
       if (bytes[i] < 0x80) {
@@ -496,7 +502,8 @@ void report_lost_characters(Checker& check) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", (unsigned)code_point);
     report(check, lost.place, lost.line,
-           std::string(name) + " (" + utf8_text_of(code_point) + ") has no code page 437 form and is shown as ?" +
+           std::string(name) + " (" + utf8_text_of(code_point) + ") has no code page 437 form: shown as written where "
+                                         "the terminal is UTF-8, as ? elsewhere" +
                (lost.count > 1 ? " (" + std::to_string(lost.count) + " times in all)" : std::string()) +
                "; write it with letters code page 437 has (dawndusk-make transliterates it)");
   }
