@@ -75,7 +75,7 @@ def test_the_bundled_collection_is_clean(new_session, build_dir):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": s.dir}
     checked = subprocess.run([os.path.join(build_dir, "dawndusk-check")], env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    check(checked.returncode == 0 and "clean: 795 topics in 2 topic sets" in checked.stdout,
+    check(checked.returncode == 0 and "clean: 810 topics in 3 topic sets" in checked.stdout,
           "exit %d: %s" % (checked.returncode, (checked.stdout + checked.stderr)[-500:]))
 
 
