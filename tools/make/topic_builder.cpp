@@ -329,7 +329,6 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
       body.gather(inline_text(text.substr(marker), file, line, context), line);
       continue;
     }
-    if (body.blank) body.flush();
     body.gather(inline_text(text, file, line, context), line);
   }
   body.flush();
