@@ -19,8 +19,9 @@ struct Diagnostics {
   int warnings = 0;
 };
 
-void diag_error(Diagnostics& diag, const std::string& file, int line, const std::string& text);
-void diag_warning(Diagnostics& diag, const std::string& file, int line, const std::string& text);
+// A column above 0 (in characters, from 1) follows the line: "file:line:column: text".
+void diag_error(Diagnostics& diag, const std::string& file, int line, const std::string& text, int column = 0);
+void diag_warning(Diagnostics& diag, const std::string& file, int line, const std::string& text, int column = 0);
 
 // ---- Characters -----------------------------------------------------------
 

@@ -27,7 +27,21 @@ struct Context {
   const std::map<TopicNumber, const SourceTopic*>& known;
   Diagnostics& diag;
   CharacterLog log;
+  const std::string* line_text = nullptr;  // the source line being read, for columns
 };
+
+// The column, in characters from 1, of position at of raw in the source
+// line it was taken from.
+int column_of(const Context& context, const std::string& raw, size_t at) {
+  size_t base = 0;
+  const std::string* line = context.line_text;
+  if (line && line->find(raw) != std::string::npos) base = line->find(raw);
+  const std::string& text = line && line->find(raw) != std::string::npos ? *line : raw;
+  int column = 1;
+  for (size_t i = 0; i < base + at && i < text.size(); ++i)
+    if (((unsigned char)text[i] & 0xC0) != 0x80) ++column;
+  return column;
+}
 
 int toggles(const std::string& text) {
   int count = 0;
@@ -69,19 +83,31 @@ bool resolve_reference(const std::string& inside, const std::string& file, int l
 // Turns a source text into topic text: **highlights**, [[references]],
 // the escapes \* and \[, and the characters code page 437 can show.
 std::string inline_text(const std::string& raw, const std::string& file, int line, Context& context) {
-  if (raw.find(TOGGLE) != std::string::npos) {
-    diag_error(context.diag, file, line,
-               "a double backslash cannot be shown: in a topic it switches the highlight; write **text** for that");
-    return std::string();
-  }
   std::string out;
+  // The page takes two backslashes in a row for the highlight switch, and
+  // a backslash beside a switch stands after it: so a run of backslashes
+  // and switches shows at most one backslash, and no page holds two side
+  // by side.
+  int run_backslashes = 0;
+  size_t run_start = 0;  // the run's first backslash
   for (size_t i = 0; i < raw.size();) {
     if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == '*' || raw[i + 1] == '[')) {
       out += raw[i + 1];
       i += 2;
+      run_backslashes = 0;
     } else if (raw.compare(i, 2, "**") == 0) {
       out += TOGGLE;
       i += 2;
+    } else if (raw[i] == '\\') {
+      if (run_backslashes == 0) run_start = i;
+      if (++run_backslashes == 2) {
+        diag_error(context.diag, file, line,
+                   "two backslashes side by side cannot be shown: the page takes them for its highlight switch; "
+                   "write them apart (\"\\ \\\") or write **text** for a highlight",
+                   column_of(context, raw, run_start));
+        return std::string();
+      }
+      out += raw[i++];
     } else if (raw.compare(i, 2, "[[") == 0) {
       size_t close = raw.find("]]", i + 2);
       if (close == std::string::npos) {
@@ -94,6 +120,7 @@ std::string inline_text(const std::string& raw, const std::string& file, int lin
       i = close + 2;
     } else {
       out += raw[i++];
+      run_backslashes = 0;
     }
   }
   return convert_text(out, file, line, context.diag, context.log);
@@ -246,6 +273,7 @@ struct Body {
 // Builds the lines of one topic.
 std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions& options, Context& context) {
   const std::string& file = source.file;
+  context.line_text = nullptr;
   Body body{{}, {}, {}, 0, false, false, &file, options.width, &context};
 
   // A redirection is the body's only text.
@@ -291,6 +319,7 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
   for (const SourceLine& source_line : source.body) {
     const std::string& raw = source_line.text;
     int line = source_line.line;
+    context.line_text = &raw;
     if (trim(raw).empty()) {
       body.flush();
       body.blank = body.gap = true;
