@@ -306,13 +306,26 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
     // The name is highlighted as a whole, so a ** in it has nothing to do.
     std::string shown = inline_text(name, file, source.line, context);
     for (size_t at = shown.find(TOGGLE); at != std::string::npos; at = shown.find(TOGGLE, at)) shown.erase(at, 2);
-    std::string line = " " + std::string(TOGGLE) + shown + TOGGLE;
+    std::string line = std::string(TOGGLE) + shown + TOGGLE;
+    std::string rest;
     if (!subtitle.empty()) {
-      std::string rest = inline_text(subtitle, file, source.line, context);
+      rest = inline_text(subtitle, file, source.line, context);
       if (toggles(rest) % 2) diag_error(context.diag, file, source.line, "** opens a highlight that the title does not close");
       line += TITLE_SEPARATOR + rest;
     }
-    body.lines.push_back(line);
+    if (text_cells(line) <= options.width) {
+      body.text_line(" " + line, source.line);
+    } else {
+      // Wrapped like a paragraph, the highlight closed at the end of each
+      // line and opened again; the separator stays with the name.
+      std::vector<std::string> words = split_words(TOGGLE + shown + TOGGLE);
+      std::vector<std::string> more = split_words(rest);
+      if (!more.empty() && !words.empty()) {
+        words.back() += TITLE_SEPARATOR + more.front();
+        words.insert(words.end(), more.begin() + 1, more.end());
+      }
+      for (const std::string& piece : wrap_words(words, options.width)) body.text_line(" " + piece, source.line);
+    }
     body.blank = true;
   }
 
