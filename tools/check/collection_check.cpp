@@ -195,7 +195,7 @@ void check_body_text(Checker& check, const std::string& host, int number, const 
 
   int width = shown_width(line, length);
   int room = PAGE_SCREEN_COLUMNS - PAGE_COLUMN;
-  if (width > room)
+  if (width > room && !check.options->widths_told)
     report(check, host, number,
            "line is " + std::to_string(width) + " characters wide; an 80-column page shows " + std::to_string(room) +
                " from its second column and cuts off the rest: wrap it");

@@ -224,6 +224,7 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
   bool comment = false;
   bool warned_preamble = false;
   const size_t first_topic = topics.size();
+  if (std::find(diag.files.begin(), diag.files.end(), file) == diag.files.end()) diag.files.push_back(file);
   int lookalike = 0;  // the first line that would be a heading with a blank after its #
   if (size_t nul = text.find('\0'); nul != std::string::npos) {
     diag_error(diag, file, 1 + (int)std::count(text.begin(), text.begin() + (long)nul, '\n'),

@@ -549,6 +549,7 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
     topics[number] = topic;
   }
   check_circles(topics, diag);
+  diag_characters(diag, context.log);
   if (!topics.count(0)) {
     topics[0] = index_topic(topics, titles, options);
     if (!fits_buffer(topics[0])) {
