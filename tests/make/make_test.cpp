@@ -116,6 +116,62 @@ TEST(Sources, HeadingsNameTopicsAndTitles) {
   EXPECT_EQ(lines_of(built, 150)[0], " \\\\" + long_title + "\\\\");
 }
 
+// What follows a number names the topic's title, unless it reads like the
+// rest of a date (see Mistakes); a dash or colon after the number always
+// means a numbered topic. A colon or dash may follow a half of day.
+TEST(Sources, NumberedTopicsBesideDates) {
+  struct Case {
+    const char* heading;
+    TopicNumber number;
+    const char* title;
+  } cases[] = {
+      {"16 - Marhc, Morning", 16, "Marhc, Morning"}, {"16: Evening", 16, "Evening"},
+      {"150: Gardens", 150, "Gardens"},              {"150 1984 - a novel", 150, "1984 - a novel"},
+      {"124 Maps", 124, "Maps"},                     {"5 Day at a time", 5, "Day at a time"},
+      {"150-Gardens", 150, "Gardens"},               {"7 Marshes", 7, "Marshes"},
+      {"16 March, Evening: Title", 28151, "Title"},  {"16 March evening - Title", 28151, "Title"},
+      {"16 March, Evening:", 28151, ""},             {"01-16 Morning:Dawn", 27651, "Dawn"},
+  };
+  for (const Case& c : cases) {
+    Diagnostics diag;
+    diag.out = nullptr;
+    std::vector<SourceTopic> topics;
+    parse_source("src.md", std::string("# ") + c.heading + "\nx\n", topics, diag);
+    ASSERT_EQ(topics.size(), 1u) << c.heading;
+    EXPECT_EQ(diag.errors, 0) << c.heading;
+    EXPECT_EQ(topics[0].number, c.number) << c.heading;
+    EXPECT_EQ(topics[0].title, c.title) << c.heading;
+  }
+}
+
+// A title wider than the page is wrapped like a paragraph, the highlight
+// closed at each line's end and opened again, so that the reader takes
+// every line whole and the body stays the topic's.
+TEST(Sources, ATitleWiderThanThePageIsWrapped) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += " word";
+  Built built = build("# 150" + words + " - and" + words + "\n\nThe body.\n");
+  EXPECT_EQ(built.errors, 0) << built.messages;
+  Lines lines = lines_of(built, 150);
+  ASSERT_GE(lines.size(), 10u);
+  size_t title = 0;
+  while (title < lines.size() && lines[title] != " ") ++title;
+  ASSERT_LT(title, lines.size());
+  for (size_t i = 0; i < title; ++i) {
+    EXPECT_LE(text_cells(lines[i]), 78) << lines[i];
+    int switches = 0;
+    for (size_t at = lines[i].find("\\\\"); at != std::string::npos; at = lines[i].find("\\\\", at + 2)) ++switches;
+    EXPECT_EQ(switches % 2, 0) << lines[i];
+  }
+  EXPECT_EQ(lines[0].compare(0, 8, " \\\\word "), 0) << lines[0];
+  EXPECT_NE(lines[title - 1].find("word"), std::string::npos);
+  EXPECT_EQ(lines.back(), " The body.");
+  // The title's name and its rest, as on one line.
+  std::string joined;
+  for (size_t i = 0; i < title; ++i) joined += lines[i].substr(1) + " ";
+  EXPECT_NE(joined.find("word\\\\  -  and word"), std::string::npos) << joined;
+}
+
 // ---- Bodies ---------------------------------------------------------------
 
 TEST(Sources, BodyFormsBecomePageLines) {
@@ -284,6 +340,59 @@ TEST(Sources, EachChangedCharacterIsReportedOnceAndStrictFailsOnALostOne) {
   EXPECT_EQ(built.errors, 1) << built.messages;
   built = build("# 1\n\xC5\x81\xC3\xB3" "d\xC5\xBA\n", {}, true);
   EXPECT_EQ(built.errors, 0) << built.messages;  // transliterated, not lost
+}
+
+// One summary for each kind and script, with the words that gained a ?,
+// and every message in the order of the files and their lines, whatever
+// the order of the topics' numbers.
+TEST(Sources, ChangedCharactersAreSummedUpByScript) {
+  Built built = build("# 1\n\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440\n\n# 2\n"
+                      "\u0434\u0430 \u043d\u0435\u0442 ok \u201cq\u201d smile\U0001F600 \U0001F600!\n");
+  EXPECT_EQ(built.errors, 0) << built.messages;
+  EXPECT_NE(built.messages.find("dawndusk-make: warning: Cyrillic: 14 letters in 4 words transliterated, first at "
+                                "src.md:2; --warnings all lists each\n"),
+            std::string::npos)
+      << built.messages;
+  EXPECT_NE(built.messages.find("typography: 2 characters in 1 word written plainly"), std::string::npos)
+      << built.messages;
+  EXPECT_NE(built.messages.find("symbols: 2 characters in 2 words cannot be shown in code page 437 and became ?, "
+                                "first at src.md:5 (\"smile\U0001F600\", \"\U0001F600!\")"),
+            std::string::npos)
+      << built.messages;
+  EXPECT_EQ(built.warnings, 3) << built.messages;
+  EXPECT_EQ(lines_of(built, 2), (Lines{" da net ok \"q\" smile? ?!"}));
+
+  built = build("# 1\nsmile\U0001F600\n", {}, false, true);
+  EXPECT_NE(built.messages.find("src.md:2: warning: \"smile\U0001F600\" is written \"smile?\""), std::string::npos)
+      << built.messages;
+
+  // Held and written by file and line: topic 150 stands before topic 1.
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&buffer, &size);
+  Diagnostics diag;
+  diag.out = out;
+  diag.hold = true;
+  std::vector<SourceTopic> sources;
+  parse_source("a.md", "# 150\n" + std::string(90, 'w') + "\n# 1\n" + std::string(85, 'v') + "\n", sources, diag);
+  parse_source("b.md", "# 2\n" + std::string(88, 'x') + "\n", sources, diag);
+  build_topics(sources, {}, diag);
+  diag_flush(diag);
+  std::fclose(out);
+  std::string messages(buffer, size);
+  std::free(buffer);
+  size_t first = messages.find("a.md:2:"), second = messages.find("a.md:4:"), third = messages.find("b.md:2:");
+  ASSERT_NE(third, std::string::npos) << messages;
+  EXPECT_LT(first, second) << messages;
+  EXPECT_LT(second, third) << messages;
+}
+
+// A binary file makes no topic and says why.
+TEST(Sources, ABinaryFileIsNoSource) {
+  Built built = build(std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n# 1\nx\n", 14));
+  EXPECT_EQ(built.errors, 1);
+  EXPECT_NE(built.messages.find("src.md:1: holds a NUL byte: it is no text file"), std::string::npos) << built.messages;
+  EXPECT_EQ(built.topics.count(1), 0u);
 }
 
 // ---- Mistakes ---------------------------------------------------------------
