@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "collection_check.h"
@@ -103,9 +104,59 @@ bool like_a_month(const std::string& word) {
   return false;
 }
 
-// True when a word reads like a half of day: "Morning", "evenign".
+// The names of months and halves of day in the other languages authors
+// write in, in lower case, as a heading might give them by mistake.
+const char* const FOREIGN_MONTHS[] = {
+    "januar", "februar", "jänner", "märz", "mai", "juni", "juli", "oktober", "dezember",                  // German
+    "janvier", "février", "mars", "avril", "juin", "juillet", "août", "septembre", "octobre", "novembre",
+    "décembre",                                                                                        // French
+    "enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre", "octubre",
+    "noviembre", "diciembre",                                                                          // Spanish
+    "gennaio", "febbraio", "aprile", "maggio", "giugno", "luglio", "settembre", "ottobre", "dicembre",  // Italian
+    "leden", "ledna", "únor", "února", "březen", "března", "duben", "dubna", "květen", "května", "červen",
+    "června", "červenec", "července", "srpen", "srpna", "září", "říjen", "října", "listopad", "listopadu",
+    "prosinec", "prosince",  // Czech
+    "январь", "января", "февраль", "февраля", "март", "марта", "апрель", "апреля", "май", "мая", "июнь",
+    "июня", "июль", "июля", "август", "августа", "сентябрь", "сентября", "октябрь", "октября", "ноябрь",
+    "ноября", "декабрь", "декабря",  // Russian
+    "януари", "февруари", "април", "юни", "юли", "септември", "октомври", "ноември", "декември",  // Bulgarian
+};
+const char* const FOREIGN_HALVES[] = {
+    "morgen", "morgens", "abend", "abends", "matin", "soir", "mañana", "tarde", "noche", "mattina", "sera",
+    "ráno", "večer", "утро", "утром", "вечер", "вечером", "сутрин", "сутринта", "вечерта",
+};
+
+// Lower case of ASCII, Latin-1 and Cyrillic letters, enough to match the
+// names above however a heading capitalises them.
+std::string lower_case(const std::string& word) {
+  std::string out = word;
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = (unsigned char)out[i];
+    if (c >= 'A' && c <= 'Z') {
+      out[i] = (char)(c + 32);
+    } else if (c == 0xC3 && i + 1 < out.size() && (unsigned char)out[i + 1] >= 0x80 && (unsigned char)out[i + 1] <= 0x9E &&
+               (unsigned char)out[i + 1] != 0x97) {
+      out[i + 1] = (char)(out[i + 1] + 0x20);  // U+00C0-00DE
+    } else if (c == 0xD0 && i + 1 < out.size()) {
+      unsigned char next = (unsigned char)out[i + 1];
+      if (next >= 0x90 && next <= 0x9F) out[i + 1] = (char)(next + 0x20);                          // А-П
+      else if (next >= 0xA0 && next <= 0xAF) out[i] = (char)0xD1, out[i + 1] = (char)(next - 0x20);  // Р-Я
+    }
+  }
+  return out;
+}
+
+bool among(const std::string& word, const char* const* names, size_t count) {
+  std::string lower = lower_case(word);
+  for (size_t i = 0; i < count; ++i)
+    if (lower == names[i]) return true;
+  return false;
+}
+
+// True when a word reads like a half of day: "Morning", "evenign", "Abend".
 bool like_a_half(const std::string& word) {
   std::string letters = folded_letters(word);
+  if (among(word, FOREIGN_HALVES, std::size(FOREIGN_HALVES))) return true;
   return letters.size() >= 5 && (edits(letters, "morning") <= 2 || edits(letters, "evening") <= 2);
 }
 
@@ -125,6 +176,11 @@ std::string date_like_number(const std::string& name, size_t digits) {
     if (lower.compare(0, 2, suffix) == 0 && (lower.size() == 2 || !std::isalpha((unsigned char)lower[2])))
       return quoted(name) + ": " + quoted(number + rest.substr(0, 2)) + " is no day: write the day as a number (" +
              quoted(number + " January") + ")";
+  // 年 月 日: a date as Chinese and Japanese write it.
+  bool cjk = rest.compare(0, 3, "\u5e74") == 0 || rest.compare(0, 3, "\u6708") == 0 || rest.compare(0, 3, "\u65e5") == 0;
+  if (cjk)
+    return quoted(name) + ": " + quoted(number + rest.substr(0, 3)) + " starts no date: a date is written " +
+           quoted("16 March") + " or " + quoted("03-16") + "; " + numbered;
   if (rest[0] == '.' || rest[0] == '/')
     return quoted(name) + ": " + quoted(number + rest.substr(0, 1)) + " starts no date: a date is written " +
            quoted("16 March") + " or " + quoted("03-16") + "; " + numbered;
@@ -139,6 +195,9 @@ std::string date_like_number(const std::string& name, size_t digits) {
   while (mark < word.size() && (std::isalpha((unsigned char)word[mark]) || (unsigned char)word[mark] >= 0x80)) ++mark;
   std::string shown = word;
   word = word.substr(0, mark);
+  if (among(word, FOREIGN_MONTHS, std::size(FOREIGN_MONTHS)))
+    return quoted(name) + ": " + quoted(shown) + " is no month here: months are named in English (" +
+           quoted(number + " March, Morning") + "); " + numbered;
   if (like_a_month(word))
     return quoted(name) + ": " + quoted(shown) + " is no month; " + numbered;
   if (like_a_half(word))
