@@ -388,6 +388,14 @@ TEST(Sources, ChangedCharactersAreSummedUpByScript) {
 }
 
 // A binary file makes no topic and says why.
+TEST(Sources, AHeadingWithoutItsBlankIsTold) {
+  Built built = build("# 1\nx\n\n#16 March, Morning\n\ny\n\n\\#2 stays text\n");
+  EXPECT_EQ(built.warnings, 1) << built.messages;
+  EXPECT_NE(built.messages.find("src.md:4: warning: \"#16 March, Morning\" is no heading"), std::string::npos)
+      << built.messages;
+  EXPECT_EQ(lines_of(built, 1), (Lines{" x", " ", " #16 March, Morning", " ", " y", " ", " #2 stays text"}));
+}
+
 TEST(Sources, ABinaryFileIsNoSource) {
   Built built = build(std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n# 1\nx\n", 14));
   EXPECT_EQ(built.errors, 1);

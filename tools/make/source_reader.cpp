@@ -316,6 +316,11 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
         warned_preamble = warned_preamble || !trim(line).empty();
         continue;
       }
+      // "#16 March, Morning" or "#150 Gardens" in a body meant a heading.
+      if (line.size() > 1 && line[0] == '#' && hashes != std::string::npos && std::isdigit((unsigned char)line[hashes]))
+        diag_warning(diag, file, number,
+                     quoted(line) + " is no heading, so it stays text of the topic before: a heading has a blank "
+                                    "after its # (write \\# for text)");
       topics.back().body.push_back(SourceLine{line, number});
       continue;
     }
