@@ -374,6 +374,9 @@ int export_collection(const std::string& directory, const std::string& set, int 
   bool missing_index = set == "TOPICS" && days == READINGS_OF_YEAR;
 
   std::map<TopicNumber, std::string> sources;
+  TextFile* marker = text_open((directory + "/" + MARKER_NAME).c_str());
+  bool made = marker != nullptr;  // by dawndusk-make
+  if (marker) text_close(marker);
   for (auto& [number, lines] : pages) {
     const std::string& header = headers[number];
     std::string path = directory + "/" + set;
@@ -399,6 +402,12 @@ int export_collection(const std::string& directory, const std::string& set, int 
       best = topic_source(Heading{"# " + std::to_string(number), 0}, lines, true, width);
       diag_warning(diag, path, 0,
                    "topic " + std::to_string(number) + " cannot be written back exactly; compare it after building");
+    } else if (best_match == MATCH_PAGE && made) {
+      // A set this tool made comes back byte for byte at the width it was
+      // made with; a wrapped title tells another one.
+      diag_warning(diag, path, 0,
+                   "topic " + std::to_string(number) + " comes back with another header line; export with the --width "
+                   "the set was made with");
     }
     sources[number] = best;
   }
