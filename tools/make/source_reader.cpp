@@ -190,6 +190,16 @@ std::string date_like_number(const std::string& name, size_t digits) {
   if (title_after(rest) != after && after[0] != ',') return std::string();     // "150 - ...", "150: ..."
   Words words{rest};
   std::string word = words.next();
+  // "16 of March": the little word before a month.
+  for (const char* little : {"of", "de", "del", "du", "im", "am", "le"})
+    if (lower_case(word) == little) {
+      Words ahead = words;
+      std::string next = ahead.next();
+      if (month_of_name(next.c_str()) != 0)
+        return quoted(name) + ": a reading's name is written without " + quoted(word) + " (" +
+               quoted(number + " " + next) + "); " + numbered;
+      if (like_a_month(next) || among(next, FOREIGN_MONTHS, std::size(FOREIGN_MONTHS))) word = next;
+    }
   // The word's letters up to a mark: "Mar." is read as "Mar".
   size_t mark = 0;
   while (mark < word.size() && (std::isalpha((unsigned char)word[mark]) || (unsigned char)word[mark] >= 0x80)) ++mark;
@@ -285,6 +295,10 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
   const size_t first_topic = topics.size();
   if (std::find(diag.files.begin(), diag.files.end(), file) == diag.files.end()) diag.files.push_back(file);
   int lookalike = 0;  // the first line that would be a heading with a blank after its #
+  if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
+    diag_error(diag, file, 1, "is UTF-16: save the source as UTF-8");
+    return;
+  }
   if (size_t nul = text.find('\0'); nul != std::string::npos) {
     diag_error(diag, file, 1 + (int)std::count(text.begin(), text.begin() + (long)nul, '\n'),
                "holds a NUL byte: it is no text file");
