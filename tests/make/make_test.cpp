@@ -132,6 +132,10 @@ TEST(Sources, NumberedTopicsBesideDates) {
       {"150-Gardens", 150, "Gardens"},               {"7 Marshes", 7, "Marshes"},
       {"16 March, Evening: Title", 28151, "Title"},  {"16 March evening - Title", 28151, "Title"},
       {"16 March, Evening:", 28151, ""},             {"01-16 Morning:Dawn", 27651, "Dawn"},
+      // Words a letter or two from a month's name that are no misspelling.
+      {"151 See also", 151, "See also"},             {"5 Man and machine", 5, "Man and machine"},
+      {"5 Mark my words", 5, "Mark my words"},       {"5 Jury duty", 5, "Jury duty"},
+      {"5 Math", 5, "Math"},                         {"5 Apron strings", 5, "Apron strings"},
   };
   for (const Case& c : cases) {
     Diagnostics diag;
@@ -444,6 +448,8 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"MonthShortInGerman", "# 1 Mai, Morgen\nx\n", "\"Mai\" is no month"},
         Mistake{"MonthWithAStop", "# 16 Mar. morning\nx\n", "\"Mar.\" is no month"},
         Mistake{"MonthLetterLeftOut", "# 3 Febuary evening\nx\n", "\"Febuary\" is no month"},
+        Mistake{"MonthCutShort", "# 3 Sept, Morning\nx\n", "\"Sept\" is no month"},
+        Mistake{"MonthLettersSwapped", "# 3 Janaury evening\nx\n", "\"Janaury\" is no month"},
         Mistake{"Ordinal", "# 1st January, Morning\nx\n", "src.md:1: \"1st January, Morning\": \"1st\" is no day"},
         Mistake{"OrdinalTh", "# 16th March evening\nx\n", "\"16th\" is no day"},
         Mistake{"DottedDate", "# 16.03. Morning\nx\n", "\"16.03. Morning\": \"16.\" starts no date"},
@@ -759,7 +765,8 @@ TEST(Export, AMadeSetWithItsIndexComesBackTheSame) {
       "# 150 Gardens - and parks\nx\n# 151 Old gardens\n=> 150\n# 152\n=> 150\n"
       "# 153 1984 - a novel\ny\n# 154 2001: a space odyssey\nz\n"
       "# 155 **Big** name - and **small**\nw\n# 156 Caf\u00e9 \u2013 na\u00efve \u2018quotes\u2019\nv\n"
-      "# 157 " + std::string(40, 'a') + " " + std::string(40, 'b') + " - " + std::string(50, 'c') + "\nu\n";
+      "# 157 " + std::string(40, 'a') + " " + std::string(40, 'b') + " - " + std::string(50, 'c') + "\nu\n"
+      "# 158 See [[150]] and [[16 January, Evening]]\nt\n";
   MakeOptions plain, bare;
   bare.titles = false;
   bare.missing_index = false;

@@ -272,6 +272,16 @@ Match builds_back(const std::string& source, TopicNumber number, const std::vect
   std::vector<SourceTopic> parsed;
   parse_source("export", source, parsed, quiet);
   if (parsed.size() != 1 || quiet.errors) return MATCH_NONE;
+  // The references of a title, [[150]] in "# 151 - See [[150]]", lead to
+  // topics that stand elsewhere in the set: headings of their own stand in.
+  std::string heading = source.substr(0, source.find('\n'));
+  std::string others;
+  for (size_t at = heading.find("[["); at != std::string::npos; at = heading.find("[[", at + 2)) {
+    size_t close = heading.find("]]", at);
+    if (close == std::string::npos) break;
+    others += "# " + heading.substr(at + 2, close - at - 2) + "\n";
+  }
+  if (!others.empty()) parse_source("export", others, parsed, quiet);
   auto built = build_topics(parsed, build_options(width, titles), quiet);
   auto topic = built.find(number);
   if (quiet.errors || topic == built.end() || !same_lines(topic->second.lines, lines)) return MATCH_NONE;

@@ -88,18 +88,22 @@ size_t edits(const std::string& a, const std::string& b) {
   return d[a.size()][b.size()];
 }
 
-// True when a word reads like a month's name misspelt or in another
-// language ("Marhc", "März", "Mai", "Febuary"): the same first letter and
-// within two letters of the name (one for the short names), or within one
-// of its three-letter form.
+// True when a word reads like a month's name cut short or misspelt
+// ("Sept", "Mar.", "Marhc", "Febuary"): the start of a name, at least three
+// letters of it, or with the same first letter within two edits of a long
+// name (seven letters or more) and one of March, April and August. The
+// short names take no edits, since too many words lie one letter from
+// May, June and July; their forms in other languages are in the table
+// below.
 bool like_a_month(const std::string& word) {
   std::string letters = folded_letters(word);
   if (letters.size() < 3) return false;
   for (int month = 1; month <= MONTHS; ++month) {
     std::string name = folded_letters(month_name((int16_t)month));
+    if (name.compare(0, letters.size(), letters) == 0) return true;
     if (letters[0] != name[0]) continue;
-    if (edits(letters, name) <= (name.size() <= 4 ? 1u : 2u)) return true;
-    if (letters.size() <= 4 && edits(letters, name.substr(0, 3)) <= 1) return true;
+    size_t allowed = name.size() >= 7 ? 2 : name.size() >= 5 ? 1 : 0;
+    if (edits(letters, name) <= allowed) return true;
   }
   return false;
 }
@@ -107,7 +111,8 @@ bool like_a_month(const std::string& word) {
 // The names of months and halves of day in the other languages authors
 // write in, in lower case, as a heading might give them by mistake.
 const char* const FOREIGN_MONTHS[] = {
-    "januar", "februar", "jänner", "märz", "mai", "juni", "juli", "oktober", "dezember",                  // German
+    "januar", "februar", "jänner", "märz", "mär", "mrz", "mai", "juni", "juli", "okt", "oktober", "dez",
+    "dezember",  // German
     "janvier", "février", "mars", "avril", "juin", "juillet", "août", "septembre", "octobre", "novembre",
     "décembre",                                                                                        // French
     "enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre", "octubre",
