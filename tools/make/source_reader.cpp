@@ -6,13 +6,12 @@
 #include <iterator>
 #include <vector>
 
-#include "collection_check.h"
+#include "tool_common.h"
 #include "core/core.h"
 #include "make.h"
 
 namespace {
 
-constexpr int MONTHS = 12;
 constexpr TopicNumber TOPIC_NUMBER_MAX = 65535;  // the histories keep 16 bits
 constexpr size_t HEADER_TITLE_MAX = 70;          // the header line stays one read
 
@@ -98,7 +97,7 @@ size_t edits(const std::string& a, const std::string& b) {
 bool like_a_month(const std::string& word) {
   std::string letters = folded_letters(word);
   if (letters.size() < 3) return false;
-  for (int month = 1; month <= MONTHS; ++month) {
+  for (int month = 1; month <= READING_MONTHS; ++month) {
     std::string name = folded_letters(month_name((int16_t)month));
     if (name.compare(0, letters.size(), letters) == 0) return true;
     if (letters[0] != name[0]) continue;
@@ -226,17 +225,10 @@ std::string date_like_number(const std::string& name, size_t digits) {
 std::string reading_name(const ReadingDate& date) { return reading_name(date.month, date.day, date.evening); }
 
 bool reading_of_number(TopicNumber number, ReadingDate& date) {
-  for (int month = 1; month <= MONTHS; ++month)
-    for (int evening = 0; evening <= 1; ++evening) {
-      TopicNumber first = topic_for_date((int16_t)month, 1, (int16_t)evening);
-      int day = (int)number - (int)first + 1;
-      if (day > 15) day -= 35;
-      if (day < 1 || day > days_in_month[month - 1]) continue;
-      if (topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening) != number) continue;
-      date = ReadingDate{month, day, evening};
-      return true;
-    }
-  return false;
+  int16_t month, day, evening;
+  if (!date_of_topic(number, &month, &day, &evening)) return false;
+  date = ReadingDate{month, day, evening};
+  return true;
 }
 
 // The date is read as on the command line, with two differences: a

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "collection_check.h"
+#include "tool_common.h"
 #include "make.h"
 #include "platform/platform.h"
 #include "topic/topic.h"
