@@ -333,6 +333,76 @@ def test_both_buttons_in_one_report_burst_give_the_menu(new_session):
     check("Select new topic" not in screen[STATUS_ROW], "both buttons started pointing", screen)
 
 
+def test_a_second_button_pressed_in_a_read_of_its_own_gives_the_menu(new_session):
+    import time
+    s = opened(new_session, "buttonsapart")
+    s.start()
+    wait_morning(s)
+    # The gaps put each report in a read of its own, as a hand does.
+    for gap in (0.005, 0.02, 0.05):
+        for report in (b"\x1b[<0;40;12M", b"\x1b[<2;40;12M", b"\x1b[<0;40;12m", b"\x1b[<2;40;12m"):
+            s.raw(report)
+            time.sleep(gap)
+        screen = s.wait_text("DAWNDUSK", row=4, column=3)
+        check("Select new topic" not in screen[STATUS_ROW], "left then right %g s apart started pointing" % gap,
+              screen)
+        s.keys("Escape")
+        s.wait_gone("DAWNDUSK")
+        wait_morning(s)
+
+
+def test_a_drag_is_its_click_and_its_movement_is_forgotten(new_session):
+    s = opened(new_session, "drag")
+    s.start()
+    wait_morning(s)
+    s.keys("Escape")
+    s.wait_text("DAWNDUSK", row=4, column=3)
+    # From the bar on M&E down to Quit with the left button held: nothing
+    # moves while it is held, the release runs the item under the bar.
+    reports = [b"\x1b[<0;10;9M"] + [b"\x1b[<32;10;%dM" % row for row in range(10, 14)] + [b"\x1b[<0;10;13m"]
+    s.raw(b"".join(reports))
+    s.wait_gone("DAWNDUSK")
+    wait_morning(s)
+    # Had the drag's four rows come after it as a Down, this Down would
+    # show line 03 on top.
+    s.keys("Down")
+    screen = s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+    check(" ".join(screen[STATUS_ROW][67:].split()) == "TOPICS: %d" % MORNING_16_JAN,
+          "the drag stepped to another topic", screen)
+
+
+# ---- stopped from outside ------------------------------------------------------------
+
+
+def test_stopped_from_outside_and_brought_back_with_fg(new_session):
+    s = opened(new_session, "stopoutside")
+    s.start()
+    wait_morning(s)
+    s.keys("Down")
+    s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+    os.kill(s.program_pid(), signal.SIGSTOP)
+    s.wait_text("Stopped")
+    s.shell("fg")
+    # The whole screen drawn again: none of the shell's lines stay on it.
+    screen = s.wait(lambda sc: not any("Stopped" in line or "fg" in line for line in sc)
+                    and sc[0][2:35] == "Morning of the sixteenth, line 02", "the page drawn again after fg")
+    check(" ".join(screen[STATUS_ROW][67:].split()) == "TOPICS: %d" % MORNING_16_JAN,
+          "the status row is not drawn again", screen)
+    # Keys reach it one by one, unechoed: Down with no Enter behind it.
+    s.keys("Down")
+    screen = s.wait_text("Morning of the sixteenth, line 03", row=0, column=2)
+    check(not any("^[" in line for line in screen), "the keys were echoed", screen)
+    # The shell ran the rest of the command line at the stop: the exit
+    # status of the resumed job is asked for afterwards.
+    s.keys("C-c")
+    s.wait(lambda sc: sc[1][8:21] == "DAWNDUSK 0.41" and sc[11].startswith("$"),
+           "the closing screen and the prompt")
+    s.shell("echo EXIT=$?")
+    code, _ = s.wait_exit()
+    check(code == 0, "exit status %d after a stop from outside" % code, s.screen())
+    terminal_is_sane(s)
+
+
 # ---- the clock ---------------------------------------------------------------------
 
 
