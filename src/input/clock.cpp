@@ -164,6 +164,15 @@ void timer_tick() {
   if (changed) draw_unless_drawing();
 }
 
+// Draws the clock at once, as its next second would: the screen has just
+// been drawn anew at a new size, and the cells must not stay blank until
+// then. Nothing while the clock is not running.
+void draw_clock_now() {
+  if (!clock_running) return;
+  resync_clock(0);
+  draw_unless_drawing();
+}
+
 // Stores " hh:mm:ss " in CLCK straight into the first ten cells of the
 // status row, unless show_clock is clear or the screen cannot hold it.
 void draw_clock() {

@@ -70,6 +70,8 @@ void start_clock();
 void stop_clock();
 void timer_tick();
 void draw_clock();
+// Draws the clock now, for a screen drawn anew at a new size.
+void draw_clock_now();
 // Takes the local time of day, with the phase of its second, when the kept
 // second is not the local one (or, a moment into the local one, the second
 // before it), or always is set. Returns nonzero when the time changed.

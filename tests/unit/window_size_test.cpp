@@ -147,6 +147,23 @@ TEST_F(Resize, WhileReadingThePageFollowsFromTheSameTopLine) {
   EXPECT_EQ(trimmed(at(5).text(PERCENT_COLUMN, 24, 5)), "61%");
 }
 
+TEST_F(Resize, TheClockComesWithTheStatusRowOfANewSize) {
+  // Waits: 0 the viewer, resized to 100 x 30; 1 the viewer at that size,
+  // drawn with no tick between: the clock stands on its new status row.
+  saver_on = 0;  // the ticks leave the idle countdown alone
+  start_clock();
+  headless_set_starved_idles(0);  // each wait seen at its first tick
+  sizes = {{100, 30}};
+  run(151, std::vector<uint16_t>{'x', 'x'} + std::vector<uint16_t>{KEY_ESC, 'Q'});
+  stop_clock();
+  ASSERT_GE(script.seen.size(), 2u);
+  EXPECT_EQ(at(1).rows.size(), 30u);
+  std::string clock = at(1).text(0, 29, 10);
+  EXPECT_TRUE(clock[0] == ' ' && clock[3] == ':' && clock[6] == ':' && clock[9] == ' ' && isdigit(clock[1]) &&
+              isdigit(clock[8]))
+      << clock;
+}
+
 TEST_F(Resize, UnderABoxTheScreenStaysUntilTheViewerIsBack) {
   // Waits: 0 the viewer (Esc); 1 the menu, resized, Down; 2 the menu (Esc);
   // 3 the viewer.
