@@ -260,6 +260,24 @@ def test_a_terminal_without_cursor_addressing_is_refused(new_session):
     check(s.pane("mouse_any_flag") == "0", "TERM=dumb switched mouse reporting on", screen)
 
 
+def test_a_cursor_that_cannot_be_hidden_is_parked_in_the_last_cell(new_session):
+    # vt100 and ansi have no way to hide the cursor.
+    for term in ("vt100", "ansi"):
+        s = opened(new_session, "park" + term)
+        s.start(prefix="TERM=%s " % term)
+        wait_morning(s)
+        # After the clock's drawing too, it stands in the status row's last cell.
+        s.wait(lambda sc: re.match(r" 09:00:0[1-9] ", sc[STATUS_ROW][0:10]), "the clock drawn")
+        s.wait(lambda sc: (s.pane("cursor_x"), s.pane("cursor_y")) == ("79", str(STATUS_ROW)),
+               "the cursor parked in the last cell under TERM=%s, not at %s,%s"
+               % (term, s.pane("cursor_x"), s.pane("cursor_y")))
+        s.keys("C-c")
+        code, _ = s.wait_exit()
+        check(code == 0, "exit status %d under TERM=%s" % (code, term), s.screen())
+        s.exited = True
+        s.close()
+
+
 def screen_command(s, inner):
     """A command line that runs inner in GNU screen, with a private socket
     directory and no user configuration."""
