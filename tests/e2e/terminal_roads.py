@@ -147,6 +147,28 @@ def test_below_the_smallest_size_a_notice_waits(new_session):
           "the closing screen is not cut at 40 x 10", screen)
 
 
+def test_the_notice_fits_a_narrow_window(new_session):
+    s = opened(new_session, "narrow")
+    s.start()
+    wait_morning(s)
+    s.resize(20, 5)
+    screen = s.wait_text("Needs 80 x 21, has", row=1)
+    check([line.strip() for line in screen[:4]] == ["Too small.", "Needs 80 x 21, has", "20 x 5.", "Larger, or q."],
+          "the notice at 20 x 5", screen)
+    s.resize(20, 3)
+    screen = s.wait_text("20 x 3.", row=1)
+    check(screen[0].strip() == "Needs 80 x 21, has", "the notice at 20 x 3", screen)
+    # The clock keeps the status row, beside the notice.
+    s.wait(lambda sc: re.match(r" 09:0\d:\d\d ", sc[2][0:10]), "the clock on row 2 at 20 x 3")
+    s.resize(80, 25)
+    wait_morning(s)
+    s.resize(24, 4)
+    s.wait_text("24 x 4.", row=2)
+    s.keys("q")
+    code, _ = s.wait_exit()
+    check(code == 0, "q in the narrow notice: exit %d" % code, s.last)
+
+
 def test_a_huge_window_keeps_the_status_row_on_its_last_row(new_session):
     s = opened(new_session, "huge")
     s.resize(300, 120)
@@ -465,7 +487,21 @@ def test_the_clock_across_both_changes_of_daylight_saving_time(new_session):
         s = opened(new_session, "dst" + name, env={"TZ": "Europe/Berlin"})
         s.start_at_instant(start)
         wait_clock(s, hour_before, 59, 56, 59, "the clock before the %s change" % name)
-        wait_clock(s, hour_after, 0, 0, 4, "the clock after the %s change" % name)
+        # Every time shown on the way is one the night has: the hour before
+        # up to :59:59, then the hour after.
+        seen = []
+
+        def after_change(sc):
+            shown = clock_of(sc)
+            if shown is not None and (not seen or seen[-1] != shown):
+                seen.append(shown)
+            return shown is not None and shown[:2] == (hour_after, 0) and shown[2] >= 2
+
+        s.wait(after_change, "the clock after the %s change" % name)
+        before = [t for t in seen if t[0] == hour_before and t[1] == 59]
+        after = [t for t in seen if t[0] == hour_after and t[1] == 0]
+        check(seen == before + after and all(t[2] >= 56 for t in before),
+              "the %s night showed %r" % (name, seen), s.screen())
         s.close()
 
 
