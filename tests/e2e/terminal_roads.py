@@ -7,6 +7,7 @@ import datetime
 import os
 import re
 import signal
+import subprocess
 from zoneinfo import ZoneInfo
 
 from harness import STATUS_ROW, Failure, check, faketime_command
@@ -441,6 +442,70 @@ def test_stopped_from_outside_and_brought_back_with_fg(new_session):
     code, _ = s.wait_exit()
     check(code == 0, "exit status %d after a stop from outside" % code, s.screen())
     terminal_is_sane(s)
+
+
+def descendant_named(root, name):
+    """The pid of a process of that name below root (GNU screen puts a
+    shell of its own between the pane and the program), or None."""
+    out = subprocess.run(["ps", "-eo", "pid=,ppid=,stat=,comm="], stdout=subprocess.PIPE).stdout.decode()
+    parents, named = {}, []
+    for line in out.split("\n"):
+        fields = line.split()
+        if len(fields) == 4:
+            parents[int(fields[0])] = int(fields[1])
+            if fields[3] == name and not fields[2].startswith("Z"):
+                named.append(int(fields[0]))
+    for pid in named:
+        at = pid
+        while at in parents and at > 1:
+            at = parents[at]
+            if at == root:
+                return pid
+    return None
+
+
+def test_under_gnu_screen_a_stop_from_outside_and_both_buttons(new_session):
+    import time
+    s = opened(new_session, "screenstop")
+    s.clear(s.dir)
+    sockets = os.path.join(s.dir, "screen-sockets")
+    os.makedirs(sockets, mode=0o700, exist_ok=True)
+    conf = s.write("screenrc", "startup_message off\nvbell off\nautodetach off\n")
+    # An interactive shell inside screen, whose job the program is.
+    s.type_line("SCREENDIR=%s screen -c %s env PS1='$ ' bash --norc --noprofile -i" % (sockets, conf))
+    s.wait(lambda sc: sc[0].startswith("$"), "the shell inside screen")
+    s.type_line("DAWNDUSK_MOUSE=1 %s ./dawndusk" % faketime_command("2026-01-16 09:00:00"))
+    s.started = True
+    wait_morning(s)
+    # Left, then right while it is held, each report in a read of its own.
+    for report in (b"\x1b[<0;40;12M", b"\x1b[<2;40;12M", b"\x1b[<0;40;12m", b"\x1b[<2;40;12m"):
+        s.raw(report)
+        time.sleep(0.02)
+    screen = s.wait_text("DAWNDUSK", row=4, column=3)
+    check("Select new topic" not in screen[STATUS_ROW], "left then right started pointing under screen", screen)
+    # A right click closes it: with the mouse on, screen holds a lone Esc back.
+    s.click(40, 12, button=2)
+    s.wait_gone("DAWNDUSK")
+    s.keys("Down")
+    s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+    pid = descendant_named(int(s.pane("pane_pid")), "dawndusk")
+    check(pid is not None, "no program found under screen", s.screen())
+    os.kill(pid, signal.SIGSTOP)
+    s.wait_text("Stopped")
+    s.type_line("fg")
+    screen = s.wait(lambda sc: not any("Stopped" in line or "fg" in line for line in sc)
+                    and sc[0][2:35] == "Morning of the sixteenth, line 02", "the page drawn again after fg")
+    s.keys("Down")
+    screen = s.wait_text("Morning of the sixteenth, line 03", row=0, column=2)
+    check(not any("^[" in line for line in screen), "the keys were echoed under screen", screen)
+    s.keys("C-c")
+    s.wait(lambda sc: any(line.startswith("$") for line in sc[9:]), "the shell's prompt inside screen")
+    s.type_line("echo EXIT=$?")
+    code, _ = s.wait_exit()
+    check(code == 0, "exit status %d under screen" % code, s.screen())
+    s.type_line("exit")
+    s.wait_text("[screen is terminating]")
+    s.exited = True
 
 
 # ---- the clock ---------------------------------------------------------------------
