@@ -13,6 +13,9 @@ uint16_t clock_running;
 
 namespace {
 uint32_t clock_jumps_seen;  // timer_time_jumps when last compared
+// A second has ended since start_clock: before that, the local time taken
+// on a tick waits for its second's end to be drawn.
+uint16_t second_ended;
 }  // namespace
 
 void clock_reset() {
@@ -24,6 +27,7 @@ void clock_reset() {
   draw_guard = 0;
   clock_running = 0;
   clock_jumps_seen = 0;
+  second_ended = 0;
 }
 
 // Ticks per hour, per minute and per second as the count since midnight is
@@ -112,6 +116,7 @@ void start_clock() {
   }
   time_hours %= 24;
   clock_jumps_seen = timer_time_jumps;
+  second_ended = 0;
   clock_running = 1;
 }
 
@@ -159,7 +164,8 @@ void timer_tick() {
   // On every tick the kept time is held against the local time of day, so
   // that the second shown changes with the local one, a change of the
   // zone's offset included, and never before it.
-  if (resync_clock(0)) changed = 1;
+  if (changed) second_ended = 1;
+  if (resync_clock(0) && second_ended) changed = 1;
   // A tick that arrives while the clock is being drawn skips its drawing.
   if (changed) draw_unless_drawing();
 }

@@ -162,6 +162,25 @@ TEST_F(Clock, TheClockIsDrawnInClckOnceASecond) {
   EXPECT_EQ(headless_attr(10, 24), 0x07);  // the cell beside it is left alone
 }
 
+TEST_F(Clock, TheFirstDrawingWaitsForTheEndOfALocalSecond) {
+  // The BIOS count divides to a second behind the local time: the local
+  // time is taken on the first tick, but drawn only when its second ends.
+  put_cell(0, 24, 'x', 0x07);
+  headless_set_bios_ticks(bios_ticks(9, 0, 6));
+  start_clock();
+  headless_set_date_time(DosDateTime{2026, 1, 1, 9, 0, 7, 50}, true);
+  headless_advance_ticks(1);
+  EXPECT_EQ(time_now(), "09:00:07");
+  int ticks = 1;
+  while (headless_char(0, 24) == 'x' && ticks < 40) {
+    headless_advance_ticks(1);
+    ++ticks;
+  }
+  EXPECT_EQ(shown(), " 09:00:08 ");
+  EXPECT_GE(ticks, 9);  // half a second of 18.2 ticks
+  EXPECT_LE(ticks, 11);
+}
+
 TEST_F(Clock, MidnightWrapsToZero) {
   start_at(bios_ticks(23, 59, 59));
   headless_advance_ticks(17);
