@@ -85,6 +85,19 @@ def test_resizes_are_followed_while_reading(new_session):
     s.wait_text("line 40", row=23)
 
 
+def test_after_a_resize_the_clock_comes_with_the_status_row(new_session):
+    s = opened(new_session, "resizeclock")
+    s.start()
+    wait_morning(s)
+    for columns, rows in ((100, 30), (80, 22), (90, 25)):
+        s.resize(columns, rows)
+        # The first screen with the status row on the new last row has the
+        # clock on it as well.
+        screen = s.wait(lambda sc: "TOPICS: %d" % MORNING_16_JAN in sc[rows - 1], "the status row on row %d" % (rows - 1))
+        check(re.match(r" 09:0\d:\d\d ", screen[rows - 1][0:10]),
+              "no clock with the status row at %d x %d" % (columns, rows), screen)
+
+
 def test_a_resize_under_a_box_or_a_message_waits_for_the_viewer(new_session):
     s = opened(new_session, "resizebox")
     s.start()
@@ -506,6 +519,27 @@ def test_under_gnu_screen_a_stop_from_outside_and_both_buttons(new_session):
     s.type_line("exit")
     s.wait_text("[screen is terminating]")
     s.exited = True
+
+
+def test_under_gnu_screen_a_parked_cursor_and_the_narrow_notice(new_session):
+    s = opened(new_session, "screennarrow")
+    s.clear(s.dir)
+    s.type_line(screen_command(s, "TERM=vt100 %s ./dawndusk; echo EXIT=$?; read done"
+                               % faketime_command("2026-01-16 09:00:00")))
+    s.started = True
+    wait_morning(s)
+    s.wait(lambda sc: re.match(r" 09:00:0[1-9] ", sc[STATUS_ROW][0:10]), "the clock drawn")
+    s.wait(lambda sc: (s.pane("cursor_x"), s.pane("cursor_y")) == ("79", str(STATUS_ROW)),
+           "the cursor parked in the last cell under screen, not at %s,%s" % (s.pane("cursor_x"), s.pane("cursor_y")))
+    s.resize(20, 3)
+    screen = s.wait_text("20 x 3.", row=1)
+    check(screen[0].strip() == "Needs 80 x 21, has", "the notice at 20 x 3 under screen", screen)
+    s.keys("q")
+    code, _ = s.wait_exit()
+    check(code == 0, "q in the notice under screen: exit %d" % code, s.last)
+    s.resize(80, 25)
+    s.keys("Enter")
+    s.wait_text("[screen is terminating]")
 
 
 # ---- the clock ---------------------------------------------------------------------
