@@ -11,6 +11,7 @@
 
 #include "check.h"
 #include "offscreen_machine.h"
+#include "platform/cell_extras.h"
 #include "tool_common.h"
 #include "core/core.h"
 #include "make.h"
@@ -51,6 +52,13 @@ std::vector<std::string> lines_of(const Built& built, TopicNumber number) {
 }
 
 using Lines = std::vector<std::string>;
+
+// Options for the code page 437 pages of --cp437.
+MakeOptions cp437_pages() {
+  MakeOptions options;
+  options.cp437 = true;
+  return options;
+}
 
 // ---- Headings -----------------------------------------------------------
 
@@ -113,7 +121,7 @@ TEST(Sources, HeadingsNameTopicsAndTitles) {
   // character, and not on the page.
   std::string long_title;
   for (int i = 0; i < 200; ++i) long_title += "\u00e9";
-  built = build("# 150 " + long_title + "\n\nGreen.\n");
+  built = build("# 150 " + long_title + "\n\nGreen.\n", cp437_pages());
   const std::string& header = built.topics[150].header;
   EXPECT_EQ(header, long_title.substr(0, 248));  // "150 ", 248 bytes and the newline: 253
   EXPECT_EQ(lines_of(built, 150)[0], " \\\\" + long_title + "\\\\");
@@ -284,7 +292,7 @@ TEST(Sources, AYearOfMultiLineReadingsIsJoined) {
   std::string one = " one two three four five six seven eight nine ten eleven twelve";
   std::string six;
   for (int i = 0; i < 6; ++i) six += one.substr(1) + " ";
-  std::vector<std::string> wrapped = wrap_text(six, 77);
+  std::vector<std::string> wrapped = wrap_text(six, 77, false, 252);
   ASSERT_EQ(wrapped.size(), 5u);
   int readings = 0;
   for (auto& [number, topic] : built.topics) {
@@ -318,7 +326,7 @@ struct CharacterCase {
 class Characters : public ::testing::TestWithParam<CharacterCase> {};
 
 TEST_P(Characters, AreShownAsCodePage437Can) {
-  Built built = build(std::string("# 1\n") + GetParam().source + "\n", {}, false, true);
+  Built built = build(std::string("# 1\n") + GetParam().source + "\n", cp437_pages(), false, true);
   EXPECT_EQ(built.errors, 0) << built.messages;
   EXPECT_EQ(lines_of(built, 1), (Lines{std::string(" ") + GetParam().line}));
   EXPECT_NE(built.messages.find(GetParam().message), std::string::npos) << built.messages;
@@ -339,13 +347,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "'\xF0\x9F\x98\x80' (U+1F600) cannot be shown in code page 437: written as ?"}));
 
 TEST(Sources, EachChangedCharacterIsReportedOnceAndStrictFailsOnALostOne) {
-  Built built = build("# 1\n\xE2\x80\x99 one\n\n\xE2\x80\x99 two \xE2\x80\x99\n", {}, false, true);
+  Built built = build("# 1\n\xE2\x80\x99 one\n\n\xE2\x80\x99 two \xE2\x80\x99\n", cp437_pages(), false, true);
   EXPECT_EQ(built.warnings, 2) << built.messages;  // the character once, and the summary
   EXPECT_NE(built.messages.find("src.md:2:"), std::string::npos) << built.messages;
 
-  built = build("# 1\nsmile \xF0\x9F\x98\x80\n", {}, true);
+  built = build("# 1\nsmile \xF0\x9F\x98\x80\n", cp437_pages(), true);
   EXPECT_EQ(built.errors, 1) << built.messages;
-  built = build("# 1\n\xC5\x81\xC3\xB3" "d\xC5\xBA\n", {}, true);
+  built = build("# 1\n\xC5\x81\xC3\xB3" "d\xC5\xBA\n", cp437_pages(), true);
   EXPECT_EQ(built.errors, 0) << built.messages;  // transliterated, not lost
 }
 
@@ -354,7 +362,8 @@ TEST(Sources, EachChangedCharacterIsReportedOnceAndStrictFailsOnALostOne) {
 // the order of the topics' numbers.
 TEST(Sources, ChangedCharactersAreSummedUpByScript) {
   Built built = build("# 1\n\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440\n\n# 2\n"
-                      "\u0434\u0430 \u043d\u0435\u0442 ok \u201cq\u201d smile\U0001F600 \U0001F600!\n");
+                      "\u0434\u0430 \u043d\u0435\u0442 ok \u201cq\u201d smile\U0001F600 \U0001F600!\n",
+                      cp437_pages());
   EXPECT_EQ(built.errors, 0) << built.messages;
   EXPECT_NE(built.messages.find("dawndusk-make: warning: Cyrillic: 14 letters in 4 words transliterated, first at "
                                 "src.md:2; --warnings all lists each\n"),
@@ -369,7 +378,7 @@ TEST(Sources, ChangedCharactersAreSummedUpByScript) {
   EXPECT_EQ(built.warnings, 3) << built.messages;
   EXPECT_EQ(lines_of(built, 2), (Lines{" da net ok \"q\" smile? ?!"}));
 
-  built = build("# 1\nsmile\U0001F600\n", {}, false, true);
+  built = build("# 1\nsmile\U0001F600\n", cp437_pages(), false, true);
   EXPECT_NE(built.messages.find("src.md:2: warning: \"smile\U0001F600\" is written \"smile?\""), std::string::npos)
       << built.messages;
 
@@ -488,11 +497,6 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"NextFirstFar", "# 150\nnext 99999999999\n", "redirection to topic 4294967295 and never shows it"},
         Mistake{"Twice", "# 5\na\n# 5 again\nb\n", "src.md:3: topic 5 is written twice (first at src.md:1)"},
         Mistake{"TooHigh", "# 70000\nx\n", "src.md:1: topic 70000 is beyond 65535"},
-        // One word too long to wrap, and a kept line: neither fits one read.
-        Mistake{"LineBeyondOneRead", "# 1\nA\n\n" "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww\n",
-                "src.md:4: a line of 255 bytes; the reader takes at most 253"},
-        Mistake{"KeptLineBeyondOneRead", "# 1\n  " "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk\n",
-                "bytes; the reader takes at most 253"},
         Mistake{"NotUtf8", "# 1\nCaf\xE9\n", "src.md:2: byte 0xE9 is not UTF-8"}),
     [](const ::testing::TestParamInfo<Mistake>& info) { return std::string(info.param.name); });
 
@@ -698,13 +702,14 @@ std::map<std::string, std::string> set_files(const std::string& directory, const
 // Exports a set, builds the export again with the options its first lines
 // name, and compares what the reader reads; with bytes, the topic files
 // byte for byte.
-void expect_round_trip(const std::string& directory, const std::string& set, int width, bool bytes = false) {
+void expect_round_trip(const std::string& directory, const std::string& set, int width, bool bytes = false,
+                       bool cp437 = false) {
   Folder folder;
   char* buffer = nullptr;
   size_t size = 0;
   FILE* out = open_memstream(&buffer, &size);
   Diagnostics diag;
-  ASSERT_EQ(export_collection(directory, set, width, out, diag), 0);
+  ASSERT_EQ(export_collection(directory, set, width, out, diag, cp437), 0);
   std::fclose(out);
   std::string source(buffer, size);
   std::free(buffer);
@@ -718,6 +723,7 @@ void expect_round_trip(const std::string& directory, const std::string& set, int
   options.set = set;
   options.titles = command.find("--no-titles") == std::string::npos;
   options.missing_index = command.find("--missing none") == std::string::npos;
+  options.cp437 = command.find("--cp437") != std::string::npos;
   std::string messages;
   ASSERT_EQ(make_into(source, folder.root + "/again", messages, options), 0) << messages;
   std::map<TopicNumber, Lines> again = read_set(folder.root + "/again", set);
@@ -845,8 +851,212 @@ TEST(Export, TheBufferFullMessageIsAnsweredOffscreen) {
 }
 
 TEST(Export, TheBundledCollectionComesBackTheSame) {
-  expect_round_trip(DAWNDUSK_COLLECTION, "TOPICS", 76, true);
-  expect_round_trip(DAWNDUSK_COLLECTION, "NOTES", 76, true);
+  // Built with --cp437, as the sources are code page 437.
+  expect_round_trip(DAWNDUSK_COLLECTION, "TOPICS", 76, true, true);
+  expect_round_trip(DAWNDUSK_COLLECTION, "NOTES", 76, true, true);
+}
+
+
+// ---- Readings in every script -----------------------------------------------
+
+struct ScriptCase {
+  const char* name;
+  const char* text;  // a paragraph, written over source lines
+};
+
+const ScriptCase script_cases[] = {
+    {"Russian",
+     "Всякое утро начинается с тишины, а всякий вечер кончается словом благодарности.\n"
+     "Москва спит, и река течёт медленно под мостами старого города, где фонари горят до рассвета."},
+    {"Bulgarian",
+     "Всяко нещо да бъде с мярка. Планината пази тишината си, а реката разказва\n"
+     "за пътя към морето всеки ден отново и отново, докато светне."},
+    {"Greek",
+     "Κάθε πρωί ο ήλιος ανατέλλει πάνω από την Αθήνα, και κάθε βράδυ η θάλασσα\n"
+     "φυλάει τα λόγια της ημέρας σε σιωπή, ώσπου να ξημερώσει πάλι."},
+    {"Chinese",
+     "清晨的时候，河边的柳树在风中轻轻摇动。人们走过小桥，看见水里的鱼、天上的云和远处的山。\n"
+     "傍晚时，灯光一盏一盏地亮起来，城市慢慢安静下来（这是一天中最美的时刻）。「明天见」，朋友说。"
+     "子曰：“语之而不惰者，其回也与！”学而时习之，不亦说乎？"},
+    {"Japanese",
+     "朝の光が窓から差し込み、小さな部屋を静かに照らします。夕方になると、川のほとりを歩く人々が\n"
+     "「おやすみなさい」と言い合い、町はゆっくりと眠りにつきます。日本語のテキストも、そのまま残ります。"},
+    // Thai divides no words with blanks: a paragraph on one source line.
+    {"Thai", "วันนี้อากาศดีมากเราไปเดินเล่นที่สวนกับเพื่อนวันนี้อากาศดีมากเราไปเดินเล่นที่สวนกับเพื่อน"
+             "วันนี้อากาศดีมากเราไปเดินเล่นที่สวนกับเพื่อนวันนี้อากาศดีมากเราไปเดินเล่นที่สวนกับเพื่อน"},
+};
+
+std::string without(const std::string& text, const char* drop) {
+  std::string out;
+  for (char c : text)
+    if (!std::strchr(drop, c)) out += c;
+  return out;
+}
+
+// Returns the cells the program's reader gives a line it loaded: a code a
+// cell, a cluster its cells, the highlight switches none.
+int reader_cells(const char* line) {
+  int cells = 0;
+  for (const char* c = line; *c && *c != '\n';) {
+    if (c[0] == '\\' && c[1] == '\\') {
+      c += 2;
+      continue;
+    }
+    uint16_t entry;
+    int width;
+    int length = *c == TEXT_CLUSTER_ESCAPE ? text_cluster(c + 1, &entry, &width) : 0;
+    cells += length > 0 ? width : 1;
+    c += length > 0 ? 1 + length : 1;
+  }
+  return cells;
+}
+
+// Every character is kept and the page holds each paragraph in lines the
+// reader takes whole and the page shows whole; the checker finds nothing,
+// and its widths and these agree with the reader's.
+TEST(Scripts, EveryCharacterIsKeptInLinesOfTheWidthAndOneRead) {
+  offscreen_machine();
+  for (const ScriptCase& script : script_cases) {
+    Folder folder;
+    std::string source = std::string("# 150 ") + script.name + "\n\n" + script.text + "\n";
+    std::string messages;
+    ASSERT_EQ(make_into(source, folder.root + "/made", messages), 0) << messages;
+    Built built = build(source);
+    EXPECT_EQ(built.warnings, 0) << script.name << ": " << built.messages;
+    Lines lines = lines_of(built, 150);
+    ASSERT_GE(lines.size(), 4u) << script.name;  // the title, a blank, two lines or more
+    std::string page;
+    for (size_t i = 2; i < lines.size(); ++i) {
+      EXPECT_LE(text_cells(lines[i]), 78) << script.name << ": " << lines[i];
+      EXPECT_LT(lines[i].size(), (size_t)TOPIC_READ_MAX) << script.name;
+      EXPECT_EQ(lines[i][0], ' ');
+      page += lines[i].substr(1) + "\n";
+    }
+    // What wrapping took away is blanks, and a source line's end only.
+    EXPECT_EQ(without(page, " \n"), without(script.text, " \n")) << script.name;
+
+    CheckOptions check;
+    std::string base = folder.root + "/made";
+    check.base_dir = base.c_str();
+    check.only_set = "TOPICS";
+    char* said = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&said, &size);
+    EXPECT_EQ(check_collection(check, out), 0);
+    std::fclose(out);
+    std::free(said);
+    ASSERT_EQ(read_topic_of(base + "/TOPICS", 150), TOPIC_LOADED) << script.name;
+    ASSERT_EQ(topic_text.last_line + 1, (int)lines.size()) << script.name;
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(reader_cells(topic_text.lines[i]), text_cells(lines[i])) << script.name << ": " << lines[i];
+  }
+}
+
+// Chinese and Japanese wrap between characters, with no line starting with
+// a closing mark; their source lines join without a blank; Thai wraps
+// between its words, which no blank divides.
+TEST(Scripts, LinesBreakWhereUnicodeAllows) {
+  for (const ScriptCase& script : script_cases) {
+    std::string name = script.name;
+    if (name != "Chinese" && name != "Japanese" && name != "Thai") continue;
+    Lines lines = lines_of(build(std::string("# 150\n") + script.text + "\n"), 150);
+    ASSERT_GE(lines.size(), 2u) << name;
+    std::string page;
+    for (const std::string& line : lines) page += line.substr(1);
+    EXPECT_EQ(page, without(script.text, "\n")) << name;  // not a blank added
+    // Filled to the width, not to the next blank (Thai fills its bytes).
+    for (size_t i = 0; i + 1 < lines.size() && name != "Thai"; ++i)
+      EXPECT_GE(text_cells(lines[i]), 76) << name << ": " << lines[i];
+    for (const std::string& line : lines)
+      for (const char* closing : {"、", "。", "）", "」", "，", "”"})
+        EXPECT_NE(line.compare(1, std::strlen(closing), closing), 0) << name << ": " << line;
+    if (name == "Thai") {
+      const char* words[] = {"วันนี้", "อากาศ", "ดี", "มาก", "เรา", "ไป", "เดิน", "เล่น", "ที่", "สวน", "กับ", "เพื่อน"};
+      for (const std::string& line : lines) {
+        std::string rest = line.substr(1);
+        while (!rest.empty()) {
+          size_t before = rest.size();
+          for (const char* word : words)
+            if (rest.compare(0, std::strlen(word), word) == 0) {
+              rest = rest.substr(std::strlen(word));
+              break;
+            }
+          ASSERT_LT(rest.size(), before) << "a line ends inside a word: " << line;
+        }
+      }
+    }
+  }
+}
+
+// A kept line too long for one read is written as lines that each fit
+// one, and told; with --cp437 it is an error, as it always was.
+TEST(Scripts, ALineBeyondOneReadIsSplitAndTold) {
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "字";
+  Built built = build("# 1\n  " + wide + "\n\n" + std::string(300, 'w') + "\n");
+  EXPECT_EQ(built.errors, 0) << built.messages;
+  EXPECT_NE(built.messages.find("src.md:2: warning: a line of 302 bytes; the reader takes at most 253: written as 2 lines"),
+            std::string::npos)
+      << built.messages;
+  EXPECT_NE(built.messages.find("src.md:4: warning: a word longer than the reader takes"), std::string::npos)
+      << built.messages;
+  std::string kept, word;
+  Lines lines = lines_of(built, 1);
+  for (const std::string& line : lines) {
+    EXPECT_LT(line.size(), (size_t)TOPIC_READ_MAX) << line;
+    EXPECT_EQ(line[0], ' ');
+    (line.find("w") != std::string::npos ? word : kept) += without(line, " ");
+  }
+  EXPECT_EQ(kept, wide);
+  EXPECT_EQ(word, std::string(300, 'w'));
+
+  built = build("# 1\n  " + wide + "\n", cp437_pages());
+  EXPECT_NE(built.messages.find("src.md:2: a line of 301 bytes; the reader takes at most 253"), std::string::npos)
+      << built.messages;
+  built = build("# 1\nA\n\n" + std::string(255, 'w') + "\n", cp437_pages());
+  EXPECT_NE(built.messages.find("src.md:4: a line of 256 bytes; the reader takes at most 253"), std::string::npos)
+      << built.messages;
+}
+
+// --cp437: the forms of the scheme chosen, every script in Latin, no
+// script mixed into another's word, no mark left over as ?.
+TEST(Scripts, Cp437PagesTransliterateByTheSchemeChosen) {
+  struct Case {
+    const char* scheme;
+    const char* source;
+    const char* line;
+  } cases[] = {
+      {"Bulgarian-Latin/BGN", "Всяко нещо да бъде с мярка", "Vsyako neshto da bude s myarka"},
+      {"Russian-Latin/BGN", "Узы брака тяжелы", "Uzy braka tyazhely"},
+      {"Russian-Latin/BGN", "я барсетка, Ελλάδα", "ya barsetka, Ellada"},
+      {DEFAULT_SCHEME, "Ελλάδα, ΑΘΗΝΑ", "Ellada, ATHENA"},
+      {DEFAULT_SCHEME, "π r\u00b2 and \u03b1", "\u03c0 r\u00b2 and \u03b1"},  // Greek that code page 437 has, alone
+      {DEFAULT_SCHEME, "e\u0301te\u0301 nai\u0308ve", "\u00e9t\u00e9 na\u00efve"},
+      {DEFAULT_SCHEME, "नमस्ते दुनिया", "namaste duniya"},
+      {DEFAULT_SCHEME, "q\u0307\u0323 x\u20dd", "q x"},
+  };
+  for (const Case& test : cases) {
+    MakeOptions options = cp437_pages();
+    options.scheme = test.scheme;
+    Built built = build(std::string("# 1\n") + test.source + "\n", options, true);
+    EXPECT_EQ(built.errors, 0) << test.source << ": " << built.messages;
+    EXPECT_EQ(lines_of(built, 1), (Lines{std::string(" ") + test.line})) << test.source;
+  }
+  EXPECT_TRUE(scheme_known("Russian-Latin/BGN"));
+  EXPECT_TRUE(scheme_known(DEFAULT_SCHEME));
+  EXPECT_FALSE(scheme_known("Klingon-Latin"));
+}
+
+// A collection in UTF-8 comes back from --export as the UTF-8 source that
+// builds it again byte for byte.
+TEST(Export, AUtf8SetComesBackTheSame) {
+  std::string source = "# 16 January, Morning - Утро\n\n";
+  for (const ScriptCase& script : script_cases) source += std::string(script.text) + "\n\n";
+  source += "# 150 子曰 - “语之”\n\n**日本語のテキスト** — Ελλάδα\n";
+  Folder folder;
+  std::string messages;
+  ASSERT_EQ(make_into(source, folder.root + "/made", messages), 0) << messages;
+  expect_round_trip(folder.root + "/made", "TOPICS", 77, true);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "core/core.h"
 #include "make.h"
 #include "offscreen_machine.h"
+#include "platform/cell_extras.h"
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "tool_common.h"
 #include "topic/topic.h"
 
@@ -32,32 +34,80 @@ bool same_lines(const std::vector<std::string>& a, const std::vector<std::string
   return true;
 }
 
-// A line of the topic buffer, code page 437, as UTF-8.
+// The sources are built as the set was: at blanks, into code page 437.
+bool export_cp437 = false;
+
+// Returns the bytes of the cluster that follows a TEXT_CLUSTER_ESCAPE, as
+// the reader put it there: a character and the combining marks after it;
+// 0 when no character follows.
+int cluster_bytes(const unsigned char* text) {
+  int length = (int)std::strlen((const char*)text);
+  uint32_t code_point;
+  int at = utf8_sequence(text, length, &code_point);
+  if (at == 0) return 0;
+  for (int next; (next = utf8_sequence(text + at, length - at, &code_point)) > 1 &&
+                 unicode_class(code_point) == UNICODE_COMBINING;)
+    at += next;
+  return at;
+}
+
+// A line of the topic buffer as UTF-8: its code page 437 codes, and the
+// clusters beyond it as written.
 std::string line_utf8(const char* line) {
   std::string text;
-  for (const auto* c = (const unsigned char*)line; *c && *c != '\n'; ++c) append_utf8(text, cp437_unicode[*c]);
+  for (const auto* c = (const unsigned char*)line; *c && *c != '\n';) {
+    int cluster = *c == (unsigned char)TEXT_CLUSTER_ESCAPE ? cluster_bytes(c + 1) : 0;
+    if (cluster > 0) {
+      text.append((const char*)c + 1, (size_t)cluster);
+      c += 1 + cluster;
+      continue;
+    }
+    append_utf8(text, cp437_unicode[*c++]);
+  }
   return text;
 }
 
-// The numbers of the topics that the reader finds in one block file, and
-// the text of each one's header line after its number and blank.
+// A header line as UTF-8: as written when it is UTF-8, else its code page
+// 437 codes.
+std::string header_utf8(char* line) {
+  int length = (int)std::strlen(line);
+  const auto* bytes = (const unsigned char*)line;
+  uint32_t code_point;
+  for (int i = 0; i < length;) {
+    int step = bytes[i] < 0x80 ? 1 : utf8_sequence(bytes + i, length - i, &code_point);
+    if (step == 0) return line_utf8(line);
+    i += step;
+  }
+  return std::string(line, length > 0 && line[length - 1] == '\n' ? length - 1 : length);
+}
+
+// The numbers of the topics that the reader finds in one block file, the
+// text of each one's header line after its number and blank, and the
+// reads of its body as the file holds them, in UTF-8 (the reader shows a
+// quote or a dash that code page 437 lacks in its plain form).
 void topics_of_file(const std::string& path, unsigned block, std::vector<TopicNumber>& numbers,
-                    std::map<TopicNumber, std::string>& headers) {
+                    std::map<TopicNumber, std::string>& headers,
+                    std::map<TopicNumber, std::vector<std::string>>& bodies) {
   TextFile* file = text_open(path.c_str());
   if (!file) return;
   char line[READ_SIZE];
   std::set<TopicNumber> seen;
+  std::vector<std::string>* body = nullptr;
   while (text_read_line(file, line, READ_SIZE) > 0) {
-    if (line[0] == ' ' || line[0] == '\n') continue;
+    if (line[0] == ' ' || line[0] == '\n') {
+      if (body) body->push_back(header_utf8(line));
+      continue;
+    }
+    body = nullptr;
     int digits = 0;
     TopicNumber number = parse_topic_number(line, &digits);
     if (digits == 0 || topic_block(number) != block || !seen.insert(number).second) continue;
     numbers.push_back(number);
-    // As the reader takes a line: UTF-8 into code page 437.
-    line[utf8_to_cp437(line, (int)std::strlen(line))] = '\0';
-    const char* after = line;
-    while (*after && (*after < '0' || *after > '9')) ++after;
-    std::string header = line_utf8(after + digits);
+    body = &bodies[number];
+    std::string text = header_utf8(line);
+    size_t after = 0;
+    while (after < text.size() && (text[after] < '0' || text[after] > '9')) ++after;
+    std::string header = text.substr(std::min(text.size(), after + (size_t)digits));
     headers[number] = header.compare(0, 1, " ") == 0 ? header.substr(1) : header;
   }
   text_close(file);
@@ -236,7 +286,7 @@ std::string topic_source(const Heading& heading, const std::vector<std::string>&
     std::string joined;
     std::vector<std::string> run;
     for (size_t k = i; k < end; ++k) joined += lines[k].substr(1) + " ", run.push_back(lines[k].substr(1));
-    if (alone && wrap_text(joined, width) == run)
+    if (alone && wrap_text(joined, width, export_cp437, TOPIC_READ_MAX - 2) == run)
       out += paragraph;
     else
       for (size_t k = i; k < end; ++k) exact_line(lines[k], out);
@@ -254,6 +304,7 @@ MakeOptions build_options(int width, bool titles) {
   options.titles = titles;
   options.missing_index = false;
   options.set = "EXPORT";
+  options.cp437 = export_cp437;
   return options;
 }
 
@@ -300,11 +351,13 @@ bool missing_day(TopicNumber number, const std::vector<std::string>& lines, cons
 }  // namespace
 
 int export_collection(const std::string& directory, const std::string& set, int width, FILE* out,
-                      Diagnostics& diag) {
+                      Diagnostics& diag, bool cp437) {
   offscreen_machine();
+  export_cp437 = cp437;
 
   std::vector<TopicNumber> numbers;
   std::map<TopicNumber, std::string> headers;
+  std::map<TopicNumber, std::vector<std::string>> bodies;
   DIR* folder = opendir(directory.c_str());
   if (!folder) {
     diag_error(diag, directory, 0, "cannot be opened");
@@ -330,7 +383,7 @@ int export_collection(const std::string& directory, const std::string& set, int 
       char digits[GROUP_NAME_SIZE];
       group_name(topic_group(block), digits);
       if (block % BLOCK_SPAN != 0 || group.substr(set.size()) != digits) continue;
-      topics_of_file(directory + "/" + group + "/" + name, block, numbers, headers);
+      topics_of_file(directory + "/" + group + "/" + name, block, numbers, headers, bodies);
     }
     closedir(files);
   }
@@ -353,7 +406,10 @@ int export_collection(const std::string& directory, const std::string& set, int 
     }
     if (loaded != TOPIC_LOADED) continue;
     std::vector<std::string>& lines = pages[number];
-    for (int i = 0; i <= topic_text.last_line; ++i) lines.push_back(line_utf8(topic_text.lines[i]));
+    // The lines the reader loads, each as its file holds it.
+    const std::vector<std::string>& body = bodies[number];
+    for (int i = 0; i <= topic_text.last_line; ++i)
+      lines.push_back((size_t)i < body.size() ? body[(size_t)i] : line_utf8(topic_text.lines[i]));
   }
 
   // The options the set was made with, where its topics show them: no
@@ -435,6 +491,7 @@ int export_collection(const std::string& directory, const std::string& set, int 
   std::string command = "dawndusk-make THIS-FILE -o DIRECTORY --set " + set + " --width " + std::to_string(width);
   if (!titles) command += " --no-titles";
   if (set == "TOPICS" && !missing_index) command += " --missing none";
+  if (export_cp437) command += " --cp437";
   std::string note;
   if (index_made && missing_index)
     note = "\n     (topic 0, the index, and the days without a reading, which lead to it, are made again)";

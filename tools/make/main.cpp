@@ -21,10 +21,13 @@ constexpr int WIDTH_MAX = 78;  // the page shows 79 cells from its second column
 const char USAGE[] =
     "usage: dawndusk-make SOURCE... [-o DIR] [--set NAME] [--width N] [--no-titles]\n"
     "                     [--missing index|none] [--strict] [--dry-run]\n"
-    "                     [--warnings all|summary]\n"
-    "       dawndusk-make --export [DIR] [--set NAME] [--width N] [-o FILE]\n"
+    "                     [--warnings all|summary] [--cp437 [--transliterate SCHEME]]\n"
+    "       dawndusk-make --export [DIR] [--set NAME] [--width N] [--cp437] [-o FILE]\n"
     "Builds a DAWNDUSK topic set from UTF-8 sources under DIR (DIR/TOPICS27/T27650,\n"
     "...), or writes a topic set back as one source (to standard output, or FILE).\n"
+    "The pages keep every character in UTF-8, and paragraphs wrap by the cells\n"
+    "they take where Unicode's line-breaking rules allow (Chinese between\n"
+    "characters, Thai between words).\n"
     "  -o DIR             the collection's directory (default: the BIBLEDIR of the\n"
     "                     configuration that the program beside this tool reads)\n"
     "  --set NAME         the topic set (default TOPICS, the one with the readings)\n"
@@ -38,6 +41,14 @@ const char USAGE[] =
     "  --dry-run          list what would be written, write nothing\n"
     "  --warnings all     tell each changed character and each word that gained a ?\n"
     "                     (default: one summary for each kind and script)\n"
+    "  --cp437            pages of code page 437: other letters transliterated,\n"
+    "                     typography plain, paragraphs wrapped at blanks; with\n"
+    "                     --export, the source is for a build with --cp437\n"
+    "  --transliterate SCHEME\n"
+    "                     with --cp437, ICU's transform (default \"Any-Latin;\n"
+    "                     Latin-ASCII\", for every script; \"Russian-Latin/BGN\" and\n"
+    "                     \"Bulgarian-Latin/BGN\" for those languages); \"list\"\n"
+    "                     lists them\n"
     "  -h, --help         print this help and exit\n"
     "  -V, --version      print the version and exit\n"
     "  --                 what follows is a SOURCE, even when it begins with -\n"
@@ -62,7 +73,7 @@ bool valid_set_name(const std::string& name) {
 int main(int argc, char** argv) {
   MakeOptions options;
   std::vector<std::string> sources;
-  std::string output, export_dir;
+  std::string output, export_dir, scheme;
   bool exporting = false, strict = false, operands = false, all_warnings = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -119,6 +130,16 @@ int main(int argc, char** argv) {
       options.missing_index = text == "index";
     } else if (arg == "--strict") {
       strict = true;
+    } else if (arg == "--cp437") {
+      options.cp437 = true;
+    } else if (arg == "--transliterate") {
+      if (!value(scheme)) return usage_error("--transliterate needs a scheme");
+      if (scheme == "list") {
+        list_schemes(stdout);
+        return 0;
+      }
+      if (!scheme_known(scheme)) return usage_error("--transliterate " + scheme + ": ICU has no such transform (--transliterate list lists them)");
+      options.scheme = scheme;
     } else if (arg == "--warnings") {
       if (!value(text) || (text != "all" && text != "summary")) return usage_error("--warnings takes all or summary");
       all_warnings = text == "all";
@@ -138,6 +159,8 @@ int main(int argc, char** argv) {
   diag.strict = strict;
   diag.all_warnings = all_warnings;
   if (exporting && !sources.empty()) return usage_error("--export takes no sources");
+  if (!scheme.empty() && (!options.cp437 || exporting))
+    return usage_error("--transliterate goes with --cp437: without it every character is kept as written");
   if (!exporting && sources.empty()) return usage_error("no sources given");
   std::string& directory = exporting ? export_dir : output;
   if (directory.empty()) {
@@ -154,7 +177,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "dawndusk-make: %s: cannot be written\n", output.c_str());
       return 1;
     }
-    int result = export_collection(export_dir, options.set, options.width, out, diag);
+    int result = export_collection(export_dir, options.set, options.width, out, diag, options.cp437);
     if (out != stdout) std::fclose(out);
     return result;
   }

@@ -39,9 +39,12 @@ void diag_flush(Diagnostics& diag);
 
 // ---- Characters -----------------------------------------------------------
 
-// Turns UTF-8 text into text that code page 437 can show, still in UTF-8:
-// characters it has stay, common typography becomes its plain form, other
-// letters are transliterated, and what cannot be rendered becomes '?'.
+// Turns source text into page text, in UTF-8. By default every character
+// stays as written (a tab becomes a blank, a control character '?'). With
+// cp437 the text is one that code page 437 can show: characters it has
+// stay, common typography becomes its plain form, other letters are
+// transliterated by the ICU transform `scheme`, combining marks it cannot
+// show are dropped, and what cannot be rendered becomes '?'.
 // The changes are summed up by kind and script (diag_characters); with
 // all_warnings each character is told at its first place and each word
 // that lost a character where it stands.
@@ -52,7 +55,19 @@ struct CharacterChanges {
   int line = 0;
   std::vector<std::string> examples;  // words that gained a '?', as written
 };
+// The transform of --cp437 unless --transliterate names another: ICU's
+// transliteration of every script into Latin, then into ASCII where code
+// page 437 lacks the Latin letter. It knows no language, so it cannot take
+// the Russian or the Bulgarian forms; those are schemes of their own.
+extern const char DEFAULT_SCHEME[];
+// Returns true when ICU has a transform of that ID ("Russian-Latin/BGN").
+bool scheme_known(const std::string& scheme);
+// Writes ICU's transform IDs, one a line.
+void list_schemes(FILE* out);
+
 struct CharacterLog {
+  bool cp437 = false;
+  std::string scheme = DEFAULT_SCHEME;
   std::map<uint32_t, bool> reported;                      // by code point
   std::map<std::string, CharacterChanges> transliterated;  // by script
   std::map<std::string, CharacterChanges> lost;            // by script
@@ -62,8 +77,8 @@ struct CharacterLog {
 void diag_characters(Diagnostics& diag, const CharacterLog& log);
 std::string convert_text(const std::string& text, const std::string& file, int line, Diagnostics& diag,
                          CharacterLog& log);
-// Returns how many cells a converted text takes: one per character, the
-// highlight toggles not counted.
+// Returns how many cells a converted text takes on the page, by the
+// program's own width table, the highlight toggles not counted.
 int text_cells(const std::string& text);
 
 // ---- Names of readings ----------------------------------------------------
@@ -112,6 +127,8 @@ struct MakeOptions {
   bool titles = true;
   bool missing_index = true;  // days without a reading lead to topic 0
   bool dry_run = false;
+  bool cp437 = false;                    // code page 437 pages, transliterated
+  std::string scheme = DEFAULT_SCHEME;  // the ICU transform of cp437
 };
 
 // One topic as it goes into its topic file: body lines in UTF-8 without
@@ -131,8 +148,10 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
                                           Diagnostics& diag);
 
 // Wraps topic text (highlight toggles counted as nothing) into lines of at
-// most width cells, as paragraphs are wrapped.
-std::vector<std::string> wrap_text(const std::string& text, int width);
+// most width cells, as paragraphs are wrapped: at blanks with cp437, else
+// at the line-break opportunities of Unicode's rules, each line within
+// room bytes.
+std::vector<std::string> wrap_text(const std::string& text, int width, bool cp437, int room);
 
 // ---- Writing ------------------------------------------------------------
 
@@ -160,6 +179,7 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
 
 // Writes the topic set `set` under directory back as one source, in UTF-8,
 // so that building it again gives the same topics. width is the width the
-// source will be built with. Returns 0, or 1 when nothing could be read.
+// source will be built with, cp437 whether it is built with --cp437.
+// Returns 0, or 1 when nothing could be read.
 int export_collection(const std::string& directory, const std::string& set, int width, FILE* out,
-                      Diagnostics& diag);
+                      Diagnostics& diag, bool cp437 = false);

@@ -1,6 +1,8 @@
-// Characters of the sources as code page 437 can show them: what it has
-// stays as written, typography becomes its plain form, other scripts are
-// transliterated with ICU, and the rest becomes '?'.
+// Characters of the sources on the page: kept as written, or, for pages
+// of code page 437, as it can show them: what it has stays as written,
+// typography becomes its plain form, other scripts are transliterated with
+// ICU, and the rest becomes '?'.
+#include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uscript.h>
 #include <unicode/unistr.h>
@@ -11,6 +13,7 @@
 #include "tool_common.h"
 #include "make.h"
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "topic/topic.h"
 
 namespace {
@@ -18,7 +21,7 @@ namespace {
 constexpr uint32_t REPLACEMENT = '?';
 // The glyph of code 0x0A: as a byte in a line it would end the line.
 constexpr uint32_t NEWLINE_GLYPH = 0x25D9;
-constexpr char TRANSLITERATION[] = "Any-Latin; Latin-ASCII";
+// What takes a Latin letter that code page 437 lacks after the scheme.
 
 struct Typography {
   uint32_t code_point;
@@ -49,32 +52,74 @@ bool shown_as_is(uint32_t code_point) {
   return code_point != NEWLINE_GLYPH && cp437_from_unicode(code_point) >= 0;
 }
 
-icu::Transliterator* transliterator() {
-  static std::unique_ptr<icu::Transliterator> instance;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    UErrorCode status = U_ZERO_ERROR;
-    instance.reset(icu::Transliterator::createInstance(TRANSLITERATION, UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) instance.reset();
-  }
-  return instance.get();
+// Returns ICU's transform of that ID, made once; null when ICU has none.
+icu::Transliterator* transliterator(const std::string& scheme) {
+  static std::map<std::string, std::unique_ptr<icu::Transliterator>> made;
+  auto found = made.find(scheme);
+  if (found != made.end()) return found->second.get();
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Transliterator> instance(icu::Transliterator::createInstance(
+      icu::UnicodeString::fromUTF8(scheme), UTRANS_FORWARD, status));
+  if (U_FAILURE(status)) instance.reset();
+  return (made[scheme] = std::move(instance)).get();
 }
 
+// The script of a letter, or USCRIPT_COMMON for what belongs to none.
+UScriptCode script_code(uint32_t code_point) {
+  UErrorCode status = U_ZERO_ERROR;
+  UScriptCode script = uscript_getScript((UChar32)code_point, &status);
+  return U_FAILURE(status) || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN ? USCRIPT_COMMON : script;
+}
+
+// True for a mark that combines with the letter before it.
+bool combining(UChar32 c) { return c >= 0x80 && unicode_class((uint32_t)c) == UNICODE_COMBINING; }
+
 // Transliterates a run of characters that code page 437 lacks and keeps
-// of the result only what it can show; the rest becomes '?'.
-std::string transliterate(const std::u32string& run) {
+// of the result only what it can show: what the scheme leaves beyond it
+// goes through the default scheme (another script, a Latin letter with a
+// mark), a combining mark left over goes (its letter stays), the rest
+// becomes '?'.
+std::string transliterate(const std::u32string& run, const std::string& scheme) {
   std::string out;
-  icu::Transliterator* latin = transliterator();
-  if (latin) {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF32((const UChar32*)run.data(), (int32_t)run.size());
-    latin->transliterate(text);
-    for (int32_t i = 0; i < text.length();) {
-      UChar32 c = text.char32At(i);
-      i += U16_LENGTH(c);
-      append_utf8(out, shown_as_is((uint32_t)c) ? (uint32_t)c : REPLACEMENT);
+  icu::Transliterator* latin = transliterator(scheme);
+  icu::Transliterator* fallback = transliterator(DEFAULT_SCHEME);
+  if (!latin) return out;
+  icu::UnicodeString text = icu::UnicodeString::fromUTF32((const UChar32*)run.data(), (int32_t)run.size());
+  latin->transliterate(text);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_SUCCESS(status)) text = nfc->normalize(text, status);
+  icu::UnicodeString rest;  // a run of what the scheme left beyond code page 437
+  auto flush_rest = [&]() {
+    if (rest.isEmpty()) return;
+    if (fallback && latin != fallback) fallback->transliterate(rest);
+    for (int32_t k = 0; k < rest.length();) {
+      UChar32 c = rest.char32At(k);
+      k += U16_LENGTH(c);
+      if (const char* plain = plain_typography((uint32_t)c))
+        out += plain;
+      else if (shown_as_is((uint32_t)c))
+        append_utf8(out, (uint32_t)c);
+      else if (!combining(c))
+        out += (char)REPLACEMENT;
+    }
+    rest.remove();
+  };
+  for (int32_t i = 0; i < text.length();) {
+    UChar32 c = text.char32At(i);
+    i += U16_LENGTH(c);
+    UScriptCode script = script_code((uint32_t)c);
+    if (const char* plain = plain_typography((uint32_t)c)) {
+      flush_rest();
+      out += plain;
+    } else if (shown_as_is((uint32_t)c) && (script == USCRIPT_LATIN || script == USCRIPT_COMMON)) {
+      flush_rest();
+      append_utf8(out, (uint32_t)c);
+    } else {
+      rest.append(c);
     }
   }
+  flush_rest();
   return out;
 }
 
@@ -91,7 +136,8 @@ void report_change(uint32_t code_point, const std::string& replacement, const st
                    Diagnostics& diag, CharacterLog& log) {
   if (log.reported.count(code_point)) return;
   log.reported[code_point] = true;
-  bool lost = replacement.empty() || replacement.find_first_not_of('?') == std::string::npos;
+  bool lost = !combining((UChar32)code_point) &&
+              (replacement.empty() || replacement.find_first_not_of('?') == std::string::npos);
   if (lost && !plain_typography(code_point)) {
     diag_warning(diag, file, line, quoted(code_point) + " cannot be shown in code page 437: written as ?");
     return;
@@ -124,9 +170,68 @@ void count_change(std::map<std::string, CharacterChanges>& kind, const std::stri
   }
 }
 
+// Returns true for a character that tells only where a line may break or
+// words join, and shows nothing: the page would show a stand-in for it.
+bool break_hint(uint32_t code_point) {
+  return code_point == 0x200B || code_point == 0x2060 || code_point == 0xFEFF || code_point == 0x00AD;
+}
+
+// Returns the word composed (NFC), so that a letter and its marks that
+// code page 437 has as one character become that one; a word that is not
+// UTF-8 stays as it is, to be told.
+std::string composed(const std::string& word) {
+  const auto* bytes = (const unsigned char*)word.data();
+  uint32_t code_point;
+  bool plain = true;
+  for (int i = 0; i < (int)word.size();) {
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    int step = utf8_sequence(bytes + i, (int)word.size() - i, &code_point);
+    if (step == 0) return word;
+    plain = false;
+    i += step;
+  }
+  if (plain) return word;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return word;
+  icu::UnicodeString text = nfc->normalize(icu::UnicodeString::fromUTF8(word), status);
+  std::string out;
+  if (U_SUCCESS(status)) text.toUTF8String(out);
+  return U_SUCCESS(status) ? out : word;
+}
+
+// The scripts other than Latin with a letter in the word that code page
+// 437 lacks: their letters that it has (the Greek of "Ellada") are
+// transliterated with them, so that a word does not mix two scripts.
+std::vector<UScriptCode> foreign_scripts(const std::string& word) {
+  std::vector<UScriptCode> scripts;
+  const auto* bytes = (const unsigned char*)word.data();
+  for (int i = 0; i < (int)word.size();) {
+    uint32_t code_point = bytes[i];
+    int step = code_point < 0x80 ? 1 : utf8_sequence(bytes + i, (int)word.size() - i, &code_point);
+    if (step == 0) return scripts;
+    i += step;
+    if (code_point < 0x80 || shown_as_is(code_point) || plain_typography(code_point)) continue;
+    UScriptCode script = script_code(code_point);
+    if (script != USCRIPT_COMMON && script != USCRIPT_LATIN &&
+        std::find(scripts.begin(), scripts.end(), script) == scripts.end())
+      scripts.push_back(script);
+  }
+  return scripts;
+}
+
 // Converts one word (text without blanks) and logs what it changed.
-std::string convert_word(const std::string& word, const std::string& file, int line, Diagnostics& diag,
+std::string convert_word(const std::string& written, const std::string& file, int line, Diagnostics& diag,
                          CharacterLog& log, bool& broken) {
+  std::string word = log.cp437 ? composed(written) : written;
+  std::vector<UScriptCode> foreign = log.cp437 ? foreign_scripts(word) : std::vector<UScriptCode>();
+  auto mixed = [&](uint32_t code_point) {
+    return code_point >= 0x80 && !foreign.empty() &&
+           std::find(foreign.begin(), foreign.end(), script_code(code_point)) != foreign.end();
+  };
   std::string out;
   const auto* bytes = (const unsigned char*)word.data();
   int length = (int)word.size();
@@ -135,10 +240,12 @@ std::string convert_word(const std::string& word, const std::string& file, int l
   bool typography = false, lost = false;
   auto flush = [&]() {
     if (run.empty()) return;
-    out += transliterate(run);
+    out += transliterate(run, log.scheme);
     for (uint32_t code_point : run) {
-      std::string alone = transliterate(std::u32string(1, code_point));
-      bool gone = alone.empty() || alone.find_first_not_of('?') == std::string::npos;
+      std::string alone = transliterate(std::u32string(1, code_point), log.scheme);
+      // A mark goes with its letter, or is left out where it cannot.
+      bool gone = !combining((UChar32)code_point) &&
+                  (alone.empty() || alone.find_first_not_of('?') == std::string::npos);
       lost = lost || gone;
       count_change(gone ? log.lost : log.transliterated, script_of(code_point), file, line, seen);
       if (diag.all_warnings) report_change(code_point, alone, file, line, diag, log);
@@ -159,13 +266,25 @@ std::string convert_word(const std::string& word, const std::string& file, int l
       }
     }
     i += step;
-    if (const char* replacement = plain_typography(code_point)) {
+    if (!log.cp437 && code_point >= 0x80) {
+      // Every character stays as written but the newline's glyph, which
+      // the reader would take for the code that ends a line.
+      if (break_hint(code_point)) continue;
+      if (code_point != NEWLINE_GLYPH) {
+        append_utf8(out, code_point);
+        continue;
+      }
+      out += (char)REPLACEMENT;
+      lost = true;
+      count_change(log.lost, script_of(code_point), file, line, seen);
+      if (diag.all_warnings) report_change(code_point, "?", file, line, diag, log);
+    } else if (const char* replacement = plain_typography(code_point)) {
       flush();
       out += replacement;
       if (log.typography.characters++ == 0) log.typography.file = file, log.typography.line = line;
       if (!typography) ++log.typography.words, typography = true;
       if (diag.all_warnings) report_change(code_point, replacement, file, line, diag, log);
-    } else if (shown_as_is(code_point)) {
+    } else if (shown_as_is(code_point) && !mixed(code_point)) {
       flush();
       append_utf8(out, code_point);
     } else if (code_point == '\t') {
@@ -214,15 +333,37 @@ std::string plural(long count, const char* one, const char* many) {
 
 }  // namespace
 
+const char DEFAULT_SCHEME[] = "Any-Latin; Latin-ASCII";
+
+bool scheme_known(const std::string& scheme) { return transliterator(scheme) != nullptr; }
+
+void list_schemes(FILE* out) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::StringEnumeration> ids(icu::Transliterator::getAvailableIDs(status));
+  if (U_FAILURE(status) || !ids) return;
+  std::vector<std::string> names;
+  while (const icu::UnicodeString* id = ids->snext(status)) {
+    std::string name;
+    id->toUTF8String(name);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) std::fprintf(out, "%s\n", name.c_str());
+}
+
 int text_cells(const std::string& text) {
   int cells = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = (unsigned char)text[i];
-    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
-      ++i;
+  const auto* bytes = (const unsigned char*)text.data();
+  int length = (int)text.size();
+  for (int i = 0; i < length;) {
+    if (bytes[i] == '\\' && i + 1 < length && bytes[i + 1] == '\\') {
+      i += 2;
       continue;
     }
-    if ((c & 0xC0) != 0x80) ++cells;
+    uint32_t code_point = bytes[i];
+    int step = code_point < 0x80 ? 1 : utf8_sequence(bytes + i, length - i, &code_point);
+    cells += step == 0 ? 1 : unicode_cells(code_point);
+    i += step == 0 ? 1 : step;
   }
   return cells;
 }

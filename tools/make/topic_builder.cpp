@@ -2,13 +2,19 @@
 // lines, list items with a hanging indent, highlights, references by date
 // or number, redirections; and the topics the sources leave to the tool:
 // the index topic 0 and the days without a reading.
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "tool_common.h"
 #include "core/core.h"
 #include "make.h"
+#include "platform/platform.h"
+#include "platform/unicode.h"
 #include "topic/topic.h"
 
 namespace {
@@ -23,6 +29,9 @@ constexpr char ESCAPABLE[] = "#-*=0123456789";  // after a backslash at the star
 constexpr char INDEX_TITLE[] = "Index";
 constexpr char TITLE_SEPARATOR[] = "  -  ";  // between a highlighted name and its title
 constexpr char GLUE = '\x01';  // a blank that holds two words together while they wrap
+// The bytes of a page line without its newline: the reader takes a line in
+// reads of TOPIC_READ_MAX bytes, the newline among them.
+constexpr int LINE_BYTES_MAX = TOPIC_READ_MAX - 1;
 
 struct Context {
   const std::map<TopicNumber, const SourceTopic*>& known;
@@ -224,6 +233,162 @@ std::vector<std::string> wrap_words(const std::vector<std::string>& words, int w
   return wrap_joined(joined, width);
 }
 
+// Returns the bytes of the character at text[at] and the combining marks
+// after it (a byte that starts no character counts as one).
+size_t cluster_length(const std::string& text, size_t at) {
+  const auto* bytes = (const unsigned char*)text.data();
+  uint32_t code_point = 0;
+  auto step = [&](size_t i) -> size_t {
+    if (i >= text.size()) return 0;
+    code_point = bytes[i];
+    if (code_point < 0x80) return 1;
+    int length = utf8_sequence(bytes + i, (int)(text.size() - i), &code_point);
+    return length > 0 ? (size_t)length : 1;
+  };
+  size_t end = at + step(at);
+  for (size_t next; (next = step(end)) > 1 && unicode_class(code_point) == UNICODE_COMBINING;) end += next;
+  return end - at;
+}
+
+// The line-break opportunities of Unicode's rules in text (UTF-8), as byte
+// offsets after 0, the end among them.
+std::vector<size_t> break_opportunities(const std::string& text) {
+  std::vector<size_t> out;
+  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !breaks) {
+    for (size_t at = 1; at < text.size(); ++at)
+      if (text[at - 1] == ' ' && text[at] != ' ') out.push_back(at);
+    out.push_back(text.size());
+    return out;
+  }
+  breaks->setText(wide);
+  // UTF-16 offsets come in order, so one walk over both texts maps them.
+  int32_t unit = 0;
+  size_t byte = 0;
+  for (int32_t at = breaks->next(); at != icu::BreakIterator::DONE; at = breaks->next()) {
+    while (unit < at && byte < text.size()) {
+      UChar32 c = wide.char32At(unit);
+      unit += U16_LENGTH(c);
+      byte += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    }
+    out.push_back(std::min(byte, text.size()));
+  }
+  if (out.empty() || out.back() != text.size()) out.push_back(text.size());
+  return out;
+}
+
+// Greedy filling of lines of at most width cells and room bytes at the
+// line-break opportunities of Unicode's rules, so that Chinese and
+// Japanese break between characters, Thai between words, and no line
+// starts with a closing mark. The highlight switches are taken out while
+// the text wraps; a highlighted span that fits a line is kept on one, and
+// each line closes the highlight it ends in and opens the one it starts
+// in. A piece wider than the line stands alone, cut at a character only
+// where it would pass room.
+std::vector<std::string> wrap_breaks(const std::string& text, int width, int room, int* cuts = nullptr) {
+  std::string shown;
+  std::vector<size_t> toggles_at;  // each switch, by the offset in shown it stands before
+  std::vector<size_t> glued;       // offsets in shown after a blank that must not end a line
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, TOGGLE) == 0) {
+      toggles_at.push_back(shown.size());
+      i += 2;
+    } else if (text[i] == GLUE) {
+      shown += ' ';
+      glued.push_back(shown.size());
+      ++i;
+    } else {
+      shown += text[i++];
+    }
+  }
+  auto before = [&](size_t at) {  // switches before offset at
+    return (size_t)(std::lower_bound(toggles_at.begin(), toggles_at.end(), at) - toggles_at.begin());
+  };
+  auto up_to = [&](size_t at) {  // switches at or before offset at
+    return (size_t)(std::upper_bound(toggles_at.begin(), toggles_at.end(), at) - toggles_at.begin());
+  };
+  // The line of shown[a, b) as the page holds it, and its bytes.
+  auto line_bytes = [&](size_t a, size_t b) {
+    size_t bytes = b - a + 2 * (before(b) - up_to(a));
+    if (up_to(a) % 2) bytes += 2;
+    if (before(b) % 2) bytes += 2;
+    return bytes;
+  };
+  auto line_of = [&](size_t a, size_t b) {
+    std::string line;
+    if (up_to(a) % 2) line += TOGGLE;
+    size_t next = up_to(a);
+    for (size_t i = a; i < b; ++i) {
+      for (; next < toggles_at.size() && toggles_at[next] == i; ++next) line += TOGGLE;
+      line += shown[i];
+    }
+    if (before(b) % 2) line += TOGGLE;
+    return line;
+  };
+  auto content_end = [&](size_t a, size_t e) {
+    while (e > a && shown[e - 1] == ' ') --e;
+    return e;
+  };
+
+  // The opportunities a line may end at: none after a glued blank, none
+  // inside a highlighted span that fits one line.
+  std::vector<size_t> all = break_opportunities(shown), ends;
+  std::vector<std::pair<size_t, size_t>> kept;
+  for (size_t k = 0; k + 1 < toggles_at.size(); k += 2) {
+    size_t open = toggles_at[k], close = toggles_at[k + 1];
+    if (unicode_text_cells(shown.data() + open, (int)(close - open)) <= width && close - open + 4 <= (size_t)room)
+      kept.emplace_back(open, close);
+  }
+  size_t span = 0;
+  for (size_t at : all) {
+    while (span < kept.size() && kept[span].second <= at) ++span;
+    if (span < kept.size() && kept[span].first < at && at < kept[span].second) continue;
+    if (std::binary_search(glued.begin(), glued.end(), at) && at < shown.size()) continue;
+    ends.push_back(at);
+  }
+
+  std::vector<std::string> lines;
+  size_t start = 0, k = 0;
+  auto skip_blanks = [&]() {
+    while (start < shown.size() && shown[start] == ' ') ++start;
+    while (k < ends.size() && ends[k] <= start) ++k;
+  };
+  skip_blanks();
+  while (start < shown.size() && k < ends.size()) {
+    size_t best = ends.size(), scanned = start;
+    int cells = 0;
+    for (size_t at = k; at < ends.size(); ++at) {
+      cells += unicode_text_cells(shown.data() + scanned, (int)(ends[at] - scanned));
+      scanned = ends[at];
+      size_t end = content_end(start, ends[at]);
+      int content_cells = cells - (int)(ends[at] - end);
+      if (content_cells > width || line_bytes(start, end) > (size_t)room) break;
+      best = at;
+    }
+    if (best == ends.size()) {
+      size_t end = content_end(start, ends[k]);
+      if (line_bytes(start, end) <= (size_t)room) {
+        best = k;  // wider than the line, but the reader takes it whole
+      } else {
+        size_t cut = start + cluster_length(shown, start);
+        for (size_t next; cut < end && line_bytes(start, (next = cut + cluster_length(shown, cut))) <= (size_t)room;)
+          cut = next;
+        lines.push_back(line_of(start, cut));
+        if (cuts) ++*cuts;
+        start = cut;
+        skip_blanks();
+        continue;
+      }
+    }
+    lines.push_back(line_of(start, content_end(start, ends[best])));
+    start = ends[best];
+    skip_blanks();
+  }
+  return lines;
+}
+
 // Returns the length of a list item's marker ("- ", "* ", "12. ") at the
 // start of text, or 0.
 size_t list_marker(const std::string& text) {
@@ -232,6 +397,21 @@ size_t list_marker(const std::string& text) {
   if (digits > 0 && digits != std::string::npos && digits <= 3 && text.compare(digits, 2, ". ") == 0)
     return digits + 2;
   return 0;
+}
+
+// True when the text's last (first) character takes two cells.
+bool wide_at_end(const std::string& text) {
+  if (text.empty()) return false;
+  size_t at = text.size() - 1;
+  while (at > 0 && ((unsigned char)text[at] & 0xC0) == 0x80) --at;
+  uint32_t code_point;
+  return utf8_sequence((const unsigned char*)text.data() + at, (int)(text.size() - at), &code_point) > 1 &&
+         unicode_cells(code_point) == 2;
+}
+bool wide_at_start(const std::string& text) {
+  uint32_t code_point;
+  return !text.empty() && utf8_sequence((const unsigned char*)text.data(), (int)text.size(), &code_point) > 1 &&
+         unicode_cells(code_point) == 2;
 }
 
 // The body being built: paragraphs and list items gather words until
@@ -246,22 +426,44 @@ struct Body {
   const std::string* file;
   int width;
   Context* context;
+  bool cp437 = false;  // wrapped at blanks, as code page 437 pages always were
 
   // Adds a page line from the source line at, which is told when the line
   // is wider than the page shows.
   void text_line(const std::string& line, int at) {
     if (blank && !lines.empty()) lines.push_back(" ");
     blank = false;
-    lines.push_back(line);
     // The reader takes a line in reads of TOPIC_READ_MAX bytes with its
     // newline; the rest of a longer one would come back as a line of its
     // own and could pass for another topic's header.
-    if (line.size() >= (size_t)TOPIC_READ_MAX) {
+    if (line.size() > (size_t)LINE_BYTES_MAX && !cp437) {
+      // Cut at the last opportunity to break that leaves a full read, or
+      // at a character; the rest goes on a line of its own.
+      std::vector<std::string> pieces = wrap_breaks(line.substr(1), 1 << 20, LINE_BYTES_MAX - 1);
+      diag_warning(context->diag, *file, at,
+                   "a line of " + std::to_string(line.size()) + " bytes; the reader takes at most " +
+                       std::to_string(LINE_BYTES_MAX) + ": written as " + std::to_string(pieces.size()) +
+                       " lines (break the line yourself to choose where)");
+      for (const std::string& piece : pieces) fitting_line(" " + piece, at);
+      return;
+    }
+    lines.push_back(line);
+    if (line.size() > (size_t)LINE_BYTES_MAX) {
       diag_error(context->diag, *file, at,
                  "a line of " + std::to_string(line.size()) + " bytes; the reader takes at most " +
                      std::to_string(TOPIC_READ_MAX - 1) + " (break the line or the word)");
       return;
     }
+    too_wide(line, at);
+  }
+
+  void fitting_line(const std::string& line, int at) {
+    lines.push_back(line);
+    too_wide(line, at);
+  }
+
+  // Tells a line that is wider than the page shows.
+  void too_wide(const std::string& line, int at) {
     int cells = text_cells(line);
     if (cells > PAGE_CELLS)
       diag_warning(context->diag, *file, at,
@@ -278,7 +480,14 @@ struct Body {
     std::string indent(marker.size(), ' ');
     int room = width - (int)marker.size();
     bool first = true;
-    for (const std::string& line : wrap_joined(words, room)) {
+    int cuts = 0;
+    std::vector<std::string> wrapped =
+        cp437 ? wrap_joined(words, room) : wrap_breaks(words, room, LINE_BYTES_MAX - 1 - (int)marker.size(), &cuts);
+    if (cuts > 0)
+      diag_warning(context->diag, *file, first_line,
+                   "a word longer than the reader takes in one read (" + std::to_string(LINE_BYTES_MAX) +
+                       " bytes) is cut over lines");
+    for (const std::string& line : wrapped) {
       text_line(" " + (first ? marker : indent) + line, first_line);
       first = false;
     }
@@ -288,10 +497,15 @@ struct Body {
 
   void gather(const std::string& text, int line) {
     if (words.empty()) first_line = line;
+    // Where a source line ends between two wide characters (Chinese,
+    // Japanese) the text goes on without a blank, as it was written.
+    bool join = !cp437 && !words.empty() && !text.empty() && text[0] != ' ' && wide_at_end(words) &&
+                wide_at_start(text);
     for (size_t at = 0; at < text.size();) {
       while (at < text.size() && text[at] == ' ') ++at;
       size_t end = std::min(text.find(' ', at), text.size());
-      if (end > at) words.append(words.empty() ? "" : " ").append(text, at, end - at);
+      if (end > at) words.append(words.empty() || join ? "" : " ").append(text, at, end - at);
+      join = false;
       at = end;
     }
   }
@@ -301,7 +515,7 @@ struct Body {
 std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions& options, Context& context) {
   const std::string& file = source.file;
   context.line_text = nullptr;
-  Body body{{}, {}, {}, 0, false, false, &file, options.width, &context};
+  Body body{{}, {}, {}, 0, false, false, &file, options.width, &context, options.cp437};
 
   // A redirection is the body's only text.
   const SourceLine* redirect = nullptr;
@@ -340,8 +554,14 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
       if (toggles(rest) % 2) diag_error(context.diag, file, source.line, "** opens a highlight that the title does not close");
       line += TITLE_SEPARATOR + rest;
     }
-    if (text_cells(line) <= options.width) {
+    if (text_cells(line) <= options.width && line.size() < (size_t)LINE_BYTES_MAX) {
       body.text_line(" " + line, source.line);
+    } else if (!options.cp437) {
+      std::string separator = TITLE_SEPARATOR;
+      std::replace(separator.begin(), separator.end(), ' ', GLUE);
+      std::string joined = TOGGLE + shown + TOGGLE + (rest.empty() ? "" : separator + rest);
+      for (const std::string& piece : wrap_breaks(joined, options.width, LINE_BYTES_MAX - 1))
+        body.text_line(" " + piece, source.line);
     } else {
       // Wrapped like a paragraph, the highlight closed at the end of each
       // line and opened again; the separator stays with the name.
@@ -423,13 +643,17 @@ bool redirects(const Topic& topic, TopicNumber& target) {
   return !topic.lines.empty() && redirect_target(topic.lines[0].c_str(), &target);
 }
 
+// Returns text cut, a character and its marks whole, so that it and "..."
+// take at most width cells.
 std::string fit(const std::string& text, int width) {
   if (text_cells(text) <= width) return text;
   std::string out;
   int cells = 0;
-  for (size_t i = 0; i < text.size() && cells < width - 3; ++i) {
-    out += text[i];
-    if (i + 1 >= text.size() || ((unsigned char)text[i + 1] & 0xC0) != 0x80) ++cells;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = cluster_length(text, i);
+    int more = text_cells(text.substr(i, length));
+    if (cells + more > width - 3) break;
+    out += text.substr(i, length), cells += more, i += length;
   }
   return out + "...";
 }
@@ -555,7 +779,12 @@ void check_circles(const std::map<TopicNumber, Topic>& topics, Diagnostics& diag
 
 }  // namespace
 
-std::vector<std::string> wrap_text(const std::string& text, int width) { return wrap_words(split_words(text), width); }
+std::vector<std::string> wrap_text(const std::string& text, int width, bool cp437, int room) {
+  if (cp437) return wrap_words(split_words(text), width);
+  std::string joined;
+  for (const std::string& word : split_words(text)) joined += (joined.empty() ? "" : " ") + word;
+  return wrap_breaks(joined, width, room);
+}
 
 std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag) {
@@ -569,6 +798,8 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
                      ":" + std::to_string(first->second->line) + ")");
   }
   Context context{known, diag, {}};
+  context.log.cp437 = options.cp437;
+  context.log.scheme = options.scheme;
   std::map<TopicNumber, Topic> topics;
   std::map<TopicNumber, std::string> titles;
   for (auto& [number, source] : known) {
