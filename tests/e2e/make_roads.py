@@ -110,12 +110,12 @@ def test_an_authors_mistakes_are_refused_and_paragraphs_joined(new_session, buil
     # Messages in line order, a wide line told once, one summary per script.
     source = s.write("ru.md", ("# 150\n\n" + "w" * 90 + "\n\n# 1 January, Morning\n\n"
                                + "\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440 " + "v" * 85 + "\n").encode("utf-8"))
-    built = make(build_dir, source, "-o", os.path.join(s.dir, "ru"))
+    built = make(build_dir, source, "-o", os.path.join(s.dir, "ru"), "--cp437")
     check(built.stderr.count("a line of 91 characters") == 1 and built.stderr.count("a line of 86 characters") == 1
           and "characters wide" not in built.stdout, "a wide line is not told once: " + built.stderr + built.stdout)
     check(built.stderr.find("ru.md:3:") < built.stderr.find("ru.md:7:"), "not in line order: " + built.stderr)
     check("Cyrillic: 9 letters in 2 words transliterated, first at %s:7" % source in built.stderr, built.stderr)
-    every = make(build_dir, source, "-o", os.path.join(s.dir, "ru"), "--warnings", "all")
+    every = make(build_dir, source, "-o", os.path.join(s.dir, "ru"), "--warnings", "all", "--cp437")
     check(every.stderr.count("is not in code page 437") == 7, every.stderr)
 
 
@@ -129,12 +129,14 @@ def test_an_export_builds_the_same_topic_files(new_session, build_dir):
     built = make(build_dir, s.write("m.md", "# 16 January, Morning - Neighbours\n\nSee [[150]].\n\n"
                                     "# 150 1984 - a novel\n\nx\n\n# 151 Old name\n\n=> 150\n"), "-o", made)
     check(built.returncode == 0, built.stderr)
-    for directory, set_name, width in [(collection, "TOPICS", "76"), (collection, "NOTES", "76"),
-                                       (made, "TOPICS", "77")]:
-        exported = make(build_dir, "--export", directory, "--set", set_name, "--width", width)
+    # The bundled collection is built with --cp437, and its export says so.
+    for directory, set_name, width, pages in [(collection, "TOPICS", "76", ["--cp437"]),
+                                              (collection, "NOTES", "76", ["--cp437"]), (made, "TOPICS", "77", [])]:
+        exported = make(build_dir, "--export", directory, "--set", set_name, "--width", width, *pages)
         check(exported.returncode == 0, exported.stderr)
         options = re.search(r"Build it again with: dawndusk-make THIS-FILE -o DIRECTORY ([^\n]*?)( -->)?\n",
                             exported.stdout).group(1).split()
+        check(("--cp437" in options) == bool(pages), "the export does not name its pages: %s" % options)
         again = os.path.join(s.dir, "again-" + set_name + width)
         rebuilt = make(build_dir, s.write("export.md", exported.stdout.encode("utf-8")), "-o", again, *options)
         check(rebuilt.returncode == 0, rebuilt.stderr)
@@ -147,6 +149,55 @@ def test_an_export_builds_the_same_topic_files(new_session, build_dir):
                     check(f.read() == g.read(), "%s/%s/%s differs after the round trip" % (directory, group, name))
 
 
+SCRIPTS_SOURCE = ("# 16 January, Morning - Утро\n\n"
+                  "Всяко нещо да бъде с мярка. Узы брака тяжелы. Ελλάδα, ΑΘΗΝΑ. Москва.\n\n"
+                  "子曰：“语之而不惰者，其回也与！”清晨的时候，河边的柳树在风中轻轻摇动。人们走过小桥，"
+                  "看见水里的鱼、天上的云和远处的山。傍晚时，灯光一盏一盏地亮起来（这是一天中最美的时刻）。\n\n"
+                  "日本語のテキスト。朝の光が窓から差し込み、小さな部屋を静かに照らします。「おやすみなさい」\n\n"
+                  "วันนี้อากาศดีมากเราไปเดินเล่นที่สวนกับเพื่อนวันนี้อากาศดีมากเราไปเดินเล่นที่สวนกับเพื่อน\n")
+
+
+def test_readings_in_every_script_are_kept_and_wrapped_by_cells(new_session, build_dir):
+    """Russian, Bulgarian, Greek, Chinese, Japanese and Thai kept as written,
+    wrapped within the page's cells and one read, clean by the checker, and
+    shown by the reader; with --cp437 the BGN forms the author chose."""
+    s = new_session("make_scripts")
+    source = s.write("scripts.md", SCRIPTS_SOURCE.encode("utf-8"))
+    out = os.path.join(s.dir, "c", "BIBLE")
+    built = make(build_dir, source, "-o", out, "--strict")
+    check(built.returncode == 0 and "clean:" in built.stdout, built.stderr + built.stdout)
+    with open(os.path.join(out, "TOPICS27", "T27650"), encoding="utf-8") as f:
+        page = f.read()
+    lines = page.split("27651 16 January, Morning\n", 1)[1].split("\n27652 ", 1)[0].split("\n")
+    check(lines[0] == " \\\\16 January, Morning\\\\  -  Утро" and lines[1] == " ", "the title: %s" % lines[:2])
+    lines = [line for line in lines[2:] if line != " "]
+    for line in lines:
+        check(len(line.encode("utf-8")) < 254, "a line beyond one read: " + line)
+        check(not line[1:2] in "、。）」，", "a line starts with a closing mark: " + line)
+    check("".join(l[1:] for l in lines).replace(" ", "") ==
+          SCRIPTS_SOURCE.split("\n", 2)[2].replace("\n", "").replace(" ", "").replace("**", ""),
+          "a character was lost or added: " + page)
+    s.open()
+    s.start("2026-01-16 09:00:00")
+    s.wait_status("TOPICS: 27651")
+    s.wait_text("Утро", row=0)
+    s.wait_text("Москва", row=2)
+    quit_by_menu(s)
+
+    for scheme, expected in [("Bulgarian-Latin/BGN", "Vsyako neshto da bude s myarka."),
+                             ("Russian-Latin/BGN", "Uzy braka tyazhely. Ellada, ATHENA. Moskva.")]:
+        cp437 = os.path.join(s.dir, "cp437")
+        built = make(build_dir, source, "-o", cp437, "--cp437", "--transliterate", scheme)
+        check(built.returncode == 0, built.stderr)
+        with open(os.path.join(cp437, "TOPICS27", "T27650"), encoding="utf-8") as f:
+            text = f.read()
+        check(expected in text.replace("\n ", " ") and "?" not in text, scheme + ": " + text)
+        check(all(ord(c) < 0x80 or c in "\u00e9" for c in text), scheme + ": not code page 437: " + text)
+    wrong = make(build_dir, source, "-o", os.path.join(s.dir, "w"), "--transliterate", "Russian-Latin/BGN")
+    check(wrong.returncode == 2 and "goes with --cp437" in wrong.stderr, wrong.stderr)
+
+
 TESTS = [test_a_source_from_the_readme_is_read_and_clicked, test_mistakes_are_named_and_write_nothing,
          test_the_bundled_collection_is_clean, test_an_authors_mistakes_are_refused_and_paragraphs_joined,
+         test_readings_in_every_script_are_kept_and_wrapped_by_cells,
          test_an_export_builds_the_same_topic_files]

@@ -1034,6 +1034,7 @@ TEST(Scripts, Cp437PagesTransliterateByTheSchemeChosen) {
       {DEFAULT_SCHEME, "e\u0301te\u0301 nai\u0308ve", "\u00e9t\u00e9 na\u00efve"},
       {DEFAULT_SCHEME, "नमस्ते दुनिया", "namaste duniya"},
       {DEFAULT_SCHEME, "q\u0307\u0323 x\u20dd", "q x"},
+      {DEFAULT_SCHEME, "「おやすみなさい」", "\"oyasuminasai\""},
   };
   for (const Case& test : cases) {
     MakeOptions options = cp437_pages();

@@ -31,7 +31,7 @@ const char USAGE[] =
     "  -o DIR             the collection's directory (default: the BIBLEDIR of the\n"
     "                     configuration that the program beside this tool reads)\n"
     "  --set NAME         the topic set (default TOPICS, the one with the readings)\n"
-    "  --width N          characters of a wrapped line after its leading blank\n"
+    "  --width N          cells of a wrapped line after its leading blank\n"
     "                     (default 77)\n"
     "  --no-titles        no title line at the top of each topic\n"
     "  --missing index    days without a reading lead to topic 0 (the default)\n"

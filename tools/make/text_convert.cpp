@@ -29,7 +29,8 @@ struct Typography {
 };
 
 // Common typography, written plainly rather than by ICU: quotes, dashes,
-// the ellipsis and the blanks of other widths. The non-breaking space is
+// the ellipsis, the blanks of other widths, and the corner brackets that
+// Chinese and Japanese quote with. The non-breaking space is
 // code page 437's 0xFF and stays.
 const Typography typography[] = {
     {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},  {0x201B, "'"},  {0x2032, "'"},   {0x201C, "\""},
@@ -37,7 +38,7 @@ const Typography typography[] = {
     {0x2012, "-"},  {0x2013, "-"},  {0x2014, "-"},  {0x2015, "-"},  {0x2212, "-"},   {0x2026, "..."},
     {0x2002, " "},  {0x2003, " "},  {0x2004, " "},  {0x2005, " "},   {0x2006, " "},
     {0x2007, " "},  {0x2008, " "},  {0x2009, " "},  {0x200A, " "},  {0x202F, " "},   {0x200B, ""},
-    {0xFEFF, ""},   {0x00AD, ""},
+    {0xFEFF, ""},   {0x00AD, ""},   {0x300C, "\""}, {0x300D, "\""}, {0x300E, "\""}, {0x300F, "\""},
 };
 
 const char* plain_typography(uint32_t code_point) {
