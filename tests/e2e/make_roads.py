@@ -195,6 +195,10 @@ def test_readings_in_every_script_are_kept_and_wrapped_by_cells(new_session, bui
         check(all(ord(c) < 0x80 or c in "\u00e9" for c in text), scheme + ": not code page 437: " + text)
     wrong = make(build_dir, source, "-o", os.path.join(s.dir, "w"), "--transliterate", "Russian-Latin/BGN")
     check(wrong.returncode == 2 and "goes with --cp437" in wrong.stderr, wrong.stderr)
+    unknown = make(build_dir, source, "-o", os.path.join(s.dir, "w"), "--cp437", "--transliterate", "Klingon-Latin")
+    check(unknown.returncode == 2 and "ICU has no such transform" in unknown.stderr, unknown.stderr)
+    listed = make(build_dir, "--transliterate", "list").stdout.split("\n")
+    check("Russian-Latin/BGN" in listed and "Bulgarian-Latin/BGN" in listed, "the schemes listed: %d" % len(listed))
 
 
 TESTS = [test_a_source_from_the_readme_is_read_and_clicked, test_mistakes_are_named_and_write_nothing,

@@ -952,6 +952,31 @@ TEST(Scripts, EveryCharacterIsKeptInLinesOfTheWidthAndOneRead) {
   }
 }
 
+// A page of code page 437's glyphs takes a cell each, in the reader as in
+// the tool's count, whichever form the reader gives the line.
+TEST(Scripts, CodePage437GlyphsTakeACellEach) {
+  offscreen_machine();
+  std::string glyphs, some;
+  for (int code = 0x80; code < 0x100; ++code) append_utf8(glyphs, cp437_unicode[code]);
+  for (int code = 0x80; code < 0x80 + 60; ++code) append_utf8(some, cp437_unicode[code]);
+  // Alone, the reader turns them into their codes; beside a Chinese
+  // character, it keeps them as written. The first line takes two reads.
+  std::string source = "# 150\n  " + glyphs + "\n  " + some + "\u5b57\n";
+  Folder folder;
+  std::string messages;
+  ASSERT_EQ(make_into(source, folder.root + "/made", messages), 0) << messages;
+  Lines lines = lines_of(build(source), 150);
+  ASSERT_EQ(read_topic_of(folder.root + "/made/TOPICS", 150), TOPIC_LOADED);
+  ASSERT_EQ(topic_text.last_line + 1, (int)lines.size());
+  int cells = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(reader_cells(topic_text.lines[i]), text_cells(lines[i])) << lines[i];
+    cells += text_cells(lines[i]);
+  }
+  EXPECT_EQ(cells, 128 + 60 + 2 + 2 * (int)lines.size());  // each read with the indent
+  EXPECT_EQ(text_cells(glyphs), 128);
+}
+
 // Chinese and Japanese wrap between characters, with no line starting with
 // a closing mark; their source lines join without a blank; Thai wraps
 // between its words, which no blank divides.
@@ -1004,7 +1029,8 @@ TEST(Scripts, ALineBeyondOneReadIsSplitAndTold) {
   Lines lines = lines_of(built, 1);
   for (const std::string& line : lines) {
     EXPECT_LT(line.size(), (size_t)TOPIC_READ_MAX) << line;
-    EXPECT_EQ(line[0], ' ');
+    if (line == " ") continue;
+    EXPECT_EQ(line.rfind(line.find("w") != std::string::npos ? " ww" : "  \u5b57", 0), 0u) << line;
     (line.find("w") != std::string::npos ? word : kept) += without(line, " ");
   }
   EXPECT_EQ(kept, wide);

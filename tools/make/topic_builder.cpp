@@ -439,12 +439,14 @@ struct Body {
     if (line.size() > (size_t)LINE_BYTES_MAX && !cp437) {
       // Cut at the last opportunity to break that leaves a full read, or
       // at a character; the rest goes on a line of its own.
-      std::vector<std::string> pieces = wrap_breaks(line.substr(1), 1 << 20, LINE_BYTES_MAX - 1);
+      // Each piece keeps the line's indent.
+      size_t indent = std::min(line.find_first_not_of(' '), (size_t)LINE_BYTES_MAX / 2);
+      std::vector<std::string> pieces = wrap_breaks(line.substr(indent), 1 << 20, LINE_BYTES_MAX - (int)indent);
       diag_warning(context->diag, *file, at,
                    "a line of " + std::to_string(line.size()) + " bytes; the reader takes at most " +
                        std::to_string(LINE_BYTES_MAX) + ": written as " + std::to_string(pieces.size()) +
                        " lines (break the line yourself to choose where)");
-      for (const std::string& piece : pieces) fitting_line(" " + piece, at);
+      for (const std::string& piece : pieces) fitting_line(std::string(indent, ' ') + piece, at);
       return;
     }
     lines.push_back(line);
