@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The largest file the tools read (a source, a topic file, a marker): a
+// larger one is refused before it is read.
+constexpr long long TOOL_FILE_MAX = 64LL << 20;
+
 struct CheckOptions {
   // Replaces the configuration's BIBLEDIR as the home of sets named without
   // a path; null keeps it.
@@ -23,9 +27,13 @@ struct CheckOptions {
   bool all_missing = false;
 };
 
-// Checks the collection. Writes one line per finding to out, then a summary
-// line. Returns the number of findings, or -1 when the configuration file
-// cannot be read.
+// What check_collection returns when its findings could not be written.
+constexpr int CHECK_OUTPUT_FAILED = -2;
+
+// Checks the collection. Writes one line per finding to out (a few of each
+// kind per file, then their count), then a summary line. Returns the
+// number of findings, -1 when the configuration file cannot be read, or
+// CHECK_OUTPUT_FAILED when out could not be written.
 int check_collection(const CheckOptions& options, FILE* out);
 
 // One finding about a line of the configuration file.

@@ -10,6 +10,7 @@
 #include "collection_check.h"
 #include "config/config.h"
 #include "platform/platform.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       usage(stdout);
+      if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        message_printf(stderr, "dawndusk-check: writing to standard output failed\n");
+        return 2;
+      }
       return 0;
     } else if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
       options.config_path = argv[++i];
@@ -45,7 +50,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--all") == 0) {
       options.all_missing = true;
     } else if (argv[i][0] == '-' || options.base_dir) {
-      std::fprintf(stderr, "dawndusk-check: %s: unknown argument\n", argv[i]);
+      message_printf(stderr, "dawndusk-check: %s: unknown argument\n", argv[i]);
       usage(stderr);
       return 2;
     } else {
@@ -57,14 +62,18 @@ int main(int argc, char** argv) {
     std::string program = program_beside_tool();
     ConfigSource source = config_locate(program.c_str(), located, (int)sizeof located);
     if (source == CONFIG_REFUSED) {
-      std::fprintf(stderr, "dawndusk-check: %s (named by %s) cannot be read\n", located, CONFIG_VARIABLE);
+      message_printf(stderr, "dawndusk-check: %s (named by %s) cannot be read\n", located, CONFIG_VARIABLE);
       return 2;
     }
     if (source != CONFIG_NONE) options.config_path = located;
   }
   int problems = check_collection(options, stdout);
+  if (problems == CHECK_OUTPUT_FAILED) {
+    message_printf(stderr, "dawndusk-check: writing to standard output failed\n");
+    return 2;
+  }
   if (problems < 0) {
-    std::fprintf(stderr, "dawndusk-check: %s: cannot be read\n", options.config_path);
+    message_printf(stderr, "dawndusk-check: %s: cannot be read\n", options.config_path);
     return 2;
   }
   return problems == 0 ? 0 : 1;

@@ -1,14 +1,15 @@
 // Messages in a compiler's form, so that editors can jump to the place.
 #include "make.h"
+#include "platform/visible_text.h"
 
 namespace {
 
 void emit(Diagnostics& diag, const std::string& file, int line, const char* kind, const std::string& text) {
   if (!diag.out) return;
   if (line > 0)
-    std::fprintf(diag.out, "%s:%d: %s%s\n", file.c_str(), line, kind, text.c_str());
+    message_printf(diag.out, "%s:%d: %s%s\n", file.c_str(), line, kind, text.c_str());
   else
-    std::fprintf(diag.out, "%s: %s%s\n", file.c_str(), kind, text.c_str());
+    message_printf(diag.out, "%s: %s%s\n", file.c_str(), kind, text.c_str());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/core.h"
 #include "fresh_machine.h"
 #include "make.h"
+#include "platform/visible_text.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "topic/topic.h"
@@ -254,10 +255,13 @@ int export_collection(const std::string& directory, const std::string& set, int 
   }
 
   std::set<TopicNumber> known(numbers.begin(), numbers.end());
+  // The directory's name goes into the source as text that shows.
+  std::string shown(directory.size() * VISIBLE_ESCAPE_MAX + 1, '\0');
+  shown.resize(visible_text(directory.data(), directory.size(), shown.data(), shown.size(), 0));
   std::fprintf(out,
                "<!-- Topic set %s, written back from %s by dawndusk-make --export.\n"
                "     Build it again with: dawndusk-make THIS-FILE -o DIRECTORY --set %s --width %d -->\n",
-               set.c_str(), directory.c_str(), set.c_str(), width);
+               set.c_str(), shown.c_str(), set.c_str(), width);
   int exported = 0;
   for (TopicNumber number : numbers) {
     std::string path = directory + "/" + set;
@@ -281,6 +285,6 @@ int export_collection(const std::string& directory, const std::string& set, int 
     ++exported;
   }
   if (diag.out)
-    std::fprintf(diag.out, "dawndusk-make: %d topics of %s written back\n", exported, (directory + "/" + set).c_str());
+    message_printf(diag.out, "dawndusk-make: %d topics of %s written back\n", exported, (directory + "/" + set).c_str());
   return 0;
 }

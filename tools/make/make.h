@@ -107,8 +107,10 @@ std::vector<std::string> wrap_text(const std::string& text, int width);
 
 // ---- Writing ------------------------------------------------------------
 
-// Reads a whole file into text. Returns false when it cannot be read.
-bool read_whole_file(const std::string& path, std::string& text);
+// Reads a whole file into text: only a plain file (a FIFO or a device is
+// refused without waiting on it) of at most TOOL_FILE_MAX bytes. Returns
+// false, with why set (when given) to the reason, when it cannot be read.
+bool read_whole_file(const std::string& path, std::string& text, std::string* why = nullptr);
 
 // The file that marks a directory as made by dawndusk-make and lists what
 // it wrote.
