@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "core/core.h"
 #include "platform/platform.h"
+#include "platform/visible_text.h"
 #include "text.h"
 
 namespace {
@@ -91,6 +92,15 @@ char config_file[HOST_PATH_MAX];
 
 bool is(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
 
+// Flushes standard output. Returns the exit code, 1 when writing failed.
+int finish_output(int code) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    message_printf(stderr, "dawndusk: writing to standard output failed\n");
+    return EXIT_NOTHING;
+  }
+  return code;
+}
+
 // Prints the help with the configuration files of this run.
 int print_help(ConfigSource source) {
   static char beside[HOST_PATH_MAX], in_use[HOST_PATH_MAX + 64];
@@ -101,12 +111,17 @@ int print_help(ConfigSource source) {
     std::snprintf(in_use, sizeof in_use, "none: %s=%s names no readable file", CONFIG_VARIABLE, config_file);
   else
     std::snprintf(in_use, sizeof in_use, "%s", config_file);
-  std::printf(HELP_TEXT, system_config_file, beside, in_use);
-  return EXIT_OK;
+  // The paths of the configuration are shown as text that cannot act on
+  // the terminal; the help's own lines are kept.
+  static char shown[3][HOST_PATH_MAX * VISIBLE_ESCAPE_MAX];
+  const char* paths[3] = {system_config_file, beside, in_use};
+  for (int i = 0; i < 3; ++i) visible_text(paths[i], std::strlen(paths[i]), shown[i], sizeof shown[i], 0);
+  std::printf(HELP_TEXT, shown[0], shown[1], shown[2]);
+  return finish_output(EXIT_OK);
 }
 
 int refuse(const char* reason) {
-  std::fprintf(stderr, "dawndusk: %s\n", reason);
+  message_printf(stderr, "dawndusk: %s\n", reason);
   return EXIT_USAGE;
 }
 
@@ -185,16 +200,7 @@ TextStyle output_style(bool marks) {
 
 // Writes a message of the reader (a full buffer) as one line on standard
 // error, without its leading blank.
-void message_to_stderr(const char* text) { std::fprintf(stderr, "dawndusk: %s\n", text); }
-
-// Flushes standard output. Returns the exit code, 1 when writing failed.
-int finish_output(int code) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "dawndusk: writing to standard output failed\n");
-    return EXIT_NOTHING;
-  }
-  return code;
-}
+void message_to_stderr(const char* text) { message_printf(stderr, "dawndusk: %s\n", text); }
 
 // --print [WHEN]: loads the topic as the main loop does, following
 // redirections, and writes its lines.
@@ -216,14 +222,14 @@ int print_reading(const char* const* words, int count) {
     char report[TOPIC_REPORT_SIZE];
     if (read_topic(topic_path, current_topic) != TOPIC_LOADED) {
       topic_report_text(report, (int)sizeof report, ") doesn't exist!");
-      std::fprintf(stderr, "%s\n", report);
+      message_line(stderr, report);
       return EXIT_NOTHING;
     }
     TopicNumber target;
     if (topic_text.last_line < 0 || !redirect_target(topic_text.lines[0], &target)) break;
     if (redirects == MAX_REDIRECTS) {
       topic_report_text(report, (int)sizeof report, ") redirects in a circle!");
-      std::fprintf(stderr, "%s\n", report);
+      message_line(stderr, report);
       return EXIT_NOTHING;
     }
     current_topic = target;
@@ -261,13 +267,16 @@ void print_hit(const FindHit& hit, void* context) {
     marks = marked;
   }
   int line_length = topic_line_text(text, marks, output.style, line, (int)sizeof line);
-  static char out[SET_NAME_SIZE + DECIMAL_SIZE_MAX + 2 * PRINT_LINE_SIZE + 8];
+  static char out[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX + DECIMAL_SIZE_MAX + 2 * PRINT_LINE_SIZE + 8];
   int at = 0;
   auto put = [&](const char* bytes, int length) {
     std::memcpy(out + at, bytes, (size_t)length);
     at += length;
   };
-  put(topic_sets[hit.set_index].name, (int)std::strlen(topic_sets[hit.set_index].name));
+  // The set's name comes from the configuration: shown, never acted on.
+  char name[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX];
+  const char* set_name = topic_sets[hit.set_index].name;
+  put(name, (int)visible_text(set_name, std::strlen(set_name), name, sizeof name, 0));
   out[at++] = ':';
   at += text_decimal(out + at, hit.topic);
   put(" (", 2);
@@ -363,7 +372,7 @@ int run_command_line(int argc, char** argv) {
     if (is(argv[i], "--")) break;
     if (is(argv[i], "--version")) {
       std::fputs(VERSION_TEXT, stdout);
-      return EXIT_OK;
+      return finish_output(EXIT_OK);
     }
     if (is(argv[i], "--help")) return print_help(config_locate(platform_program_path(), config_file,
                                                                 (int)sizeof config_file));

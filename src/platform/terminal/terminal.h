@@ -38,6 +38,10 @@ void term_mouse_reporting(int on);
 // terminal again on resume with a full repaint.
 void term_suspend();
 
+// Returns nonzero when terminfo describes the terminal that TERM names;
+// nothing of the description is kept.
+int term_type_known();
+
 // Presentation: prepares colour pairs, glyphs and the shadow after curses
 // has started.
 void term_screen_start();
