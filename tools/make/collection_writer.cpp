@@ -165,11 +165,27 @@ bool read_whole_file(const std::string& path, std::string& text, std::string* wh
   return true;
 }
 
+void append_topic_entry(std::string& text, const Topic& topic) {
+  std::string number = std::to_string(topic.number);
+  size_t size = number.size() + 1 + topic.header.size() + 1;
+  for (const std::string& line : topic.lines) size += line.size() + 1;
+  // Reserved whole, so that a topic of many megabytes takes its size once.
+  text.reserve(text.size() + size);
+  text += number;
+  if (!topic.header.empty()) {
+    text += ' ';
+    text += topic.header;
+  }
+  text += '\n';
+  for (const std::string& line : topic.lines) {
+    text += line;
+    text += '\n';
+  }
+}
+
 std::string topic_entry(const Topic& topic) {
-  std::string text = std::to_string(topic.number);
-  if (!topic.header.empty()) text += " " + topic.header;
-  text += "\n";
-  for (const std::string& line : topic.lines) text += line + "\n";
+  std::string text;
+  append_topic_entry(text, topic);
   return text;
 }
 
@@ -179,7 +195,7 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
   std::map<std::string, int> counts;
   for (auto& [number, topic] : topics) {
     std::string relative = topic_file(options.set, number);
-    files[relative] += topic_entry(topic);
+    append_topic_entry(files[relative], topic);
     ++counts[relative];
   }
 

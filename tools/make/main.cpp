@@ -156,8 +156,10 @@ int main(int argc, char** argv) {
       continue;
     }
     parse_source(sources[i], texts[i], topics, diag);
+    std::string().swap(texts[i]);  // the topics hold their lines now
   }
   auto built = build_topics(topics, options, diag);
+  std::vector<SourceTopic>().swap(topics);  // the built topics are all that is written
   if (diag.errors > 0 || (strict && diag.warnings > 0)) {
     message_printf(stderr, "dawndusk-make: %d error%s%s, nothing written\n", diag.errors, diag.errors == 1 ? "" : "s",
                  strict && diag.warnings ? (" and " + std::to_string(diag.warnings) + " warnings (--strict)").c_str()

@@ -120,6 +120,8 @@ extern const char MARKER_NAME[];
 // body lines, each with its newline. A topic file is the entries of its
 // block's topics in the order of their numbers.
 std::string topic_entry(const Topic& topic);
+// Appends the entry of a topic to the text of its topic file.
+void append_topic_entry(std::string& text, const Topic& topic);
 
 // Writes the topics into their topic files under directory, as the program
 // looks for them in the set options.set. Replaces only files it made before

@@ -142,7 +142,7 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
         warned_preamble = warned_preamble || !trim(line).empty();
         continue;
       }
-      topics.back().body.push_back(SourceLine{line, number});
+      topics.back().body.push_back(SourceLine{std::move(line), number});
       continue;
     }
     std::string name = trim(line.substr(hashes));
@@ -177,7 +177,11 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
     if (topic.title.size() > HEADER_TITLE_MAX && topic.number != UINT32_MAX)
       diag_warning(diag, file, number, "the title is longer than " + std::to_string(HEADER_TITLE_MAX) +
                                            " characters; the page shows it in full, the header line only its start");
-    topics.push_back(topic);
+    topics.push_back(std::move(topic));
   }
   if (comment) diag_error(diag, file, number, "a comment (<!--) is not closed (-->)");
+  // The lines stay while the topics are built: without the room their
+  // lists grew into, a topic of one long paragraph takes little more than
+  // its text.
+  for (size_t i = first_topic; i < topics.size(); ++i) topics[i].body.shrink_to_fit();
 }

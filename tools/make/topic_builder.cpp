@@ -128,50 +128,76 @@ std::vector<std::string> split_words(const std::string& text) {
   return words;
 }
 
-// Greedy filling of lines of at most width cells. A highlighted span is
-// kept on one line when it fits one; a longer one is broken, closed at the
-// end of its line and opened again on the next, since every line starts in
-// the normal colour.
-std::vector<std::string> wrap_words(const std::vector<std::string>& words, int width) {
-  std::vector<std::vector<std::string>> units;
-  bool inside = false;
-  for (const std::string& word : words) {
-    if (!inside || units.empty())
-      units.push_back({word});
-    else
-      units.back().push_back(word);
-    if (toggles(word) % 2) inside = !inside;
-  }
-  std::vector<std::string> lines;
+// Greedy filling of lines of at most width cells, a word at a time, each
+// full line handed on as it is made, so that a paragraph of any length
+// takes no more than its lines. A highlighted span is kept on one line
+// when it fits one; a longer one is broken, closed at the end of its line
+// and opened again on the next, since every line starts in the normal
+// colour.
+struct Wrapper {
+  int width;
+  void (*emit)(const std::string& line, void* context);
+  void* context;
   std::string current;
   int cells = 0;
-  auto place = [&](const std::string& piece, int piece_cells, bool highlighted) {
+  // The highlighted span being gathered: its words joined by blanks.
+  std::string unit;
+  int unit_words = 0;
+  bool inside = false;
+
+  void place(const std::string& piece, int piece_cells, bool highlighted) {
     if (current.empty()) {
       current = piece, cells = piece_cells;
     } else if (cells + 1 + piece_cells <= width) {
-      current += " " + piece, cells += 1 + piece_cells;
+      current += ' ';
+      current += piece;
+      cells += 1 + piece_cells;
     } else {
-      lines.push_back(current + (highlighted ? TOGGLE : ""));
+      if (highlighted) current += TOGGLE;
+      emit(current, context);
       current = (highlighted ? TOGGLE : "") + piece, cells = piece_cells;
     }
-  };
-  for (const auto& unit : units) {
-    std::string joined;
-    for (const std::string& word : unit) joined += (joined.empty() ? "" : " ") + word;
-    int joined_cells = text_cells(joined);
-    if (joined_cells <= width || unit.size() == 1) {
-      place(joined, joined_cells, false);
-      continue;
-    }
-    bool highlighted = false;
-    for (const std::string& word : unit) {
-      place(word, text_cells(word), highlighted);
-      if (toggles(word) % 2) highlighted = !highlighted;
-    }
   }
-  if (!current.empty()) lines.push_back(current);
-  return lines;
-}
+
+  void place_unit() {
+    int unit_cells = text_cells(unit);
+    if (unit_cells <= width || unit_words == 1) {
+      place(unit, unit_cells, false);
+    } else {
+      bool highlighted = false;
+      for (const std::string& piece : split_words(unit)) {
+        place(piece, text_cells(piece), highlighted);
+        if (toggles(piece) % 2) highlighted = !highlighted;
+      }
+    }
+    unit.clear();
+    unit_words = 0;
+  }
+
+  void word(const std::string& piece) {
+    bool toggling = toggles(piece) % 2 != 0;
+    if (!inside && !toggling) {
+      place(piece, text_cells(piece), false);
+      return;
+    }
+    if (!unit.empty()) unit += ' ';
+    unit += piece;
+    ++unit_words;
+    if (inside && toggling) place_unit();
+    if (toggling) inside = !inside;
+  }
+
+  // Places what is left and hands on the last line.
+  void finish() {
+    if (unit_words > 0) place_unit();
+    inside = false;
+    if (!current.empty()) emit(current, context);
+    current.clear();
+    cells = 0;
+  }
+};
+
+void add_line(const std::string& line, void* lines) { static_cast<std::vector<std::string>*>(lines)->push_back(line); }
 
 // Returns the length of a list item's marker ("- ", "* ", "12. ") at the
 // start of text, or 0.
@@ -184,10 +210,9 @@ size_t list_marker(const std::string& text) {
 }
 
 // The body being built: paragraphs and list items gather words until
-// something ends them.
+// something ends them; their lines are made as the words come.
 struct Body {
   std::vector<std::string> lines;
-  std::vector<std::string> words;
   std::string marker;  // of the list item being gathered; empty for a paragraph
   int first_line = 0;  // source line of the words' start
   bool blank = false;  // an empty line came since the last text
@@ -195,12 +220,20 @@ struct Body {
   const std::string* file;
   int width;
   Context* context;
+  Wrapper wrapper{0, nullptr, nullptr, {}, 0, {}, 0, false};
+  bool gathering = false;  // words have come since the last flush
+  bool lined = false;      // the gathered words have made a line
+  int toggle_parity = 0;   // of the gathered words
 
   // Adds a page line from the source line at, which is told when the line
   // is wider than the page shows.
   void text_line(const std::string& line, int at) {
     if (blank && !lines.empty()) lines.push_back(" ");
     blank = false;
+    page_line(line, at);
+  }
+
+  void page_line(const std::string& line, int at) {
     lines.push_back(line);
     // The reader takes a line in reads of TOPIC_READ_MAX bytes with its
     // newline; the rest of a longer one would come back as a line of its
@@ -218,35 +251,52 @@ struct Body {
                        " and cuts off the rest");
   }
 
+  // A wrapped line of the words gathered: the first after an empty line
+  // brings the empty page line, as a whole paragraph would at its end.
+  static void wrapped(const std::string& line, void* self) {
+    Body& body = *static_cast<Body*>(self);
+    if (!body.lined && body.blank && !body.lines.empty()) body.lines.push_back(" ");
+    std::string indent(body.marker.size(), ' ');
+    body.page_line(" " + (body.lined ? indent : body.marker) + line, body.first_line);
+    body.lined = true;
+  }
+
   void flush() {
-    if (words.empty()) return;
-    std::string all;
-    // Joined as the lines will hold them: a backslash ending one word and
-    // one starting the next are no toggle.
-    for (const std::string& word : words) all += word + " ";
-    if (toggles(all) % 2)
+    if (!gathering) return;
+    wrapper.finish();
+    if (toggle_parity)
       diag_error(context->diag, *file, first_line, "** opens a highlight that its paragraph does not close");
-    std::string indent(marker.size(), ' ');
-    int room = width - (int)marker.size();
-    bool first = true;
-    for (const std::string& line : wrap_words(words, room)) {
-      text_line(" " + (first ? marker : indent) + line, first_line);
-      first = false;
-    }
-    words.clear();
+    if (lined) blank = false;
+    gathering = lined = false;
+    toggle_parity = 0;
     marker.clear();
   }
 
   void gather(const std::string& text, int line) {
-    if (words.empty()) first_line = line;
-    for (std::string& word : split_words(text)) words.push_back(word);
+    if (!gathering) first_line = line;
+    // Word by word as split_words splits, without a list of them: a
+    // source line may be a whole paragraph.
+    std::string word;
+    for (size_t at = 0; at < text.size();) {
+      while (at < text.size() && text[at] == ' ') ++at;
+      size_t end = std::min(text.find(' ', at), text.size());
+      if (end == at) break;
+      word.assign(text, at, end - at);
+      at = end;
+      if (!gathering) {
+        wrapper = Wrapper{width - (int)marker.size(), wrapped, this, {}, 0, {}, 0, false};
+        gathering = true;
+      }
+      toggle_parity ^= toggles(word) % 2;
+      wrapper.word(word);
+    }
   }
 };
 
 // Builds the lines of one topic.
 std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions& options, Context& context) {
   const std::string& file = source.file;
-  Body body{{}, {}, {}, 0, false, false, &file, options.width, &context};
+  Body body{{}, {}, 0, false, false, &file, options.width, &context};
 
   // A redirection is the body's only text.
   const SourceLine* redirect = nullptr;
@@ -340,7 +390,7 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
     diag_error(context.diag, file, source.line,
                "the topic's first line begins with \"next\", so the program takes it for a redirection to topic " +
                    std::to_string(target) + " and never shows it");
-  return body.lines;
+  return std::move(body.lines);  // a topic may hold a whole source: never copied
 }
 
 // True when the program takes the topic for a redirection, as its main
@@ -481,7 +531,13 @@ void check_circles(const std::map<TopicNumber, Topic>& topics, Diagnostics& diag
 
 }  // namespace
 
-std::vector<std::string> wrap_text(const std::string& text, int width) { return wrap_words(split_words(text), width); }
+std::vector<std::string> wrap_text(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  Wrapper wrapper{width, add_line, &lines, {}, 0, {}, 0, false};
+  for (const std::string& word : split_words(text)) wrapper.word(word);
+  wrapper.finish();
+  return lines;
+}
 
 std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag) {
@@ -505,7 +561,7 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
     titles[number] = title;
     // A reading's header carries its date, a numbered topic's its title.
     topic.header = header_text(number, source->dated ? reading_name(source->date) : title);
-    topics[number] = topic;
+    topics[number] = std::move(topic);
   }
   check_circles(topics, diag);
   if (!topics.count(0)) {
