@@ -5,7 +5,10 @@
 
 The shapes: one paragraph (one topic whose text is one paragraph of
 70-character lines), one long line (one topic whose text is a single line)
-and many small topics (65,000 numbered topics sharing the size). Each
+and many small topics (numbered topics of about 200 bytes, or as many
+more as it takes to fill the size with the 65,000 numbers there are);
+tiny topics (65,000 of them sharing the size, at 1 MB a line of a few
+words each) are measured beside them. Each
 build goes into a new directory; the figure is the maximum resident set
 that /usr/bin/time -v reports, less that of a build of a one-topic source
 (the program, its libraries and ICU's data), and that figure divided by
@@ -17,6 +20,7 @@ import tempfile
 
 WORDS = "light rest evening morning neighbour habit garden letter window river".split()
 TOPICS = 65000
+SMALL_TOPIC = 200
 
 
 def words(size):
@@ -44,10 +48,18 @@ def long_line(size):
     return "# 150 One line\n\n" + " ".join(words(size)) + "\n"
 
 
+def numbered_topics(size, count):
+    each = max(size // count - 14, 4)
+    body = paragraph(each).split("\n\n", 1)[1]
+    return "".join("# %d\n\n%s\n" % (n, body) for n in range(1, count + 1))
+
+
 def small_topics(size):
-    each = max(size // TOPICS - 14, 4)
-    body = " ".join(words(each))
-    return "".join("# %d\n\n%s\n\n" % (n, body) for n in range(1, TOPICS + 1))
+    return numbered_topics(size, min(size // SMALL_TOPIC, TOPICS))
+
+
+def tiny_topics(size):
+    return numbered_topics(size, TOPICS)
 
 
 def peak_kib(make, source, work):
@@ -73,7 +85,7 @@ def main():
         print("| shape | source | peak RSS | less baseline | ratio |")
         print("|---|---|---|---|---|")
         for shape, build_text in (("one paragraph", paragraph), ("one long line", long_line),
-                                  ("many small topics", small_topics)):
+                                  ("many small topics", small_topics), ("many tiny topics", tiny_topics)):
             for mb in sizes:
                 source = os.path.join(work, "source.md")
                 with open(source, "w") as f:

@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     parse_source(sources[i], texts[i], topics, diag);
     std::string().swap(texts[i]);  // the topics hold their lines now
   }
-  auto built = build_topics(topics, options, diag);
+  auto built = build_topics(std::move(topics), options, diag);
   std::vector<SourceTopic>().swap(topics);  // the built topics are all that is written
   if (diag.errors > 0 || (strict && diag.warnings > 0)) {
     message_printf(stderr, "dawndusk-make: %d error%s%s, nothing written\n", diag.errors, diag.errors == 1 ? "" : "s",
@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
   }
   if (write_collection(built, output, options, stdout, diag) != 0) return finish_output(1);
   if (options.dry_run) return finish_output(0);
+  built.clear();  // the checker reads what was written
 
   // What the program will make of it, by the checker's own reading.
   CheckOptions check;

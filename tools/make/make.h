@@ -100,6 +100,13 @@ struct Topic {
 // when the options ask for them. Returns them by number.
 std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag);
+// The same, letting each source's lines go once its topic is built, so
+// that the text is held once (the sources keep their headings).
+std::map<TopicNumber, Topic> build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
+                                          Diagnostics& diag);
+// Builds as above; with spent (the same vector as sources) the lines go.
+std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+                                          Diagnostics& diag, std::vector<SourceTopic>* spent);
 
 // Wraps topic text (highlight toggles counted as nothing) into lines of at
 // most width cells, as paragraphs are wrapped.

@@ -52,6 +52,15 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
+// Ends a topic's lines: the empty lines at its end, which change nothing
+// of what is built, go, and so does the room the list grew into, so that
+// many small topics take little more than their text.
+void end_body(SourceTopic& topic) {
+  while (!topic.body.empty() && topic.body.back().text.find_first_not_of(" \t\r") == std::string::npos)
+    topic.body.pop_back();
+  topic.body.shrink_to_fit();
+}
+
 }  // namespace
 
 std::string reading_name(const ReadingDate& date) { return reading_name(date.month, date.day, date.evening); }
@@ -118,6 +127,11 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
   bool comment = false;
   bool warned_preamble = false;
   const size_t first_topic = topics.size();
+  // Room for every topic at once: a source of many small topics takes no
+  // more for its list than the list holds.
+  size_t headings = text.compare(0, 1, "#") == 0;
+  for (size_t at = text.find("\n#"); at != std::string::npos; at = text.find("\n#", at + 2)) ++headings;
+  topics.reserve(topics.size() + headings);
   // A byte order mark at the start is no text.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
   while (at < text.size()) {
@@ -145,6 +159,7 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
       topics.back().body.push_back(SourceLine{std::move(line), number});
       continue;
     }
+    if (topics.size() > first_topic) end_body(topics.back());
     std::string name = trim(line.substr(hashes));
     SourceTopic topic{0, false, ReadingDate{0, 0, 0}, std::string(), file, number, {}};
     std::string error;
@@ -180,8 +195,5 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
     topics.push_back(std::move(topic));
   }
   if (comment) diag_error(diag, file, number, "a comment (<!--) is not closed (-->)");
-  // The lines stay while the topics are built: without the room their
-  // lists grew into, a topic of one long paragraph takes little more than
-  // its text.
-  for (size_t i = first_topic; i < topics.size(); ++i) topics[i].body.shrink_to_fit();
+  if (topics.size() > first_topic) end_body(topics.back());
 }

@@ -302,10 +302,10 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
   const SourceLine* redirect = nullptr;
   int texts = 0;
   for (const SourceLine& line : source.body) {
-    std::string text = trim(line.text);
-    if (text.empty()) continue;
+    size_t start = line.text.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
     ++texts;
-    if (text.compare(0, 2, REDIRECT) == 0 && !redirect) redirect = &line;
+    if (line.text.compare(start, 2, REDIRECT) == 0 && !redirect) redirect = &line;
   }
   if (redirect) {
     if (texts > 1) {
@@ -341,7 +341,7 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
   for (const SourceLine& source_line : source.body) {
     const std::string& raw = source_line.text;
     int line = source_line.line;
-    if (trim(raw).empty()) {
+    if (raw.find_first_not_of(" \t") == std::string::npos) {
       body.flush();
       body.blank = body.gap = true;
       continue;
@@ -358,11 +358,16 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
       body.text_line(kept, line);
       continue;
     }
-    std::string text = raw[0] == ' ' ? raw.substr(1) : raw;
+    // The line as it stands is copied only when its start goes: a line
+    // may be a whole paragraph.
+    std::string cut;
+    const std::string* whole = &raw;
+    if (raw[0] == ' ') whole = &(cut = raw.substr(1));
     // A backslash before what would start a heading, a list item or a
     // redirection makes the line plain text.
-    bool escaped = text.size() > 1 && text[0] == '\\' && std::strchr(ESCAPABLE, text[1]);
-    if (escaped) text = text.substr(1);
+    bool escaped = whole->size() > 1 && (*whole)[0] == '\\' && std::strchr(ESCAPABLE, (*whole)[1]);
+    if (escaped) whole = &(cut = whole->substr(1));
+    const std::string& text = *whole;
     if (text.size() >= 1 && text.back() == '\\' && (text.size() < 2 || text[text.size() - 2] != '\\')) {
       // A line that ends in a backslash stands as written.
       body.flush();
@@ -541,6 +546,16 @@ std::vector<std::string> wrap_text(const std::string& text, int width) {
 
 std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag) {
+  return build_topics(sources, options, diag, nullptr);
+}
+
+std::map<TopicNumber, Topic> build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
+                                          Diagnostics& diag) {
+  return build_topics(sources, options, diag, &sources);
+}
+
+std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+                                          Diagnostics& diag, std::vector<SourceTopic>* spent) {
   std::map<TopicNumber, const SourceTopic*> known;
   for (const SourceTopic& source : sources) {
     if (source.number == UINT32_MAX) continue;
@@ -558,10 +573,12 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
     if (!options.titles && source->title.find(TOGGLE) != std::string::npos)
       diag_error(diag, source->file, source->line, "a double backslash cannot be shown, not even in the index");
     std::string title = convert_text(source->title, source->file, source->line, diag, context.log);
-    titles[number] = title;
+    if (!title.empty()) titles[number] = title;  // the index shows no empty one
     // A reading's header carries its date, a numbered topic's its title.
     topic.header = header_text(number, source->dated ? reading_name(source->date) : title);
     topics[number] = std::move(topic);
+    // Each source's lines are let go once built: its text is in the topic.
+    if (spent) std::vector<SourceLine>().swap((*spent)[(size_t)(source - sources.data())].body);
   }
   check_circles(topics, diag);
   if (!topics.count(0)) {
