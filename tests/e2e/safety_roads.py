@@ -22,8 +22,9 @@ UNSAFE = re.compile(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]|\xe2\x80[\x8b-\x
 
 
 # The emphasis that --find and --print take from terminfo on a terminal
-# (bold, red, back to normal): the only sequences the program writes there.
-EMPHASIS = re.compile(rb"\x1b\[[0-9;]*m|\x1b\(B")
+# (bold, red, back to normal, with the shift-in that screen's sgr0 ends
+# with): the only sequences the program writes there.
+EMPHASIS = re.compile(rb"\x1b\[[0-9;]*m\x0f?|\x1b\(B")
 
 
 def unsafe_bytes(data):
@@ -181,8 +182,20 @@ def test_no_tool_waits_on_what_is_no_plain_file(new_session, build_dir):
     check(code == 1 and b".dawndusk-make: is a FIFO" in err, "a FIFO marker: exit %d, %r" % (code, err))
 
 
+def sanitized(build_dir):
+    """True for a build with AddressSanitizer, which cannot start under a
+    limit of address space."""
+    try:
+        with open(os.path.join(build_dir, "CMakeCache.txt")) as f:
+            return "DAWNDUSK_SANITIZE:BOOL=ON" in f.read()
+    except OSError:
+        return False
+
+
 def test_out_of_memory_is_a_message_and_exit_1(new_session, build_dir):
     s = new_session("safety_memory")
+    if sanitized(build_dir):
+        return
     words = "light rest evening morning neighbour habit garden letter window river\n" * 150000
     source = s.write("ten.md", ("# 150 Ten megabytes\n\n" + words).encode())
 
@@ -195,14 +208,14 @@ def test_out_of_memory_is_a_message_and_exit_1(new_session, build_dir):
     check(code in (0, 1), "exit %d under ulimit -v 300000: %r" % (code, err[-300:]))
     check(code == 0 or b"out of memory" in err, err[-300:])
 
+    # With too little for the text, the build ends with its message.
     def tight():
         import resource
-        resource.setrlimit(resource.RLIMIT_AS, (120000 * 1024, 120000 * 1024))
+        resource.setrlimit(resource.RLIMIT_AS, (60000 * 1024, 60000 * 1024))
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
     code, out, err = tool(build_dir, "dawndusk-make", source, "-o", os.path.join(s.dir, "p"), preexec=tight)
-    check(code in (0, 1), "exit %d with 120 MB: %r" % (code, err[-300:]))
-    check(code == 0 or b"dawndusk-make: out of memory" in err, err[-300:])
+    check(code == 1 and b"dawndusk-make: out of memory" in err, "exit %d with 60 MB: %r" % (code, err[-300:]))
 
 
 def test_output_that_cannot_be_written_is_a_failure(new_session, build_dir):
