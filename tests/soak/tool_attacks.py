@@ -160,7 +160,7 @@ def tool_attacks(build_dir, root, env, report, logdir, sanitizer_logs, set_aside
         ("make: a FIFO as a source", [make_tool, fifo_source, "-o", os.path.join(root, "o1")], {1},
          [b"fifo.md: is a FIFO"], None),
         ("make: /dev/zero as a source", [make_tool, "/dev/zero", "-o", os.path.join(root, "o2")], {1},
-         [b"/dev/zero: is a device"], 300000),
+         [b"/dev/zero: is a device"], None if asan_build(build_dir) else 300000),
         ("make: a directory as a source", [make_tool, src, "-o", os.path.join(root, "o3")], {1},
          [b"is a directory"], None),
         ("make: a source beyond 64 MB", [make_tool, big_source, "-o", os.path.join(root, "o4")], {1},
