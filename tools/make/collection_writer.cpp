@@ -191,11 +191,17 @@ std::string topic_entry(const Topic& topic) {
 
 int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
                      const MakeOptions& options, FILE* out, Diagnostics& diag) {
-  std::map<std::string, std::string> files;  // relative path -> text
+  // Each file's text is made when it is written, so that only one is
+  // held beside the topics: a file holds the topics of one block of
+  // numbers, from its first to its last.
+  std::map<std::string, std::string> files;  // relative path -> text, while written
   std::map<std::string, int> counts;
+  std::map<std::string, std::pair<TopicNumber, TopicNumber>> numbers;
   for (auto& [number, topic] : topics) {
     std::string relative = topic_file(options.set, number);
-    append_topic_entry(files[relative], topic);
+    files[relative];
+    auto [range, first] = numbers.try_emplace(relative, number, number);
+    range->second.second = number;
     ++counts[relative];
   }
 
@@ -254,13 +260,17 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
   int written = 0;
   for (auto& [relative, text] : files) {
     std::string path = directory + "/" + relative;
+    auto [first, last] = numbers[relative];
+    for (auto topic = topics.lower_bound(first); topic != topics.end() && topic->first <= last; ++topic)
+      append_topic_entry(text, topic->second);
     std::string old;
-    if (read_whole_file(path, old) && old == text) continue;  // unchanged: left as it is
-    if (!make_directories(path.substr(0, path.find_last_of('/'))) || !replace_file(path, text)) {
+    bool unchanged = read_whole_file(path, old) && old == text;  // left as it is
+    if (!unchanged && (!make_directories(path.substr(0, path.find_last_of('/'))) || !replace_file(path, text))) {
       diag_error(diag, path, 0, std::string("cannot be written: ") + std::strerror(errno));
       return 1;
     }
-    ++written;
+    std::string().swap(text);
+    written += !unchanged;
   }
   for (const std::string& relative : stale) {
     std::string path = directory + "/" + relative;

@@ -52,13 +52,16 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
+// True for a line that the builder takes for an empty one.
+bool blank_line(const SourceLine& line) { return line.text.find_first_not_of(" \t") == std::string::npos; }
+
 // Ends a topic's lines: the empty lines at its end, which change nothing
 // of what is built, go, and so does the room the list grew into, so that
 // many small topics take little more than their text.
 void end_body(SourceTopic& topic) {
-  while (!topic.body.empty() && topic.body.back().text.find_first_not_of(" \t\r") == std::string::npos)
-    topic.body.pop_back();
-  topic.body.shrink_to_fit();
+  std::vector<SourceLine>& body = topic.body;
+  while (!body.empty() && blank_line(body.back())) body.pop_back();
+  body.shrink_to_fit();
 }
 
 }  // namespace

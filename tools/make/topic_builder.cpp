@@ -580,10 +580,20 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
     // Each source's lines are let go once built: its text is in the topic.
     if (spent) std::vector<SourceLine>().swap((*spent)[(size_t)(source - sources.data())].body);
   }
+  if (spent) {
+    known.clear();  // it points into the sources, which are done with
+    std::vector<SourceTopic>().swap(*spent);
+  }
   check_circles(topics, diag);
   if (!topics.count(0)) {
-    topics[0] = index_topic(topics, titles, options);
-    if (!fits_buffer(topics[0])) {
+    // An index of more topics than the reader holds lines cannot fit: it
+    // is not made only to be thrown away.
+    size_t listed = 0;
+    TopicNumber target;
+    for (auto& [number, topic] : topics) listed += !redirects(topic, target);
+    bool fits = listed < LINE_TABLE_SIZE;
+    if (fits) topics[0] = index_topic(topics, titles, options);
+    if (!fits || !fits_buffer(topics[0])) {
       topics[0] = compact_index(topics, options);
       diag_warning(diag, "topic 0", 0,
                    "the index lists numbers only: with titles it would not fit the program's topic buffer");
