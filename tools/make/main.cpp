@@ -2,6 +2,8 @@
 // sources; dawndusk-make --export DIR: writes a topic set back as a source.
 // Exit status 0 when done, 1 after errors (nothing is written), 2 on a
 // usage error.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,7 +170,10 @@ int main(int argc, char** argv) {
   }
   if (write_collection(built, output, options, stdout, diag) != 0) return finish_output(1);
   if (options.dry_run) return finish_output(0);
-  built.clear();  // the checker reads what was written
+  // The checker reads what was written; the memory of the build goes back
+  // to the system first, so that the check does not add to its peak.
+  built.clear();
+  malloc_trim(0);
 
   // What the program will make of it, by the checker's own reading.
   CheckOptions check;

@@ -55,13 +55,14 @@ std::string quoted(const std::string& text) {
 // True for a line that the builder takes for an empty one.
 bool blank_line(const SourceLine& line) { return line.text.find_first_not_of(" \t") == std::string::npos; }
 
-// Ends a topic's lines: the empty lines at its end, which change nothing
-// of what is built, go, and so does the room the list grew into, so that
-// many small topics take little more than their text.
-void end_body(SourceTopic& topic) {
-  std::vector<SourceLine>& body = topic.body;
-  while (!body.empty() && blank_line(body.back())) body.pop_back();
-  body.shrink_to_fit();
+// Ends a topic's lines, gathered in lines: the empty lines at its end,
+// which change nothing of what is built, go, and the rest become its body
+// in a list of their own size, so that many small topics take little
+// more than their text.
+void end_body(SourceTopic& topic, std::vector<SourceLine>& lines) {
+  while (!lines.empty() && blank_line(lines.back())) lines.pop_back();
+  topic.body.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+  lines.clear();
 }
 
 }  // namespace
@@ -130,6 +131,7 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
   bool comment = false;
   bool warned_preamble = false;
   const size_t first_topic = topics.size();
+  std::vector<SourceLine> lines;  // of the topic being read
   // Room for every topic at once: a source of many small topics takes no
   // more for its list than the list holds.
   size_t headings = text.compare(0, 1, "#") == 0;
@@ -159,10 +161,10 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
         warned_preamble = warned_preamble || !trim(line).empty();
         continue;
       }
-      topics.back().body.push_back(SourceLine{std::move(line), number});
+      lines.push_back(SourceLine{std::move(line), number});
       continue;
     }
-    if (topics.size() > first_topic) end_body(topics.back());
+    if (topics.size() > first_topic) end_body(topics.back(), lines);
     std::string name = trim(line.substr(hashes));
     SourceTopic topic{0, false, ReadingDate{0, 0, 0}, std::string(), file, number, {}};
     std::string error;
@@ -198,5 +200,5 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
     topics.push_back(std::move(topic));
   }
   if (comment) diag_error(diag, file, number, "a comment (<!--) is not closed (-->)");
-  if (topics.size() > first_topic) end_body(topics.back());
+  if (topics.size() > first_topic) end_body(topics.back(), lines);
 }
