@@ -214,8 +214,8 @@ const char* platform_program_path();
 // Standard output for commands that print and need no screen: whether it
 // is a terminal, whether the locale's character set is UTF-8, and the
 // terminfo string of a capability (with a parameter, or -1 for none) for
-// the terminal named by TERM. platform_terminal_string returns its length,
-// 0 when there is none.
+// the terminal named by TERM, without its padding delays.
+// platform_terminal_string returns its length, 0 when there is none.
 int platform_stdout_is_terminal();
 int platform_locale_utf8();
 int platform_terminal_string(const char* capability, int parameter, char* out, int capacity);

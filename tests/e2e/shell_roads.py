@@ -245,6 +245,28 @@ def test_print_in_a_terminal_shows_the_markup_bold(new_session):
         s.server.tmux("kill-session", "-t", s.name, check=False)
 
 
+def test_terminals_with_padding_show_no_delays(new_session):
+    """vt100 and vt102 write delays into their strings ($<2>): --print,
+    --find and the reader show the text without them."""
+    s = opened(new_session, "padding")
+    s.write("c/BIBLE/TOPICS00/T00200", "200 marked\n a \\\\bold\\\\ word\n")
+    for term in ("vt100", "vt102"):
+        s.open({"TERM": term})
+        s.clear(s.dir)
+        s.shell("./dawndusk --print 200; ./dawndusk --find bold; echo EXIT=$?")
+        code, row = s.wait_exit()
+        screen = s.last
+        check(code == 0 and screen[2].rstrip() == " a bold word" and
+              screen[3].rstrip() == "TOPICS:200 (marked): a bold word" and
+              not any("$<" in line for line in screen), "--print and --find with TERM=" + term, screen)
+        check(s.cells()[2][3].bold, "the highlight is not bold with TERM=" + term, screen)
+        s.start(args="200")
+        screen = s.wait_text("a bold word", row=0, column=2)
+        check(not any("$<" in line for line in screen), "the reader with TERM=" + term, screen)
+        s.finish()
+        s.server.tmux("kill-session", "-t", s.name, check=False)
+
+
 # ---- Find in the reader ---------------------------------------------------------
 
 
