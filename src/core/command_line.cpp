@@ -286,6 +286,9 @@ int find_topics(int argc, char** argv, int first) {
   const char* set_name = nullptr;
   int count = 0;
   bool options = true;
+  // A character the pages cannot hold is in no topic: its '?' would match
+  // every question mark.
+  bool unmatchable = false;
   for (int i = first; i < argc; ++i) {
     const char* argument = argv[i];
     if (options && is(argument, "--")) {
@@ -312,7 +315,9 @@ int find_topics(int argc, char** argv, int first) {
     // Typed in the locale's UTF-8, compared in code page 437 as the
     // reader turns such lines.
     std::memcpy(texts[count], argument, length + 1);
-    utf8_to_cp437(texts[count], (int)length);
+    int lacking = 0;
+    utf8_to_cp437(texts[count], (int)length, &lacking);
+    if (lacking > 0) unmatchable = true;
     words[count] = texts[count];
     ++count;
   }
@@ -335,7 +340,7 @@ int find_topics(int argc, char** argv, int first) {
   static char output_buffer[1 << 16];
   if (!platform_stdout_is_terminal()) std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   int hits = 0;
-  for (int32_t set = 0; set < topic_set_count; ++set)
+  for (int32_t set = 0; set < topic_set_count && !unmatchable; ++set)
     if (only < 0 || set == only) hits += find_in_set(set, prepared, print_hit, &output);
   return finish_output(hits > 0 ? EXIT_OK : EXIT_NOTHING);
 }

@@ -374,6 +374,21 @@ def test_find_lists_the_topics_of_every_set_that_hold_all_the_words(new_session)
         code, out, err = run_piped(s, args)
         check(code == want and out == "" and (want == 1) == (err == ""),
               "%s gave %d, %r, %r" % (" ".join(args), code, out, err))
+    # The text as shown: highlight switches are no characters; a character
+    # the pages cannot hold is in no topic; a word of blanks is no word.
+    s.write("c/BIBLE/TOPICS00/T00200",
+            "200 \\\\asked\\\\\n A \\\\question:\\\\ Which way? Under C:\\BIBLE\n")
+    for args, want_code, want_out in (
+            (["question: which"], 0, ["TOPICS:200 (asked): A question: Which way? Under C:\\BIBLE"]),
+            (["\\"], 0, ["TOPICS:200 (asked): A question: Which way? Under C:\\BIBLE"]),
+            (["\\\\"], 1, []), (["\u20ac"], 1, []), (["\u0416"], 1, []), (["way\u20ac"], 1, []),
+            (["   "], 2, []), (["way", " "], 2, []), ([""], 2, [])):
+        code, out, err = run_piped(s, ["--find"] + args)
+        check(code == want_code and out.splitlines() == want_out and (want_code == 2) == (err != ""),
+              "--find %r gave %d, %r, %r" % (args, code, out, err))
+    code, out, _ = run_piped(s, ["--find", "?"])
+    check(code == 0 and out.splitlines() == ["TOPICS:200 (asked): A question: Which way? Under C:\\BIBLE"],
+          "--find ? gave %d, %r" % (code, out))
     # On a terminal the words stand out, as grep --color shows them.
     s.clear(s.dir)
     s.shell("./dawndusk --find HUNDRED; echo EXIT=$?")
