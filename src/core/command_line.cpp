@@ -215,15 +215,15 @@ int print_reading(const char* const* words, int count) {
     build_topic_path(current_topic);
     char report[TOPIC_REPORT_SIZE];
     if (read_topic(topic_path, current_topic) != TOPIC_LOADED) {
-      topic_report_text(report, (int)sizeof report, ") doesn't exist!");
-      std::fprintf(stderr, "%s\n", report);
+      topic_report_text(report, (int)sizeof report, ") doesn't exist!", false);
+      message_to_stderr(report);
       return EXIT_NOTHING;
     }
     TopicNumber target;
     if (topic_text.last_line < 0 || !redirect_target(topic_text.lines[0], &target)) break;
     if (redirects == MAX_REDIRECTS) {
-      topic_report_text(report, (int)sizeof report, ") redirects in a circle!");
-      std::fprintf(stderr, "%s\n", report);
+      topic_report_text(report, (int)sizeof report, ") redirects in a circle!", false);
+      message_to_stderr(report);
       return EXIT_NOTHING;
     }
     current_topic = target;

@@ -203,8 +203,9 @@ constexpr int TOPIC_REPORT_SIZE = 64;
 // stores its target.
 int redirect_target(const char* line, TopicNumber* target);
 // Writes " Topic NNNNN (SET" and the ending, for current_topic in
-// current_set, into message.
-void topic_report_text(char* message, int capacity, const char* ending);
+// current_set, into message; the number whole where it has more than five
+// digits. Unpadded: "Topic N (SET" and the ending, for standard error.
+void topic_report_text(char* message, int capacity, const char* ending, bool padded = true);
 // The loop before its first pass: nothing shown, M&E chosen in the menu,
 // the set item on "*TOPICS", Point and History disabled.
 void main_loop_reset();

@@ -187,6 +187,7 @@ constexpr int16_t MESSAGE_MAX = 56;
 constexpr int16_t PERCENT_COLUMN = 61;
 constexpr int16_t SET_TOPIC_COLUMN = 67;
 constexpr int16_t NUMBER_FIELD = 5;
+constexpr uint32_t NUMBER_FIELD_LARGEST = 99999;  // the largest the field shows whole
 
 void draw_set_and_topic();
 void draw_percentage(int16_t last_shown);

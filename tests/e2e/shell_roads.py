@@ -170,6 +170,13 @@ def test_open_on_a_topic_of_a_set_and_its_fallback(new_session):
     s.wait_text("Topic    99 (NOTES) doesn't exist!", row=STATUS_ROW)
     s.keys("Enter")
     s.wait_status("NOTES:     0")
+    s.keys("C-c")
+    s.wait_exit()
+    # Six digits and more are named whole, not cut to another topic's.
+    s.start(args="NOTES:123456")
+    s.wait_text(" Topic 123456 (NOTES) doesn't exist!", row=STATUS_ROW, column=11)
+    s.keys("Enter")
+    s.wait_status("NOTES:     0")
 
 
 def test_a_bad_when_is_refused_before_the_terminal_is_touched(new_session):
@@ -219,8 +226,10 @@ def test_print_writes_the_named_topic(new_session):
         check(code == 0 and out == want, "--print in %s gave %r" % (locale, out))
 
     for args, want_code, want_err in [
-            (["151"], 1, " Topic   151 (TOPICS) doesn't exist!\n"),
-            (["NOTES:8"], 1, " Topic     8 (NOTES) doesn't exist!\n"),
+            (["151"], 1, "dawndusk: Topic 151 (TOPICS) doesn't exist!\n"),
+            (["NOTES:8"], 1, "dawndusk: Topic 8 (NOTES) doesn't exist!\n"),
+            (["100000"], 1, "dawndusk: Topic 100000 (TOPICS) doesn't exist!\n"),
+            (["NOTES:4294967295"], 1, "dawndusk: Topic 4294967295 (NOTES) doesn't exist!\n"),
             (["32", "March"], 2, 'dawndusk: "32 March" is not a date\n'),
             (["FOO:1"], 2, "dawndusk: no topic set FOO (the sets are TOPICS, NOTES)\n")]:
         code, out, err = run_piped(s, ["--print"] + args)
