@@ -93,12 +93,15 @@ bool is(const char* argument, const char* name) { return std::strcmp(argument, n
 
 // Prints the help with the configuration files of this run.
 int print_help(ConfigSource source) {
-  static char beside[HOST_PATH_MAX], in_use[HOST_PATH_MAX + 64];
+  static char beside[HOST_PATH_MAX], in_use[CONFIG_REFUSAL_SIZE + 8];
   if (configuration_path(platform_program_path(), beside, (int)sizeof beside) != 0) beside[0] = '\0';
   if (source == CONFIG_NONE)
     std::snprintf(in_use, sizeof in_use, "none (every default holds)");
-  else if (source == CONFIG_REFUSED)
-    std::snprintf(in_use, sizeof in_use, "none: %s=%s names no readable file", CONFIG_VARIABLE, config_file);
+  else if (source == CONFIG_REFUSED || source == CONFIG_UNREADABLE) {
+    char reason[CONFIG_REFUSAL_SIZE];
+    config_refusal_text(source, config_file, reason, (int)sizeof reason);
+    std::snprintf(in_use, sizeof in_use, "none: %s", reason);
+  }
   else
     std::snprintf(in_use, sizeof in_use, "%s", config_file);
   std::printf(HELP_TEXT, system_config_file, beside, in_use);
@@ -373,9 +376,10 @@ int run_command_line(int argc, char** argv) {
     if (is(argv[i], "--help")) return print_help(config_locate(platform_program_path(), config_file,
                                                                 (int)sizeof config_file));
   }
-  if (config_locate(platform_program_path(), config_file, (int)sizeof config_file) == CONFIG_REFUSED) {
-    char reason[HOST_PATH_MAX + 64];
-    std::snprintf(reason, sizeof reason, "%s=%s names no readable file", CONFIG_VARIABLE, config_file);
+  ConfigSource source = config_locate(platform_program_path(), config_file, (int)sizeof config_file);
+  if (source == CONFIG_REFUSED || source == CONFIG_UNREADABLE) {
+    char reason[CONFIG_REFUSAL_SIZE];
+    config_refusal_text(source, config_file, reason, (int)sizeof reason);
     return refuse(reason);
   }
 

@@ -28,7 +28,10 @@ const MenuItem MAIN_MENU_START[MAIN_MENU_COUNT] = {
 
 }  // namespace
 
+bool nothing_could_be_shown;
+
 void main_loop_reset() {
+  nothing_could_be_shown = false;
   shown_set_index = 0;
   first_shown = FirstShown{};
   load_result = 0;
@@ -152,7 +155,10 @@ uint16_t run_main_loop() {
       if (load_result != TOPIC_LOADED) {
         view_start_line = -1;  // meant for the topic that failed
         report_topic(") doesn't exist!");
-        if (fall_back() != 0 || ++failed_loads >= MAX_FAILED_LOADS) return (uint16_t)shut_down();
+        if (fall_back() != 0 || ++failed_loads >= MAX_FAILED_LOADS) {
+          nothing_could_be_shown = true;
+          return (uint16_t)shut_down();
+        }
         continue;
       }
 

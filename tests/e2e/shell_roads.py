@@ -121,7 +121,7 @@ def installed_lookup(s, short):
     s.shell("DAWNDUSK_CONFIG=nowhere.cfg ./dawndusk; echo EXIT=$?")
     code, row = s.wait_exit()
     screen = s.last
-    check(code == 2 and row == 3 and "DAWNDUSK_CONFIG=nowhere.cfg names no readable file" in screen[2],
+    check(code == 2 and row == 3 and "DAWNDUSK_CONFIG=nowhere.cfg names no file" in screen[2],
           "the refusal was not one line and exit code 2", screen)
 
 

@@ -349,6 +349,24 @@ TEST_F(MainLoop, NothingToShowEndsTheProgramWithTheClosingScreen) {
   EXPECT_EQ(message(1), " Topic     0 (TOPICS) doesn't exist!");
   EXPECT_EQ(headless_text(8, 1, 13), std::string("DAWNDUSK 0.41"));
   EXPECT_EQ(topic_text.text_buffer, nullptr);
+  // Then one line names where topic 0 was looked for, and why there.
+  EXPECT_TRUE(nothing_could_be_shown);
+  const std::string directory = collection.directory("EMPTY");
+  for (const char* config : {"", "/etc/dawndusk/dawndusk.cfg"}) {
+    testing::internal::CaptureStderr();
+    report_nothing_shown(config);
+    std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line, "dawndusk: nothing to show: topic 0 of TOPICS is not in " + directory +
+                        "00 (the set's directory " + directory + ", " +
+                        (config[0] ? "from the configuration " + std::string(config)
+                                   : std::string("the default: no configuration file was found")) +
+                        ")\n");
+  }
+}
+
+TEST_F(MainLoop, QuitIsNoEndForWantOfTopics) {
+  run(150, QUIT);
+  EXPECT_FALSE(nothing_could_be_shown);
 }
 
 TEST_F(MainLoop, ShownTopicMissingInTheNewSetGoesToTheFirstTopicOfTheRun) {

@@ -56,8 +56,10 @@ int main(int argc, char** argv) {
   if (!options.config_path) {
     std::string program = program_beside_tool();
     ConfigSource source = config_locate(program.c_str(), located, (int)sizeof located);
-    if (source == CONFIG_REFUSED) {
-      std::fprintf(stderr, "dawndusk-check: %s (named by %s) cannot be read\n", located, CONFIG_VARIABLE);
+    if (source == CONFIG_REFUSED || source == CONFIG_UNREADABLE) {
+      char reason[CONFIG_REFUSAL_SIZE];
+      config_refusal_text(source, located, reason, (int)sizeof reason);
+      std::fprintf(stderr, "dawndusk-check: %s\n", reason);
       return 2;
     }
     if (source != CONFIG_NONE) options.config_path = located;
