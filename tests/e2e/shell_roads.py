@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 
 from harness import RUN_SECONDS, STATUS_ROW, check, faketime_command, faketime_library
-from roads import opened, wait_morning, write_collection, write_notes
+from roads import check_closing_screen, opened, wait_morning, write_collection, write_notes
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -123,6 +123,87 @@ def installed_lookup(s, short):
     screen = s.last
     check(code == 2 and row == 3 and "DAWNDUSK_CONFIG=nowhere.cfg names no file" in screen[2],
           "the refusal was not one line and exit code 2", screen)
+
+
+def test_a_configuration_that_exists_but_cannot_be_read_is_named(new_session):
+    """The first file of the lookup that exists is the one used: a
+    directory, a FIFO or a link to /dev/zero there is named with exit code
+    2 (the reader, --print, --find and --help alike), never passed over;
+    /dev/null is an empty configuration."""
+    s = opened(new_session, "cfgbad", cfg=notes_cfg("C:\\BIBLE"))
+    xdg = os.path.join(s.dir, "xdg")
+    user_file = os.path.join(xdg, "dawndusk", "dawndusk.cfg")
+    beside = os.path.join(s.dir, "dawndusk.cfg")
+    os.makedirs(os.path.dirname(user_file))
+
+    def refused(path, why, env):
+        for args in ([], ["--print"], ["--find", "index"], ["NOTES:7"]):
+            code, out, err = run_piped(s, args, env=env)
+            check(code == 2 and out == "" and err == "dawndusk: the configuration file %s cannot be read: %s\n"
+                  % (path, why), "%s with %s gave %d, %r, %r" % (args, path, code, out, err))
+        check(in_use(s, env=env) == "none: the configuration file %s cannot be read: %s" % (path, why),
+              "--help does not name %s" % path)
+
+    plain = "it is no plain file (a FIFO, a socket or a device)"
+    os.mkdir(user_file)
+    refused(user_file, "it is a directory", {"XDG_CONFIG_HOME": xdg})
+    os.rmdir(user_file)
+    os.mkfifo(user_file)
+    refused(user_file, plain, {"XDG_CONFIG_HOME": xdg})
+    os.unlink(user_file)
+    os.symlink("/dev/zero", user_file)
+    refused(user_file, plain, {"XDG_CONFIG_HOME": xdg})
+    refused("/dev/zero", plain, {"DAWNDUSK_CONFIG": "/dev/zero"})
+    os.unlink(user_file)
+    # The file beside the program, the last place.
+    os.rename(beside, beside + ".kept")
+    os.mkfifo(beside)
+    refused(beside, plain, {})
+    os.unlink(beside)
+    os.rename(beside + ".kept", beside)
+    # A link to nothing is no file: the next place is read.
+    os.symlink(os.path.join(s.dir, "gone.cfg"), user_file)
+    check(in_use(s, env={"XDG_CONFIG_HOME": xdg}) == beside, "a link to nothing was not passed over")
+    # The null device: nothing set, every default holds (the set NOTES is
+    # no more, the default set's directory is C:\\BIBLE\\TOPICS).
+    env = {"DAWNDUSK_CONFIG": "/dev/null"}
+    check(in_use(s, env=env) == "/dev/null", "/dev/null is not in use")
+    code, out, err = run_piped(s, ["--print"], env=env)
+    check(code == 0 and out.startswith(" Morning of the sixteenth, line 01") and err == "",
+          "--print with DAWNDUSK_CONFIG=/dev/null gave %d, %r, %r" % (code, out[:60], err))
+    code, out, err = run_piped(s, ["--print", "NOTES:7"], env=env)
+    check(code == 2 and "no topic set NOTES" in err, "NOTES is still a set with /dev/null: %r" % err)
+
+
+def test_nothing_to_show_names_where_it_looked(new_session):
+    """Neither the wanted topic nor topic 0 to be found: the closing screen
+    and exit code 0, then one line below it that names the directory and
+    the configuration file that led there."""
+    s = opened(new_session, "nothing", cfg="BIBLEDIR C:\\NOWHERE\n")
+    s.start(args="27702")
+    s.wait_text("Topic 27702 (TOPICS) doesn't exist!", row=STATUS_ROW, column=12)
+    s.keys("Enter")
+    s.wait_text("Topic     0 (TOPICS) doesn't exist!", row=STATUS_ROW, column=12)
+    s.keys("Enter")
+    code, row = s.wait_exit()
+    check_closing_screen(s, 11)
+    screen = s.last
+    line = "".join(screen[11:row])
+    want = ("dawndusk: nothing to show: topic 0 of TOPICS is not in %s (the set's directory "
+            "C:\\NOWHERE\\TOPICS, from the configuration %s)" %
+            (os.path.join(s.dir, "c", "NOWHERE", "TOPICS00"), os.path.join(s.dir, "dawndusk.cfg")))
+    check(code == 0 and line.startswith(want), "the line below the closing screen", screen)
+    # Without any configuration file, it says so.
+    os.unlink(os.path.join(s.dir, "dawndusk.cfg"))
+    shutil.rmtree(os.path.join(s.dir, "c"))
+    s.start()
+    s.wait_text("doesn't exist!", row=STATUS_ROW)
+    s.keys("Enter")
+    s.wait_text("Topic     0 (TOPICS) doesn't exist!", row=STATUS_ROW, column=12)
+    s.keys("Enter")
+    code, row = s.wait_exit()
+    line = "".join(s.last[11:row])
+    check(code == 0 and "the default: no configuration file was found)" in line, "no file named", s.last)
 
 
 def test_config_beside_the_program_as_before(new_session):
