@@ -109,7 +109,7 @@ void config_refusal_text(ConfigSource source, const char* path, char* out, int c
   int kind = text_file_kind(path);
   const char* why = kind == TEXT_FILE_DIRECTORY  ? "it is a directory"
                     : kind == TEXT_FILE_NOT_PLAIN ? "it is no plain file (a FIFO, a socket or a device)"
-                    : kind == TEXT_FILE_MISSING   ? "it is gone"
+                    : kind == TEXT_FILE_MISSING   ? "there is no such file"
                                                   : "permission denied";
   std::snprintf(out, (size_t)capacity, "the configuration file %s cannot be read: %s", path, why);
 }

@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
   }
   int problems = check_collection(options, stdout);
   if (problems < 0) {
-    std::fprintf(stderr, "dawndusk-check: %s: cannot be read\n", options.config_path);
+    char reason[CONFIG_REFUSAL_SIZE];
+    config_refusal_text(CONFIG_UNREADABLE, options.config_path, reason, (int)sizeof reason);
+    std::fprintf(stderr, "dawndusk-check: %s\n", reason);
     return 2;
   }
   return problems == 0 ? 0 : 1;
