@@ -395,13 +395,20 @@ int find_in_whole_file(const char* path, int32_t set_index, TopicNumber block, c
   if (length == TEXT_TOO_LONG) return find_in_file(path, set_index, block, words, found, context);
   if (length < 0) return 0;
   // Words are found as shown, across highlight switches: such a file is
-  // looked for the words' keys without its switches, then read line by
-  // line. Every key in a line as shown is one in the file so.
+  // looked for the words' keys without its switches (every key of a line
+  // as shown is one of the file so), then each topic through the reader's
+  // handling of its lines.
   if (has_highlight_switch(file_text, length)) {
     const int shown = fold_shown(file_text, length, shown_text, nullptr);
     for (int w = 0; w < words.count; ++w)
       if (find_key(words, w, shown_text, shown) < 0) return 0;
-    return find_in_file(path, set_index, block, words, found, context);
+    FileScan scan;
+    int headers = topic_file_scan(file_text, length, header_starts, HEADERS_MAX, &scan);
+    if (headers < 0 || scan.long_lines) return find_in_file(path, set_index, block, words, found, context);
+    const int topics = file_topics_of(file_text, length, header_starts, headers, block);
+    int hits = 0;
+    for (int t = 0; t < topics; ++t) hits += check_by_lines(file_topics[t], set_index, words, found, context);
+    return hits;
   }
   // A file without a word holds no hit.
   int next = find_key(words, lead, file_text, length);
