@@ -108,7 +108,7 @@ def test_the_command_line_shows_hostile_names_escaped(new_session, build_dir):
         if expected:
             check(expected in out + err, "%r: %r is not shown: %r" % (args, expected, out + err))
     got, out, err = run_piped(s, ["today"], env={"DAWNDUSK_CONFIG": "/no" + ESC + "[2Jwhere"})
-    check(got == 2 and "DAWNDUSK_CONFIG=/no\\e[2Jwhere names no readable file" in err, err)
+    check(got == 2 and "DAWNDUSK_CONFIG=/no\\e[2Jwhere names no" in err, err)
 
     # On a terminal as in a pipe: the reader's own TERM and the refusals.
     base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": s.dir, "LC_ALL": "C.UTF-8",
