@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
+#include "platform/visible_text.h"
 #include "text.h"
 
 namespace {
@@ -67,8 +68,9 @@ constexpr char HELP_TEXT[] =
     "     --print: the topic does not exist, or standard output failed;\n"
     "     --find: nothing was found\n"
     "  2  a usage error: an unknown or misplaced option, a WHEN that cannot be\n"
-    "     read, a topic set that does not exist, --find without words, or a\n"
-    "     DAWNDUSK_CONFIG that names no readable file\n"
+    "     read, a topic set that does not exist, --find without words, a\n"
+    "     configuration file that exists but cannot be read, or a\n"
+    "     DAWNDUSK_CONFIG that names no file\n"
     "\n"
     "Keys:\n"
     "  Up, Down            scroll by one line\n"
@@ -109,28 +111,45 @@ constexpr char HELP_TEXT[] =
 
 char config_file[HOST_PATH_MAX];
 
+// Flushes standard output. Returns the exit code, 1 when writing failed.
+int finish_output(int code) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    message_printf(stderr, "dawndusk: writing to standard output failed\n");
+    return EXIT_NOTHING;
+  }
+  return code;
+}
+
 // Prints the help with the configuration files of this run.
 int print_help(ConfigSource source) {
-  static char beside[HOST_PATH_MAX], in_use[HOST_PATH_MAX + 64];
+  static char beside[HOST_PATH_MAX], in_use[CONFIG_REFUSAL_SIZE + 8];
   if (configuration_path(platform_program_path(), beside, (int)sizeof beside) != 0) beside[0] = '\0';
   if (source == CONFIG_NONE)
     std::snprintf(in_use, sizeof in_use, "none (every default holds)");
-  else if (source == CONFIG_REFUSED)
-    std::snprintf(in_use, sizeof in_use, "none: %s=%s names no readable file", CONFIG_VARIABLE, config_file);
+  else if (source == CONFIG_REFUSED || source == CONFIG_UNREADABLE) {
+    char reason[CONFIG_REFUSAL_SIZE];
+    config_refusal_text(source, config_file, reason, (int)sizeof reason);
+    std::snprintf(in_use, sizeof in_use, "none: %s", reason);
+  }
   else
     std::snprintf(in_use, sizeof in_use, "%s", config_file);
-  std::printf(HELP_TEXT, system_config_file, beside, in_use);
-  return EXIT_OK;
+  // The paths of the configuration are shown as text that cannot act on
+  // the terminal; the help's own lines are kept.
+  static char shown[3][HOST_PATH_MAX * VISIBLE_ESCAPE_MAX];
+  const char* paths[3] = {system_config_file, beside, in_use};
+  for (int i = 0; i < 3; ++i) visible_text(paths[i], std::strlen(paths[i]), shown[i], sizeof shown[i], 0);
+  std::printf(HELP_TEXT, shown[0], shown[1], shown[2]);
+  return finish_output(EXIT_OK);
 }
 
 int refuse(const char* reason) {
-  std::fprintf(stderr, "dawndusk: %s\n", reason);
+  message_printf(stderr, "dawndusk: %s\n", reason);
   return EXIT_USAGE;
 }
 
 // Refuses a command line whose options cannot be read, pointing at --help.
 int refuse_options(const char* reason) {
-  std::fprintf(stderr, "dawndusk: %s (see dawndusk --help)\n", reason);
+  message_printf(stderr, "dawndusk: %s (see dawndusk --help)\n", reason);
   return EXIT_USAGE;
 }
 
@@ -209,16 +228,7 @@ TextStyle output_style(bool marks) {
 
 // Writes a message of the reader (a full buffer) as one line on standard
 // error, without its leading blank.
-void message_to_stderr(const char* text) { std::fprintf(stderr, "dawndusk: %s\n", text); }
-
-// Flushes standard output. Returns the exit code, 1 when writing failed.
-int finish_output(int code) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "dawndusk: writing to standard output failed\n");
-    return EXIT_NOTHING;
-  }
-  return code;
-}
+void message_to_stderr(const char* text) { message_printf(stderr, "dawndusk: %s\n", text); }
 
 // --print [WHEN]: loads the topic as the main loop does, following
 // redirections, and writes its lines.
@@ -239,8 +249,8 @@ int print_reading(const char* const* words, int count) {
   if (outcome != LOAD_SHOWN) {
     char report[TOPIC_REPORT_SIZE];
     topic_report_text(report, (int)sizeof report,
-                      outcome == LOAD_MISSING ? MISSING_TOPIC_ENDING : CIRCLE_ENDING);
-    std::fprintf(stderr, "%s\n", report);
+                      outcome == LOAD_MISSING ? MISSING_TOPIC_ENDING : CIRCLE_ENDING, false);
+    message_to_stderr(report);
     return EXIT_NOTHING;
   }
   TextStyle style = output_style(false);
@@ -276,13 +286,16 @@ void print_hit(const FindHit& hit, void* context) {
     marks = marked;
   }
   int line_length = topic_line_text(text, marks, output.style, line, (int)sizeof line);
-  static char out[SET_NAME_SIZE + DECIMAL_SIZE_MAX + 2 * PRINT_LINE_SIZE + 8];
+  static char out[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX + DECIMAL_SIZE_MAX + 2 * PRINT_LINE_SIZE + 8];
   int at = 0;
   auto put = [&](const char* bytes, int length) {
     std::memcpy(out + at, bytes, (size_t)length);
     at += length;
   };
-  put(topic_sets[hit.set_index].name, (int)std::strlen(topic_sets[hit.set_index].name));
+  // The set's name comes from the configuration: shown, never acted on.
+  char name[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX];
+  const char* set_name = topic_sets[hit.set_index].name;
+  put(name, (int)visible_text(set_name, std::strlen(set_name), name, sizeof name, 0));
   out[at++] = ':';
   at += text_decimal(out + at, hit.topic);
   put(" (", 2);
@@ -299,6 +312,9 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
   static char texts[FIND_WORDS_MAX][FIND_WORD_MAX + 1];
   const char* words[FIND_WORDS_MAX];
   int count = 0;
+  // A character the pages cannot hold is in no topic: its '?' would match
+  // every question mark.
+  bool unmatchable = false;
   for (int i = 0; i < given_count; ++i) {
     const char* argument = given[i];
     size_t length = std::strlen(argument);
@@ -311,7 +327,9 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
     // Typed in the locale's UTF-8, compared in code page 437 as the
     // reader turns such lines.
     std::memcpy(texts[count], argument, length + 1);
-    utf8_to_cp437(texts[count], (int)length);
+    int lacking = 0;
+    utf8_to_cp437(texts[count], (int)length, &lacking);
+    if (lacking > 0) unmatchable = true;
     words[count] = texts[count];
     ++count;
   }
@@ -335,7 +353,7 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
   static char output_buffer[1 << 16];
   if (!platform_stdout_is_terminal()) std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   int hits = 0;
-  for (int32_t set = 0; set < topic_set_count; ++set)
+  for (int32_t set = 0; set < topic_set_count && !unmatchable; ++set)
     if (only < 0 || set == only) hits += find_in_set(set, prepared, print_hit, &output);
   return finish_output(hits > 0 ? EXIT_OK : EXIT_NOTHING);
 }
@@ -355,13 +373,13 @@ int run_command_line(int argc, char** argv) {
     // The width table is the library's: its Unicode version says which
     // characters take two cells.
     std::printf("%s (Unicode %s)\n", VERSION_TEXT, unicode_version());
-    return EXIT_OK;
+    return finish_output(EXIT_OK);
   }
   ConfigSource source = config_locate(platform_program_path(), config_file, (int)sizeof config_file);
   if (options.mode == MODE_HELP) return print_help(source);
-  if (source == CONFIG_REFUSED) {
-    char refused[HOST_PATH_MAX + 64];
-    std::snprintf(refused, sizeof refused, "%s=%s names no readable file", CONFIG_VARIABLE, config_file);
+  if (source == CONFIG_REFUSED || source == CONFIG_UNREADABLE) {
+    char refused[CONFIG_REFUSAL_SIZE];
+    config_refusal_text(source, config_file, refused, (int)sizeof refused);
     return refuse(refused);
   }
   if (options.mode == MODE_PRINT) return print_reading(options.words, options.word_count);

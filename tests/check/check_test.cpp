@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,7 +70,7 @@ TEST(CollectionCheck, TheSummaryCountsReadingsApartFromDaysThatLeadElsewhere) {
   collection.write_readings();
   collection.write("TOPICS00/T00000", "0 Index\n x\n");
   int problems = -1;
-  EXPECT_NE(collection.check(problems).find("clean: 733 topics in 1 topic set; all 732 readings present\n"),
+  EXPECT_NE(collection.check(problems).find("clean: 733 topics in 1 topic set; all 732 readings present ("),
             std::string::npos);
 
   Collection led;
@@ -77,7 +78,7 @@ TEST(CollectionCheck, TheSummaryCountsReadingsApartFromDaysThatLeadElsewhere) {
   led.write("TOPICS00/T00000", "0 Index\n x\n");
   std::string report = led.check(problems);
   EXPECT_EQ(problems, 0) << report;
-  EXPECT_NE(report.find("clean: 733 topics in 1 topic set; 62 readings; 670 of 732 days lead to the index\n"),
+  EXPECT_NE(report.find("clean: 733 topics in 1 topic set; 62 readings; 670 of 732 days lead to the index ("),
             std::string::npos)
       << report;
 
@@ -85,7 +86,7 @@ TEST(CollectionCheck, TheSummaryCountsReadingsApartFromDaysThatLeadElsewhere) {
   elsewhere.write_readings(12, 27601);  // December leads to 1 January, Morning
   elsewhere.write("TOPICS00/T00000", "0 Index\n x\n");
   report = elsewhere.check(problems);
-  EXPECT_NE(report.find("; 670 readings; 62 of 732 days lead to other topics\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("; 670 readings; 62 of 732 days lead to other topics ("), std::string::npos) << report;
 }
 
 TEST(CollectionCheck, MissingReadingsAreRangesOfTheYear) {
@@ -305,7 +306,29 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"LongLine", "; " + std::string(90, 'x') + "\nHOTKEYS\n", 1, "line is longer than 79 characters"},
         ConfigCase{"MissingSet", "TOPICS SET1 0\nTOPICS NOTES 7\n", 2, "TOPICS NOTES: no directory /"},
         ConfigCase{"MissingBase", "BIBLEDIR /nonexistent/books\n", 1,
-                   "BIBLEDIR: directory /NONEXISTENT/BOOKS does not exist"}),
+                   "BIBLEDIR: directory /NONEXISTENT/BOOKS does not exist"},
+        ConfigCase{"TabLedLine", "HOTKEYS\n\tTEXTCOL 14 1\n", 2,
+                   "a tab is no separator here: only blanks lead a line and separate its words, so the line "
+                   "matches no key and does nothing; write TEXTCOL with blanks"},
+        ConfigCase{"BlankThenTab", " \tHOTKEYS\n", 1, "a tab is no separator here"},
+        ConfigCase{"SaverWord", "SCREENSAVER abc\n", 1,
+                   "SCREENSAVER: \"ABC\" is not a number and reads as 0, which switches the screen saver off"},
+        ConfigCase{"SaverNegative", "SCREENSAVER -5\n", 1, "SCREENSAVER: -5 is below 0 and reads as 0"},
+        ConfigCase{"SaverTooLong", "SCREENSAVER 23598722\n", 1,
+                   "SCREENSAVER: 23598722 seconds is out of range: at most 23598721"},
+        ConfigCase{"SaverBeyond32Bits", "SCREENSAVER 99999999999\n", 1, "out of range"},
+        ConfigCase{"SaverUnit", "SCREENSAVER 5m\n", 1, "SCREENSAVER: \"5M\" reads as 5: only the digits before"},
+        ConfigCase{"SaverWithout", "SCREENSAVER\n", 1, "no number of seconds"},
+        ConfigCase{"SensitivityZero", "MOUSESENSI 0\n", 1, "MOUSESENSI: 0 gives the default 30"},
+        ConfigCase{"SensitivityTooLarge", "MOUSESENSITIVITY 40000\n", 1, "MOUSESENSI: 40000 is out of range"},
+        ConfigCase{"SensitivityWord", "MOUSESENSI fast\n", 1, "\"FAST\" is not a number"},
+        ConfigCase{"IndexTopicWord", "TOPICS SET1 index\n", 1, "TOPICS SET1: index topic \"INDEX\" is not a number"},
+        ConfigCase{"IndexTopicNegative", "TOPICS SET1 -7\n", 1, "index topic -7 is below 0"},
+        ConfigCase{"TildeBase", "HOTKEYS\nBIBLEDIR ~/readings\n", 2,
+                   "BIBLEDIR: \"~\" is not expanded: the program looks for a directory named ~; write the full "
+                   "path, for example "},
+        ConfigCase{"TildeSet", "TOPICS ~/notes 5\n", 1, "TOPICS ~/NOTES: \"~\" is not expanded"},
+        ConfigCase{"DollarBase", "BIBLEDIR $HOME/readings\n", 1, "BIBLEDIR: \"$\" is not expanded"}),
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
 
 TEST(CollectionCheck, ConfigurationFindingsNameTheFileAndLine) {
@@ -320,6 +343,42 @@ TEST(CollectionCheck, ConfigurationFindingsNameTheFileAndLine) {
   EXPECT_NE(report.find(config + ":2: \"SCREENSAVR\" matches no key"), std::string::npos) << report;
 }
 
+// What every number line sets as it says is no finding.
+TEST(CollectionCheck, NumbersInRangeAreClean) {
+  Collection collection;
+  collection.write("SET100/T00000", "0\n x\n");
+  collection.write("check.cfg",
+                   "SCREENSAVER 0\nSCREENSAVER 23598721\nSCREENSAVER +60\nMOUSESENSI 1\nMOUSESENSI 32767\n"
+                   "TOPICS SET1 4294967295\nTOPICS SET1\nBIBLEDIR " + collection.root + "\n");
+  std::string path = collection.root + "/check.cfg";
+  std::string all;
+  for (auto& finding : check_configuration_lines(path.c_str(), collection.root.c_str()))
+    all += std::to_string(finding.line) + ": " + finding.text + "\n";
+  EXPECT_EQ(all, "");
+}
+
+// The summary names the configuration whose lines were checked.
+TEST(CollectionCheck, SummaryNamesTheConfiguration) {
+  Collection collection;
+  collection.write_readings();
+  collection.write("TOPICS00/T00000", "0\n index\n");
+  collection.write("check.cfg", "HOTKEYS\n");
+  int problems = -1;
+  std::string config = collection.root + "/check.cfg";
+  std::string report = collection.check(problems, config.c_str());
+  EXPECT_EQ(problems, 0) << report;
+  EXPECT_NE(report.find("all 732 readings present (configuration " + config + ")\n"), std::string::npos) << report;
+  report = collection.check(problems, "/dev/null");  // an empty configuration
+  EXPECT_NE(report.find("(configuration /dev/null)\n"), std::string::npos) << report;
+  report = collection.check(problems);
+  EXPECT_NE(report.find("(no configuration file: every default holds)\n"), std::string::npos) << report;
+  collection.write("bad.cfg", "SCREENSAVER abc\n");
+  config = collection.root + "/bad.cfg";
+  report = collection.check(problems, config.c_str());
+  EXPECT_EQ(problems, 1) << report;
+  EXPECT_NE(report.find("1 problem found (configuration " + config + ")\n"), std::string::npos) << report;
+}
+
 TEST(CollectionCheck, ConfiguredSetIsChecked) {
   Collection collection;
   collection.write_readings();
@@ -331,6 +390,130 @@ TEST(CollectionCheck, ConfiguredSetIsChecked) {
   std::string report = collection.check(problems, config.c_str());
   EXPECT_EQ(problems, 1) << report;
   EXPECT_NE(report.find("NOTES00/T00000:3: topic 0 appears again"), std::string::npos) << report;
+}
+
+// What a report may hold: no control byte but the newline, no DEL, no C1
+// control, no bidirectional or formatting character.
+bool shows_only_text(const std::string& report) {
+  for (size_t i = 0; i < report.size(); ++i) {
+    unsigned char c = (unsigned char)report[i];
+    if ((c < 0x20 && c != '\n') || c == 0x7F) return false;
+    if (c == 0xC2 && i + 1 < report.size() && (unsigned char)report[i + 1] < 0xA0) return false;  // U+0080-U+009F
+    if (report.compare(i, 3, "\u202E") == 0 || report.compare(i, 3, "\u2066") == 0 ||
+        report.compare(i, 3, "\u200D") == 0)
+      return false;
+  }
+  return true;
+}
+
+TEST(CollectionCheck, HostileNamesAndCharactersAreShownEscaped) {
+  Collection collection;
+  collection.write_readings();
+  collection.write("TOPICS00/T00000", "0\n index \u202E\u200D\u2066 and \xC2\x9B[2J\n");
+  collection.write("TOPICS00/\x1B]52;c;SEFDS0VE\x07\x1B[2J", "x\n");
+  int problems = 0;
+  std::string report = collection.check(problems);
+  EXPECT_TRUE(shows_only_text(report)) << report;
+  EXPECT_NE(report.find("TOPICS00/\\e]52;c;SEFDS0VE\\x07\\e[2J: not a topic file"), std::string::npos) << report;
+  // The characters are findings where --cp437 asks whether the collection fits it.
+  CheckOptions cp437;
+  cp437.cp437 = true;
+  report = collection.check(problems, nullptr, cp437);
+  EXPECT_TRUE(shows_only_text(report)) << report;
+  EXPECT_NE(report.find("U+202E (U+202E) has no code page 437 form"), std::string::npos) << report;
+  EXPECT_NE(report.find("U+009B (\\x9b) has no code page 437 form"), std::string::npos) << report;
+}
+
+TEST(CollectionCheck, AFileThatIsNoPlainFileIsNamedAndSkipped) {
+  Collection collection;
+  collection.write_readings();
+  collection.write("TOPICS00/T00000", "0\n index\n");
+  ASSERT_EQ(mkfifo((collection.root + "/TOPICS00/T00050").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (collection.root + "/TOPICS00/T00100").c_str()), 0);
+  ASSERT_EQ(mkdir((collection.root + "/TOPICS00/T00150").c_str(), 0755), 0);
+  int problems = 0;
+  std::string report = collection.check(problems);  // a FIFO would hold it for ever
+  EXPECT_EQ(problems, 3) << report;
+  EXPECT_NE(report.find("TOPICS00/T00050: is a FIFO, not a topic file"), std::string::npos) << report;
+  EXPECT_NE(report.find("TOPICS00/T00100: is a character device, not a topic file"), std::string::npos) << report;
+  EXPECT_NE(report.find("TOPICS00/T00150: is a directory, not a topic file"), std::string::npos) << report;
+}
+
+TEST(CollectionCheck, AFileLargerThanTheToolsReadIsNotRead) {
+  Collection collection;
+  collection.write_readings();
+  collection.write("TOPICS00/T00000", "0\n index\n");
+  collection.write("TOPICS00/T00050", "");
+  ASSERT_EQ(truncate((collection.root + "/TOPICS00/T00050").c_str(), TOOL_FILE_MAX + 1), 0);  // sparse
+  int problems = 0;
+  std::string report = collection.check(problems);
+  EXPECT_EQ(problems, 1) << report;
+  EXPECT_NE(report.find("T00050: is 67108865 bytes, more than the 64 MB the tools read"), std::string::npos)
+      << report;
+}
+
+TEST(CollectionCheck, AFaultRepeatedInAFileIsShownAFewTimesThenCounted) {
+  Collection collection;
+  collection.write_readings();
+  std::string text = "0\n index\n";
+  for (int i = 0; i < 1000; ++i) text += " a\x01" "b\n";
+  collection.write("TOPICS00/T00000", text);
+  collection.write("TOPICS00/T00050", "50\n x\x01\n");
+  int problems = 0;
+  std::string report = collection.check(problems);
+  EXPECT_EQ(problems, 1001) << report;
+  size_t lines = 0;
+  for (char c : report) lines += c == '\n';
+  EXPECT_EQ(lines, 3 + 1 + 1 + 1u) << report;  // three, the count, the other file, the summary
+  EXPECT_NE(report.find("T00000:3: control byte 0x01 in the text\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("T00000: 997 more like this, not shown, from line 6: control byte 0x01"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("T00050:2: control byte 0x01"), std::string::npos) << report;
+}
+
+TEST(CollectionCheck, AFileThatCannotBeReadIsNamedAsSuch) {
+  Collection collection;
+  collection.write_readings();
+  // A link that leads nowhere cannot be opened, by any user.
+  ASSERT_EQ(mkdir((collection.root + "/TOPICS00").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/nonexistent/T00000", (collection.root + "/TOPICS00/T00000").c_str()), 0);
+  int problems = 0;
+  std::string report = collection.check(problems);
+  EXPECT_EQ(problems, 1) << report;
+  EXPECT_NE(report.find("TOPICS00/T00000: cannot be read (No such file or directory): the program cannot show its "
+                        "topics"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("topic 0 is missing"), std::string::npos) << report;
+}
+
+TEST(CollectionCheck, AFileOrGroupItMayNotReadIsNamedAsSuch) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  Collection collection;
+  collection.write_readings();
+  int problems = 0;
+  collection.write("TOPICS00/T00000", "0\n index\n");
+  chmod((collection.root + "/TOPICS00/T00000").c_str(), 0);
+  std::string report = collection.check(problems);
+  EXPECT_NE(report.find("T00000: cannot be read (Permission denied)"), std::string::npos) << report;
+  chmod((collection.root + "/TOPICS00").c_str(), 0);
+  report = collection.check(problems);
+  EXPECT_NE(report.find("TOPICS00: cannot be read (Permission denied): the program finds none of the topics in it"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("topic 0 is missing"), std::string::npos) << report;
+  chmod((collection.root + "/TOPICS00").c_str(), 0755);
+}
+
+TEST(CollectionCheck, AReportThatCannotBeWrittenIsAFailure) {
+  Collection collection;
+  collection.write_readings();
+  FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  CheckOptions options;
+  options.base_dir = collection.root.c_str();
+  EXPECT_EQ(check_collection(options, full), CHECK_OUTPUT_FAILED);
+  std::fclose(full);
 }
 
 }  // namespace

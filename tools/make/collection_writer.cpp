@@ -14,6 +14,7 @@
 
 #include "core/core.h"
 #include "make.h"
+#include "platform/visible_text.h"
 #include "tool_common.h"
 
 const char MARKER_NAME[] = ".dawndusk-make";
@@ -115,30 +116,91 @@ bool no_link_to_a_directory(const std::string& path) {
 
 }  // namespace
 
-bool read_whole_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
+bool read_whole_file(const std::string& path, std::string& text, std::string* why) {
+  auto refuse = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  // Without O_NONBLOCK a FIFO would hold the open until a writer came.
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return refuse(std::string("cannot be read: ") + std::strerror(errno));
+  struct stat info;
+  std::string reason;
+  if (fstat(descriptor, &info) != 0)
+    reason = std::string("cannot be read: ") + std::strerror(errno);
+  else if (S_ISDIR(info.st_mode))
+    reason = "is a directory, not a source file";
+  else if (!S_ISREG(info.st_mode))
+    reason = std::string("is ") +
+             (S_ISFIFO(info.st_mode) ? "a FIFO" : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device" : "no plain file") +
+             ", not a file that can be read";
+  else if (info.st_size > TOOL_FILE_MAX)
+    reason = "is " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(TOOL_FILE_MAX >> 20) +
+             " MB the tools read";
+  if (!reason.empty()) {
+    close(descriptor);
+    return refuse(reason);
+  }
+  text.clear();
+  text.reserve((size_t)info.st_size);
+  char chunk[1 << 16];
+  for (;;) {
+    ssize_t got = read(descriptor, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = std::string("cannot be read: ") + std::strerror(errno);
+      break;
+    }
+    if (got == 0) break;
+    // A file that grows while it is read stops at the limit too.
+    if (text.size() + (size_t)got > (size_t)TOOL_FILE_MAX) {
+      reason = "grew beyond the " + std::to_string(TOOL_FILE_MAX >> 20) + " MB the tools read";
+      break;
+    }
+    text.append(chunk, (size_t)got);
+  }
+  close(descriptor);
+  if (!reason.empty()) return refuse(reason);
   return true;
 }
 
+void append_topic_entry(std::string& text, const Topic& topic) {
+  std::string number = std::to_string(topic.number);
+  size_t size = number.size() + 1 + topic.header.size() + 1;
+  for (const std::string& line : topic.lines) size += line.size() + 1;
+  // Reserved whole, so that a topic of many megabytes takes its size once.
+  text.reserve(text.size() + size);
+  text += number;
+  if (!topic.header.empty()) {
+    text += ' ';
+    text += topic.header;
+  }
+  text += '\n';
+  for (const std::string& line : topic.lines) {
+    text += line;
+    text += '\n';
+  }
+}
+
 std::string topic_entry(const Topic& topic) {
-  std::string text = std::to_string(topic.number);
-  if (!topic.header.empty()) text += " " + topic.header;
-  text += "\n";
-  for (const std::string& line : topic.lines) text += line + "\n";
+  std::string text;
+  append_topic_entry(text, topic);
   return text;
 }
 
 int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
                      const MakeOptions& options, FILE* out, Diagnostics& diag) {
-  std::map<std::string, std::string> files;  // relative path -> text
+  // Each file's text is made when it is written, so that only one is
+  // held beside the topics: a file holds the topics of one block of
+  // numbers, from its first to its last.
+  std::map<std::string, std::string> files;  // relative path -> text, while written
   std::map<std::string, int> counts;
+  std::map<std::string, std::pair<TopicNumber, TopicNumber>> numbers;
   for (auto& [number, topic] : topics) {
     std::string relative = topic_file(options.set, number);
-    files[relative] += topic_entry(topic);
+    files[relative];
+    auto [range, first] = numbers.try_emplace(relative, number, number);
+    range->second.second = number;
     ++counts[relative];
   }
 
@@ -147,8 +209,9 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
   bool made_before = exists(marker);
   if (made_before) {
     std::string text;
-    if (!read_whole_file(marker, text)) {
-      diag_error(diag, marker, 0, "cannot be read");
+    std::string why;
+    if (!read_whole_file(marker, text, &why)) {
+      diag_error(diag, marker, 0, why);
       return 1;
     }
     std::istringstream lines(text);
@@ -178,10 +241,10 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
 
   if (options.dry_run) {
     for (auto& [relative, text] : files)
-      std::fprintf(out, "would write %s/%s (%d topic%s)\n", directory.c_str(), relative.c_str(), counts[relative],
+      message_printf(out, "would write %s/%s (%d topic%s)\n", directory.c_str(), relative.c_str(), counts[relative],
                    counts[relative] == 1 ? "" : "s");
     for (const std::string& relative : stale)
-      std::fprintf(out, "would remove %s/%s, made before and no longer made\n", directory.c_str(), relative.c_str());
+      message_printf(out, "would remove %s/%s, made before and no longer made\n", directory.c_str(), relative.c_str());
     return 0;
   }
 
@@ -196,13 +259,17 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
   int written = 0;
   for (auto& [relative, text] : files) {
     std::string path = directory + "/" + relative;
+    auto [first, last] = numbers[relative];
+    for (auto topic = topics.lower_bound(first); topic != topics.end() && topic->first <= last; ++topic)
+      append_topic_entry(text, topic->second);
     std::string old;
-    if (read_whole_file(path, old) && old == text) continue;  // unchanged: left as it is
-    if (!make_directories(path.substr(0, path.find_last_of('/'))) || !replace_file(path, text)) {
+    bool unchanged = read_whole_file(path, old) && old == text;  // left as it is
+    if (!unchanged && (!make_directories(path.substr(0, path.find_last_of('/'))) || !replace_file(path, text))) {
       diag_error(diag, path, 0, std::string("cannot be written: ") + std::strerror(errno));
       return 1;
     }
-    ++written;
+    std::string().swap(text);
+    written += !unchanged;
   }
   for (const std::string& relative : stale) {
     std::string path = directory + "/" + relative;
@@ -212,7 +279,7 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
     now_owned.erase(relative);
   }
   if (!stale.empty()) replace_file(marker, marker_text(now_owned));
-  std::fprintf(out, "dawndusk-make: set %s, %zu topics in %zu file%s under %s (%d written, %zu unchanged%s)\n",
+  message_printf(out, "dawndusk-make: set %s, %zu topics in %zu file%s under %s (%d written, %zu unchanged%s)\n",
                options.set.c_str(), topics.size(), files.size(), files.size() == 1 ? "" : "s", directory.c_str(),
                written, files.size() - (size_t)written,
                stale.empty() ? "" : (", " + std::to_string(stale.size()) + " removed").c_str());

@@ -2,15 +2,20 @@
 // sources; dawndusk-make --export DIR: writes a topic set back as a source.
 // Exit status 0 when done, 1 after errors (nothing is written), 2 on a
 // usage error.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "check.h"
 #include "tool_common.h"
 #include "make.h"
+#include "platform/visible_text.h"
 #include "topic/topic.h"
 
 namespace {
@@ -57,8 +62,28 @@ const char USAGE[] =
 
 // A usage error: one line, and where the whole usage is.
 int usage_error(const std::string& text) {
-  std::fprintf(stderr, "dawndusk-make: %s (see dawndusk-make --help)\n", text.c_str());
+  message_printf(stderr, "dawndusk-make: %s (see dawndusk-make --help)\n", text.c_str());
   return 2;
+}
+
+// Out of memory ends the run with a message and exit status 1, never an
+// abort; nothing is renamed into place after it.
+[[noreturn]] void out_of_memory() {
+  static const char message[] = "dawndusk-make: out of memory; nothing more is written\n";
+  std::fflush(stdout);
+  ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+// Flushes standard output. Returns code, or 1 after a message when what
+// was written did not all arrive.
+int finish_output(int code) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    message_printf(stderr, "dawndusk-make: writing to standard output failed\n");
+    return 1;
+  }
+  return code;
 }
 
 bool valid_set_name(const std::string& name) {
@@ -71,6 +96,7 @@ bool valid_set_name(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(out_of_memory);
   MakeOptions options;
   std::vector<std::string> sources;
   std::string output, export_dir, scheme;
@@ -111,7 +137,7 @@ int main(int argc, char** argv) {
     }
     if (arg == "--help" || arg == "-h") {
       std::fputs(USAGE, stdout);
-      return 0;
+      return finish_output(0);
     } else if (arg == "-o") {
       if (!value(output)) return usage_error("-o needs a directory");
     } else if (arg == "--set") {
@@ -147,7 +173,7 @@ int main(int argc, char** argv) {
       options.dry_run = true;
     } else if (arg == "--version" || arg == "-V") {
       std::fputs("dawndusk-make " DAWNDUSK_VERSION "\n", stdout);
-      return 0;
+      return finish_output(0);
     } else {
       return usage_error(arg + ": unknown option");
     }
@@ -166,7 +192,7 @@ int main(int argc, char** argv) {
   if (directory.empty()) {
     std::string why;
     if (!configured_base_dir(directory, why)) {
-      std::fprintf(stderr, "dawndusk-make: %s; give the directory%s\n", why.c_str(), exporting ? "" : " with -o DIR");
+      message_printf(stderr, "dawndusk-make: %s; give the directory%s\n", why.c_str(), exporting ? "" : " with -o DIR");
       return 2;
     }
   }
@@ -174,7 +200,7 @@ int main(int argc, char** argv) {
   if (exporting) {
     FILE* out = stdout;
     if (!output.empty() && !(out = std::fopen(output.c_str(), "w"))) {
-      std::fprintf(stderr, "dawndusk-make: %s: cannot be written\n", output.c_str());
+      message_printf(stderr, "dawndusk-make: %s: cannot be written\n", output.c_str());
       return 1;
     }
     int result = export_collection(export_dir, options.set, options.width, out, diag, options.cp437);
@@ -188,23 +214,30 @@ int main(int argc, char** argv) {
   std::vector<std::string> texts(sources.size());
   for (size_t i = 0; i < sources.size(); ++i) {
     diag.files.push_back(sources[i]);
-    if (!read_whole_file(sources[i], texts[i])) {
-      diag_error(diag, sources[i], 0, "cannot be read");
+    std::string why;
+    if (!read_whole_file(sources[i], texts[i], &why)) {
+      diag_error(diag, sources[i], 0, why);
       continue;
     }
     parse_source(sources[i], texts[i], topics, diag);
+    std::string().swap(texts[i]);  // the topics hold their lines now
   }
-  auto built = build_topics(topics, options, diag);
+  auto built = build_topics(std::move(topics), options, diag);
+  std::vector<SourceTopic>().swap(topics);  // the built topics are all that is written
   diag_flush(diag);
   diag.hold = false;
   if (diag.errors > 0 || (strict && diag.warnings > 0)) {
-    std::fprintf(stderr, "dawndusk-make: %d error%s%s, nothing written\n", diag.errors, diag.errors == 1 ? "" : "s",
+    message_printf(stderr, "dawndusk-make: %d error%s%s, nothing written\n", diag.errors, diag.errors == 1 ? "" : "s",
                  strict && diag.warnings ? (" and " + std::to_string(diag.warnings) + " warnings (--strict)").c_str()
                                          : "");
     return 1;
   }
-  if (write_collection(built, output, options, stdout, diag) != 0) return 1;
-  if (options.dry_run) return 0;
+  if (write_collection(built, output, options, stdout, diag) != 0) return finish_output(1);
+  if (options.dry_run) return finish_output(0);
+  // The checker reads what was written; the memory of the build goes back
+  // to the system first, so that the check does not add to its peak.
+  built.clear();
+  malloc_trim(0);
 
   // What the program will make of it, by the checker's own reading.
   CheckOptions check;
@@ -212,5 +245,6 @@ int main(int argc, char** argv) {
   check.only_set = options.set.c_str();
   check.widths_told = true;
   int findings = check_collection(check, stdout);
-  return findings > 0 && strict ? 1 : 0;
+  if (findings == CHECK_OUTPUT_FAILED) return finish_output(1);
+  return finish_output(findings > 0 && strict ? 1 : 0);
 }

@@ -146,6 +146,13 @@ struct Topic {
 // when the options ask for them. Returns them by number.
 std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag);
+// The same, letting each source's lines go once its topic is built, so
+// that the text is held once (the sources keep their headings).
+std::map<TopicNumber, Topic> build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
+                                          Diagnostics& diag);
+// Builds as above; with spent (the same vector as sources) the lines go.
+std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+                                          Diagnostics& diag, std::vector<SourceTopic>* spent);
 
 // Wraps topic text (highlight toggles counted as nothing) into lines of at
 // most width cells, as paragraphs are wrapped: at blanks with cp437, else
@@ -155,8 +162,10 @@ std::vector<std::string> wrap_text(const std::string& text, int width, bool cp43
 
 // ---- Writing ------------------------------------------------------------
 
-// Reads a whole file into text. Returns false when it cannot be read.
-bool read_whole_file(const std::string& path, std::string& text);
+// Reads a whole file into text: only a plain file (a FIFO or a device is
+// refused without waiting on it) of at most TOOL_FILE_MAX bytes. Returns
+// false, with why set (when given) to the reason, when it cannot be read.
+bool read_whole_file(const std::string& path, std::string& text, std::string* why = nullptr);
 
 // The file that marks a directory as made by dawndusk-make and lists what
 // it wrote.
@@ -166,6 +175,8 @@ extern const char MARKER_NAME[];
 // body lines, each with its newline. A topic file is the entries of its
 // block's topics in the order of their numbers.
 std::string topic_entry(const Topic& topic);
+// Appends the entry of a topic to the text of its topic file.
+void append_topic_entry(std::string& text, const Topic& topic);
 
 // Writes the topics into their topic files under directory, as the program
 // looks for them in the set options.set. Replaces only files it made before
