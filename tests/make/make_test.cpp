@@ -1055,6 +1055,22 @@ TEST(Scripts, LinesBreakWhereUnicodeAllows) {
   }
 }
 
+// A paragraph of any length is wrapped a piece at a time: the same lines
+// as all at once.
+TEST(Scripts, ALongParagraphWrapsAsAWhole) {
+  std::string text;
+  for (int i = 0; text.size() < 100000; ++i)
+    text += i % 7 == 0 ? "**清晨的时候，河边的柳树** " : i % 3 ? "Всяко нещо да бъде с мярка. " : "日本語のテキスト。";
+  Lines lines = lines_of(build("# 1\n" + text + "\n"), 1);
+  std::string page_text = text;  // as the page has it: ** is the highlight switch
+  for (size_t at = page_text.find("**"); at != std::string::npos; at = page_text.find("**", at))
+    page_text.replace(at, 2, "\\\\");
+  std::vector<std::string> whole = wrap_text(page_text, 77, false, TOPIC_READ_MAX - 2);
+  ASSERT_GT(whole.size(), 500u);  // some 16 KB pieces
+  ASSERT_EQ(lines.size(), whole.size());
+  for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], " " + whole[i]) << i;
+}
+
 // A kept line too long for one read is written as lines that each fit
 // one, and told; with --cp437 it is an error, as it always was.
 TEST(Scripts, ALineBeyondOneReadIsSplitAndTold) {

@@ -32,6 +32,9 @@ constexpr char GLUE = '\x01';  // a blank that holds two words together while th
 // The bytes of a page line without its newline: the reader takes a line in
 // reads of TOPIC_READ_MAX bytes, the newline among them.
 constexpr int LINE_BYTES_MAX = TOPIC_READ_MAX - 1;
+// Bytes of a paragraph gathered before its lines are wrapped, all but the
+// last, which waits for the words after it.
+constexpr size_t WRAP_CHUNK = 16384;
 
 struct Context {
   const std::map<TopicNumber, const SourceTopic*>& known;
@@ -286,8 +289,10 @@ std::vector<size_t> break_opportunities(const std::string& text) {
 // the text wraps; a highlighted span that fits a line is kept on one, and
 // each line closes the highlight it ends in and opens the one it starts
 // in. A piece wider than the line stands alone, cut at a character only
-// where it would pass room.
-std::vector<std::string> wrap_breaks(const std::string& text, int width, int room, int* cuts = nullptr) {
+// where it would pass room. With rest, the last line is not made: rest
+// receives its text, to be wrapped with what follows.
+std::vector<std::string> wrap_breaks(const std::string& text, int width, int room, int* cuts = nullptr,
+                                     std::string* rest = nullptr) {
   std::string shown;
   std::vector<size_t> toggles_at;  // each switch, by the offset in shown it stands before
   std::vector<size_t> glued;       // offsets in shown after a blank that must not end a line
@@ -350,7 +355,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
   }
 
   std::vector<std::string> lines;
-  size_t start = 0, k = 0;
+  size_t start = 0, k = 0, last_start = 0;
   auto skip_blanks = [&]() {
     while (start < shown.size() && shown[start] == ' ') ++start;
     while (k < ends.size() && ends[k] <= start) ++k;
@@ -375,6 +380,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
         size_t cut = start + cluster_length(shown, start);
         for (size_t next; cut < end && line_bytes(start, (next = cut + cluster_length(shown, cut))) <= (size_t)room;)
           cut = next;
+        last_start = start;
         lines.push_back(line_of(start, cut));
         if (cuts) ++*cuts;
         start = cut;
@@ -382,9 +388,21 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
         continue;
       }
     }
+    last_start = start;
     lines.push_back(line_of(start, content_end(start, ends[best])));
     start = ends[best];
     skip_blanks();
+  }
+  if (rest && !lines.empty()) {
+    // The last line's text as it came, its switches where they stood.
+    lines.pop_back();
+    rest->clear();
+    if (up_to(last_start) % 2) *rest += TOGGLE;
+    size_t next = up_to(last_start);
+    for (size_t i = last_start; i <= shown.size(); ++i) {
+      for (; next < toggles_at.size() && toggles_at[next] == i; ++next) *rest += TOGGLE;
+      if (i < shown.size()) *rest += shown[i];
+    }
   }
   return lines;
 }
@@ -500,6 +518,7 @@ struct Body {
   int toggle_parity = 0;   // of the gathered words
   bool cp437 = false;      // wrapped at blanks, as code page 437 pages always were
   std::string words;       // without cp437: gathered, joined by single blanks, wrapped at the end
+  int cuts = 0;            // words cut over lines, of the gathered words
 
   // Adds a page line from the source line at, which is told when the line
   // is wider than the page shows.
@@ -566,16 +585,13 @@ struct Body {
     if (toggle_parity)
       diag_error(context->diag, *file, first_line, "** opens a highlight that its paragraph does not close");
     if (!cp437) {
-      // Where Unicode's rules allow a break, which needs the whole text.
-      int cuts = 0;
-      for (const std::string& line :
-           wrap_breaks(words, width - (int)marker.size(), LINE_BYTES_MAX - 1 - (int)marker.size(), &cuts))
-        wrapped(line, this);
+      wrap_words_gathered(true);
       if (cuts > 0)
         diag_warning(context->diag, *file, first_line,
                      "a word longer than the reader takes in one read (" + std::to_string(LINE_BYTES_MAX) +
                          " bytes) is cut over lines");
       words.clear();
+      cuts = 0;
     }
     if (lined) blank = false;
     gathering = lined = false;
@@ -607,8 +623,20 @@ struct Body {
       } else {
         words.append(words.empty() || join ? "" : " ").append(word);
         join = false;
+        if (words.size() >= WRAP_CHUNK && !toggle_parity) wrap_words_gathered(false);
       }
     }
+  }
+
+  // Wraps the words gathered where Unicode's rules allow; until the last
+  // words have come, the last line waits for them, so that a paragraph of
+  // any length takes little beyond its lines.
+  void wrap_words_gathered(bool last) {
+    std::string rest;
+    for (const std::string& line : wrap_breaks(words, width - (int)marker.size(),
+                                               LINE_BYTES_MAX - 1 - (int)marker.size(), &cuts, last ? nullptr : &rest))
+      wrapped(line, this);
+    words.swap(rest);
   }
 };
 
@@ -616,7 +644,7 @@ struct Body {
 std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions& options, Context& context) {
   const std::string& file = source.file;
   context.line_text = nullptr;
-  Body body{{}, {}, 0, false, false, &file, options.width, &context, {}, false, false, 0, options.cp437, {}};
+  Body body{{}, {}, 0, false, false, &file, options.width, &context, {}, false, false, 0, options.cp437, {}, 0};
 
   // A redirection is the body's only text.
   const SourceLine* redirect = nullptr;
