@@ -362,7 +362,11 @@ int text_cells(const std::string& text) {
       continue;
     }
     uint32_t code_point = bytes[i];
-    int step = code_point < 0x80 ? 1 : utf8_sequence(bytes + i, length - i, &code_point);
+    if (code_point < 0x80) {  // a cell, without asking the table
+      ++cells, ++i;
+      continue;
+    }
+    int step = utf8_sequence(bytes + i, length - i, &code_point);
     cells += step == 0 ? 1 : unicode_cells(code_point);
     i += step == 0 ? 1 : step;
   }

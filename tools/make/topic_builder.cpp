@@ -253,14 +253,27 @@ size_t cluster_length(const std::string& text, size_t at) {
   return end - at;
 }
 
+// Returns the cells of UTF-8 text by the program's table; ASCII, the
+// common case, a cell a byte without asking it.
+int cells_of(const char* text, size_t length) {
+  size_t ascii = 0;
+  while (ascii < length && (unsigned char)text[ascii] < 0x80) ++ascii;
+  return (int)ascii + (ascii < length ? unicode_text_cells(text + ascii, (int)(length - ascii)) : 0);
+}
+
 // The line-break opportunities of Unicode's rules in text (UTF-8), as byte
 // offsets after 0, the end among them.
 std::vector<size_t> break_opportunities(const std::string& text) {
   std::vector<size_t> out;
   icu::UnicodeString wide = icu::UnicodeString::fromUTF8(text);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status) || !breaks) {
+  // Made once: making one costs more than wrapping a paragraph.
+  static std::unique_ptr<icu::BreakIterator> breaks = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) made.reset();
+    return made;
+  }();
+  if (!breaks) {
     for (size_t at = 1; at < text.size(); ++at)
       if (text[at - 1] == ' ' && text[at] != ' ') out.push_back(at);
     out.push_back(text.size());
@@ -296,8 +309,9 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
   std::string shown;
   std::vector<size_t> toggles_at;  // each switch, by the offset in shown it stands before
   std::vector<size_t> glued;       // offsets in shown after a blank that must not end a line
+  shown.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, 2, TOGGLE) == 0) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
       toggles_at.push_back(shown.size());
       i += 2;
     } else if (text[i] == GLUE) {
@@ -343,7 +357,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
   std::vector<std::pair<size_t, size_t>> kept;
   for (size_t k = 0; k + 1 < toggles_at.size(); k += 2) {
     size_t open = toggles_at[k], close = toggles_at[k + 1];
-    if (unicode_text_cells(shown.data() + open, (int)(close - open)) <= width && close - open + 4 <= (size_t)room)
+    if (cells_of(shown.data() + open, close - open) <= width && close - open + 4 <= (size_t)room)
       kept.emplace_back(open, close);
   }
   size_t span = 0;
@@ -365,7 +379,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
     size_t best = ends.size(), scanned = start;
     int cells = 0;
     for (size_t at = k; at < ends.size(); ++at) {
-      cells += unicode_text_cells(shown.data() + scanned, (int)(ends[at] - scanned));
+      cells += cells_of(shown.data() + scanned, ends[at] - scanned);
       scanned = ends[at];
       size_t end = content_end(start, ends[at]);
       int content_cells = cells - (int)(ends[at] - end);
