@@ -1,8 +1,11 @@
 // A topic set written back as a source: each topic as the program's reader
 // loads it, in UTF-8, in the form that builds it again line for line.
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
@@ -209,7 +212,7 @@ bool builds_back(const std::string& source, TopicNumber number, const std::vecto
 }  // namespace
 
 int export_collection(const std::string& directory, const std::string& set, int width, FILE* out,
-                      Diagnostics& diag) {
+                      Diagnostics& diag, const std::string& out_name) {
   fresh_machine(80, 25);
   headless_starved_hook = answer_message;
   topic_text.text_buffer = topic_buffer;
@@ -279,6 +282,15 @@ int export_collection(const std::string& directory, const std::string& set, int 
                    "topic " + std::to_string(number) + " cannot be written back exactly; compare it after building");
     std::fprintf(out, "\n%s", source.c_str());
     ++exported;
+  }
+  // Every write counts: a full disk or a closed pipe is an error, and a
+  // file is on disk before the export says it is done.
+  struct stat info;
+  int fd = fileno(out);
+  if (std::fflush(out) != 0 || std::ferror(out) ||
+      (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fsync(fd) != 0)) {
+    diag_error(diag, out_name, 0, std::string("cannot be written: ") + std::strerror(errno ? errno : EIO));
+    return 1;
   }
   if (diag.out)
     std::fprintf(diag.out, "dawndusk-make: %d topics of %s written back\n", exported, (directory + "/" + set).c_str());
