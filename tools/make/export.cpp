@@ -283,8 +283,8 @@ int export_collection(const std::string& directory, const std::string& set, int 
     std::fprintf(out, "\n%s", source.c_str());
     ++exported;
   }
-  // Every write counts: a full disk or a closed pipe is an error, and a
-  // file is on disk before the export says it is done.
+  // Every write counts: a full disk is an error, and a file is on disk
+  // before the export says it is done.
   struct stat info;
   int fd = fileno(out);
   if (std::fflush(out) != 0 || std::ferror(out) ||
