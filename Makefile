@@ -33,12 +33,12 @@ test:
 	cmake -S . -B $(TEST_BUILD) $(TEST_FLAGS) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
-	@if [ -x tests/e2e/run ]; then tests/e2e/run $(TEST_BUILD); fi
+	tests/e2e/run $(TEST_BUILD)
 
 bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDAWNDUSK_BENCH=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	@if [ -x bench/run ]; then bench/run $(BUILD); fi
+	bench/run $(BUILD)
 
 # The real program under ASan, fed random keys, mouse reports and resizes
 # over the bundled and a hostile collection (SOAK_FLAGS=--short for a quick
@@ -48,7 +48,7 @@ soak:
 	tests/soak/run $(ASAN_BUILD) $(SOAK_FLAGS)
 
 fuzz:
-	@if [ -x tests/fuzz/run ]; then tests/fuzz/run; else echo "no fuzz targets yet"; fi
+	tests/fuzz/run
 
 # The program, dawndusk-check, the collection, the man page and the
 # system's configuration under PREFIX/etc (/etc for /usr), which the build

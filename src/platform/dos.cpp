@@ -304,19 +304,27 @@ TextFile* text_open(const char* dos_path) {
   return text_open_host(host_path);
 }
 
+// Opens a plain file for reading and fills info; returns its descriptor,
+// or -1 for a file that is missing, unreadable or not a plain file. Only
+// plain files are text files: a FIFO would block the open (and the clock
+// with it), a device could be read for ever.
+static int open_plain_file(const char* host_path, struct stat& info) {
+  int descriptor = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return -1;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
 TextFile* text_open_host(const char* host_path) {
   TextFile* file = free_text_file();
   if (file == nullptr) return nullptr;
   if (const MemoryFile* memory = find_memory_file(host_path)) return start_text_file(file, IN_MEMORY, memory);
-  // Only plain files are text files: a FIFO would block the open (and the
-  // clock with it), a device could be read for ever.
-  int descriptor = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return nullptr;
   struct stat info;
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(descriptor);
-    return nullptr;
-  }
+  int descriptor = open_plain_file(host_path, info);
+  if (descriptor < 0) return nullptr;
   return start_text_file(file, descriptor, nullptr);
 }
 
@@ -411,13 +419,9 @@ int text_read_whole(const char* host_path, char* buffer, int capacity) {
     std::memcpy(buffer, memory->bytes, memory->size);
     return text_mode_whole(buffer, memory->size);
   }
-  int descriptor = open(host_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return TEXT_UNREADABLE;
   struct stat info;
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(descriptor);
-    return TEXT_UNREADABLE;
-  }
+  int descriptor = open_plain_file(host_path, info);
+  if (descriptor < 0) return TEXT_UNREADABLE;
   // One byte more than may be kept tells a file too long; a read that
   // reaches the size fstat gave ends it, a file growing meanwhile being
   // taken as it was.

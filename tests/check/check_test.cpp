@@ -8,27 +8,13 @@
 
 #include "collection_check.h"
 #include "core/core.h"
+#include "../common/temp_tree.h"
 
 namespace {
 
 // A collection in a temporary folder, written file by file.
-struct Collection {
-  std::string root;
-
-  Collection() {
-    char pattern[] = "/tmp/dawndusk-check-XXXXXX";
-    root = mkdtemp(pattern);
-  }
-  ~Collection() { std::system(("rm -rf '" + root + "'").c_str()); }
-
-  void write(const std::string& relative, const std::string& text) {
-    std::string path = root + "/" + relative;
-    for (size_t at = path.find('/', root.size() + 1); at != std::string::npos; at = path.find('/', at + 1))
-      mkdir(path.substr(0, at).c_str(), 0755);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-  }
+struct Collection : TempTree {
+  Collection() : TempTree("check") {}
 
   // Writes every reading of the year, each with one line of text.
   void write_readings() {

@@ -20,6 +20,7 @@
 #include "core/core.h"
 #include "make.h"
 #include "topic/topic.h"
+#include "../common/temp_tree.h"
 
 namespace {
 
@@ -342,22 +343,8 @@ TEST(Sources, AnIndexTooLargeForTheReaderListsNumbersOnly) {
 
 // ---- Writing ------------------------------------------------------------------
 
-struct Folder {
-  std::string root;
-  Folder() {
-    char pattern[] = "/tmp/dawndusk-make-XXXXXX";
-    root = mkdtemp(pattern);
-  }
-  ~Folder() { std::system(("rm -rf '" + root + "'").c_str()); }
-  std::string read(const std::string& relative) const {
-    std::ifstream in(root + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : std::string("(missing)");
-  }
-  void write(const std::string& relative, const std::string& text) const {
-    std::ofstream(root + "/" + relative, std::ios::binary) << text;
-  }
+struct Folder : TempTree {
+  Folder() : TempTree("make") {}
 };
 
 // Builds a source and writes it under directory; returns the writer's

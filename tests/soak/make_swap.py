@@ -11,6 +11,8 @@ import signal
 import subprocess
 import time
 
+from print_find import run_tool
+
 # Blocks of 50 topics: one topic file each, 665 files in all.
 FILES = 665
 KILLS = 50
@@ -65,7 +67,7 @@ def unlisted(collection):
     return found
 
 
-def make_swap_roads(build_dir, root, env, report, logdir, short, run_tool):
+def make_swap_roads(build_dir, root, env, report, logdir, short):
     tool = os.path.join(build_dir, "dawndusk-make")
     checker = os.path.join(build_dir, "dawndusk-check")
     os.makedirs(root, exist_ok=True)

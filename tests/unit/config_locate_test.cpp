@@ -11,6 +11,7 @@
 
 #include "config/config.h"
 #include "platform/platform.h"
+#include "../common/temp_tree.h"
 
 namespace {
 
@@ -25,23 +26,10 @@ enum : unsigned {
 
 class ConfigLocate : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/dawndusk-locate-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(root); }
+  std::string make(const std::string& relative) { return tree.write(relative, "HOTKEYS\n"); }
 
-  std::string make(const std::string& relative) {
-    std::string path = root + "/" + relative;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs("HOTKEYS\n", f);
-    std::fclose(f);
-    return path;
-  }
-
-  std::string root;
+  TempTree tree{"locate"};
+  const std::string& root = tree.root;
 };
 
 TEST_F(ConfigLocate, FirstExistingPlaceWins) {
@@ -62,8 +50,7 @@ TEST_F(ConfigLocate, FirstExistingPlaceWins) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files);
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
+    tree.clear();
     if (c.files & HAS_OVERRIDE) make("mine.conf");
     if (c.files & HAS_XDG) make("xdg/dawndusk/dawndusk.cfg");
     if (c.files & HAS_HOME) make("home/.config/dawndusk/dawndusk.cfg");

@@ -14,6 +14,7 @@
 #include "input/input.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
+#include "../common/temp_tree.h"
 
 namespace {
 
@@ -22,17 +23,10 @@ constexpr int16_t PRESET_SENSITIVITY = 55;
 class ConfigurationFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/dawndusk-config-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    cfg_ = dir_ + "/dawndusk.cfg";
+    dir_ = tree_.root;
+    cfg_ = tree_.path("dawndusk.cfg");
     fresh_machine();
     vertical_sensitivity = PRESET_SENSITIVITY;
-  }
-  void TearDown() override {
-    unlink(cfg_.c_str());
-    rmdir(cfg_.c_str());
-    rmdir(dir_.c_str());
   }
   // Writes text as the configuration file and reads it.
   void load(const std::string& text) {
@@ -42,6 +36,7 @@ class ConfigurationFile : public ::testing::Test {
     fclose(f);
     read_configuration(cfg_.c_str());
   }
+  TempTree tree_{"config"};
   std::string dir_, cfg_;
 };
 

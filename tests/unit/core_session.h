@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "input/input.h"
 #include "fresh_machine.h"
+#include "../common/temp_tree.h"
 
 namespace core_test {
 
@@ -119,21 +120,10 @@ inline void reset_reading_core(const char* set0_directory, int16_t columns = 80,
 }
 
 // A temporary directory that holds topic files, removed at the end.
-struct Collection {
-  std::string root;
+struct Collection : TempTree {
+  Collection() : TempTree("core") {}
 
-  Collection() {
-    char name[] = "/tmp/dawndusk-core-XXXXXX";
-    root = mkdtemp(name) != nullptr ? name : "/tmp/dawndusk-core-failed";
-  }
-  ~Collection() { std::filesystem::remove_all(root); }
-
-  // Writes a topic file at a path below the root ("TOPICS00/T00150").
-  void write(const std::string& relative, const std::string& contents) const {
-    std::filesystem::path path = root + "/" + relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-  }
+  // write("TOPICS00/T00150", text) writes a topic file below the root.
   std::string directory(const char* name) const { return root + "/" + name; }
 };
 

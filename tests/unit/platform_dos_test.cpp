@@ -13,25 +13,20 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "../common/temp_tree.h"
 
 namespace {
 
 // A temporary directory tree, removed with everything in it at the end.
 class PlatformDos : public ::testing::Test {
  protected:
-  std::string root;
+  TempTree tree{"plat"};
+  const std::string& root = tree.root;
 
-  void SetUp() override {
-    headless_reset();
-    char pattern[] = "/tmp/dawndusk-plat-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
+  void SetUp() override { headless_reset(); }
   void TearDown() override {
     unsetenv("DAWNDUSK_DRIVE_C");
     unsetenv("DAWNDUSK_DRIVE_D");
-    std::string command = "rm -rf '" + root + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
   }
   void make_dir(const std::string& relative) { ASSERT_EQ(mkdir((root + "/" + relative).c_str(), 0755), 0); }
   void write_file(const std::string& relative, const std::string& bytes) {

@@ -14,6 +14,7 @@
 #include "screen/screen.h"
 #include "topic/topic.h"
 #include "test_screen.h"
+#include "../common/temp_tree.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ void answer_message() {
 
 class Reader : public ::testing::Test {
  protected:
-  char dir[64] = "/tmp/reader-test-XXXXXX";
-  std::vector<std::string> made;
+  TempTree tree{"reader"};
+  const char* dir = tree.root.c_str();
   // What other tests find in the topic buffer and the drive: put back after
   // each test.
   TopicText saved_topic{};
@@ -48,7 +49,6 @@ class Reader : public ::testing::Test {
     const char* drive = std::getenv("DAWNDUSK_DRIVE_C");
     had_drive = drive != nullptr;
     if (had_drive) saved_drive = drive;
-    ASSERT_NE(mkdtemp(dir), nullptr);
     setenv("DAWNDUSK_DRIVE_C", dir, 1);
     take_test_screen(80, 25);
     idle_countdown = saver_timeout = 1000000;
@@ -60,8 +60,6 @@ class Reader : public ::testing::Test {
 
   void TearDown() override {
     headless_starved_hook = nullptr;
-    for (const std::string& name : made) std::remove((std::string(dir) + "/" + name).c_str());
-    rmdir(dir);
     if (had_drive) {
       setenv("DAWNDUSK_DRIVE_C", saved_drive.c_str(), 1);
     } else {
@@ -91,7 +89,6 @@ class Reader : public ::testing::Test {
     EXPECT_NE(f, nullptr);
     std::fwrite(content.data(), 1, content.size(), f);
     std::fclose(f);
-    made.push_back(name);
     return std::string("C:\\") + name;
   }
 

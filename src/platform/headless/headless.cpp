@@ -299,10 +299,6 @@ void headless_set_mouse(uint16_t buttons) { mouse_buttons_present = buttons; }
 
 void headless_push_key(uint16_t key, uint32_t after_ticks) { script_push(SCRIPT_KEY, key, 0, 0, after_ticks); }
 
-void headless_push_text(const char* text) {
-  for (; *text != '\0'; text++) script_push(SCRIPT_KEY, (uint8_t)*text, 0, 0, 0);
-}
-
 void headless_push_mouse_motion(int16_t mickeys_x, int16_t mickeys_y, uint32_t after_ticks) {
   script_push(SCRIPT_MOTION, 0, mickeys_x, mickeys_y, after_ticks);
 }

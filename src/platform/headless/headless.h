@@ -16,7 +16,6 @@ void headless_set_mouse(uint16_t buttons);
 // Scripted input. Each event becomes visible after the given number of idle
 // ticks have passed since the previous event became visible.
 void headless_push_key(uint16_t key, uint32_t after_ticks = 0);
-void headless_push_text(const char* text);  // characters, Enter as '\r'
 void headless_push_mouse_motion(int16_t mickeys_x, int16_t mickeys_y, uint32_t after_ticks = 0);
 void headless_push_mouse_buttons(uint16_t buttons, uint32_t after_ticks = 0);
 void headless_push_mouse_position(int16_t column, int16_t row, uint32_t after_ticks = 0);
