@@ -456,7 +456,7 @@ std::string topic_entry(const Topic& topic) {
 }
 
 int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
-                     const MakeOptions& options, FILE* out, Diagnostics& diag) {
+                     const MakeOptions& options, FILE* out, Diagnostics& diag, AfterWriting after) {
   std::map<std::string, std::string> files;  // relative path -> text
   std::map<std::string, int> counts;
   for (auto& [number, topic] : topics) {
@@ -604,11 +604,12 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
                  directory.c_str());
   // The old collection is no one's now; what stays of it, the next run takes away.
   if (!old_at.empty()) remove_tree(old_at);
-  unlock_place(place);
 
   std::fprintf(out, "dawndusk-make: set %s, %zu topics in %zu file%s under %s (%zu written, %zu unchanged%s)\n",
                options.set.c_str(), topics.size(), files.size(), files.size() == 1 ? "" : "s", directory.c_str(),
                changed.size(), files.size() - changed.size(),
                stale.empty() ? "" : (", " + std::to_string(stale.size()) + " removed").c_str());
-  return 0;
+  int result = after ? after(directory, options, out) : 0;
+  unlock_place(place);
+  return result;
 }

@@ -138,6 +138,18 @@ int export_to_file(const std::string& directory, const std::string& file, const 
   return 0;
 }
 
+bool findings_fail = false;  // --strict: findings of the checks after writing are errors
+
+// What the program will make of the set just written, by the checker's
+// own reading, while no other run can replace it.
+int check_written(const std::string& directory, const MakeOptions& options, FILE* out) {
+  CheckOptions check;
+  check.base_dir = directory.c_str();
+  check.only_set = options.set.c_str();
+  int findings = check_collection(check, out);
+  return findings > 0 && findings_fail ? 1 : 0;
+}
+
 // The usage error of a build without -o: it names the collection that
 // the configuration names, the place it could write to.
 int no_output() {
@@ -238,13 +250,6 @@ int main(int argc, char** argv) {
                                          : "");
     return 1;
   }
-  if (write_collection(built, output, options, stdout, diag) != 0) return 1;
-  if (options.dry_run) return 0;
-
-  // What the program will make of it, by the checker's own reading.
-  CheckOptions check;
-  check.base_dir = output.c_str();
-  check.only_set = options.set.c_str();
-  int findings = check_collection(check, stdout);
-  return findings > 0 && strict ? 1 : 0;
+  findings_fail = strict;
+  return write_collection(built, output, options, stdout, diag, check_written);
 }

@@ -130,9 +130,12 @@ std::string topic_entry(const Topic& topic);
 // that a second run waits for. Replaces only files it made before and
 // writes nothing when the directory holds anything else. With dry_run it
 // lists what it would write. Returns 0, or 1 after reporting why it wrote
-// nothing (the old collection then stands as it was).
+// nothing (the old collection then stands as it was). after, when given,
+// runs once the new collection stands, the lock still held, and gives the
+// result.
+using AfterWriting = int (*)(const std::string& directory, const MakeOptions& options, FILE* out);
 int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
-                     const MakeOptions& options, FILE* out, Diagnostics& diag);
+                     const MakeOptions& options, FILE* out, Diagnostics& diag, AfterWriting after = nullptr);
 
 // ---- Export ---------------------------------------------------------------
 
