@@ -1,6 +1,6 @@
 // A fresh machine for everything that runs the rooms over the headless back
-// end: the unit tests, the fuzz targets and the collection checker. Like
-// main.cpp for the program, it stands above every room.
+// end: the unit tests. Like main.cpp for the program, it stands above every
+// room.
 #pragma once
 #include <cstdint>
 

@@ -210,23 +210,14 @@ int print_reading(const char* const* words, int count) {
   message_hook = message_to_stderr;
   current_set_index = set_index;
   current_topic = topic;
-  for (int redirects = 0;; ++redirects) {
-    make_set_current();
-    build_topic_path(current_topic);
+  int redirects = 0;
+  LoadOutcome outcome = load_topic_following(&redirects);
+  if (outcome != LOAD_SHOWN) {
     char report[TOPIC_REPORT_SIZE];
-    if (read_topic(topic_path, current_topic) != TOPIC_LOADED) {
-      topic_report_text(report, (int)sizeof report, ") doesn't exist!");
-      std::fprintf(stderr, "%s\n", report);
-      return EXIT_NOTHING;
-    }
-    TopicNumber target;
-    if (topic_text.last_line < 0 || !redirect_target(topic_text.lines[0], &target)) break;
-    if (redirects == MAX_REDIRECTS) {
-      topic_report_text(report, (int)sizeof report, ") redirects in a circle!");
-      std::fprintf(stderr, "%s\n", report);
-      return EXIT_NOTHING;
-    }
-    current_topic = target;
+    topic_report_text(report, (int)sizeof report,
+                      outcome == LOAD_MISSING ? MISSING_TOPIC_ENDING : CIRCLE_ENDING);
+    std::fprintf(stderr, "%s\n", report);
+    return EXIT_NOTHING;
   }
   TextStyle style = output_style(false);
   static char text[PRINT_LINE_SIZE];

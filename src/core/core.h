@@ -15,22 +15,15 @@ extern int16_t today_evening;
 // No date read yet: today_* 0.
 void numbering_reset();
 
-// Returns the number of the reading of that day and half of day.
-TopicNumber topic_for_date(int16_t month, int16_t day, int16_t evening);
 // Reads the date and time, stores today_*, returns today's reading.
 TopicNumber todays_topic();
-// Returns 1 (Evening) from 14:00 on, else 0 (Morning).
-int16_t half_of_day(int16_t hour);
 // Appends the group digits, "\T" and the block to the directory already in
-// topic_path.
-void build_topic_path(TopicNumber topic);
+// topic_path. Returns 0, or -1 with topic_path left as it was when the
+// path does not fit.
+int build_topic_path(TopicNumber topic);
 
 // ---- The names of the readings' days --------------------------------------
 
-// The English name of a month, 1 to 12 ("January"), and of a half of day,
-// 0 or 1 ("Morning", "Evening"), as the collection writes them.
-const char* month_name(int16_t month);
-const char* half_name(int16_t evening);
 // Returns the month 1..12 a word names in full or by its first three
 // letters, in any case, else 0.
 int16_t month_of_name(const char* word);
@@ -199,9 +192,21 @@ extern char set_item_text[SET_NAME_SIZE + 1];  // "*" and the set's name
 constexpr int MAX_REDIRECTS = 16;
 constexpr int TOPIC_REPORT_SIZE = 64;
 
-// Returns nonzero when the line (a topic's line 0) is a redirection, and
-// stores its target.
-int redirect_target(const char* line, TopicNumber* target);
+enum LoadOutcome : uint8_t {
+  LOAD_SHOWN,    // a topic to show is in topic_text
+  LOAD_MISSING,  // current_topic names no topic the reader finds
+  LOAD_CIRCLE,   // more than MAX_REDIRECTS redirections in a row
+};
+
+// How the topic report ends for a load that showed nothing.
+constexpr char MISSING_TOPIC_ENDING[] = ") doesn't exist!";
+constexpr char CIRCLE_ENDING[] = ") redirects in a circle!";
+
+// Loads current_topic of the current set into topic_text, as the main loop
+// does before it shows a topic, and follows its redirections: current_topic
+// ends as the topic loaded or the one that failed. *redirects counts the
+// redirections followed since a topic was last shown.
+LoadOutcome load_topic_following(int* redirects);
 // Writes " Topic NNNNN (SET" and the ending, for current_topic in
 // current_set, into message.
 void topic_report_text(char* message, int capacity, const char* ending);
@@ -226,8 +231,6 @@ uint16_t run_main_loop();
 TopicNumber prompt_topic_number();
 
 // ---- Date selection -------------------------------------------------------
-
-extern const int16_t days_in_month[12];
 
 // The Date command. Returns the picked reading; escape_flag is set when the
 // month menu was cancelled.

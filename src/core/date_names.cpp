@@ -5,15 +5,11 @@
 
 namespace {
 
-constexpr int16_t MONTHS = 12;
 constexpr int MONTH_ABBREVIATION = 3;
 constexpr int16_t FEBRUARY = 2;
 constexpr int32_t DIGITS_CEILING = 99999;  // no month, day or year comes near it
 constexpr int YEAR_DIGITS = 4;
 
-const char* const MONTH_NAMES[MONTHS] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
-const char* const HALF_NAMES[2] = {"Morning", "Evening"};
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -78,19 +74,15 @@ bool is_leap(int16_t year) { return (year % 4 == 0 && year % 100 != 0) || year %
 
 }  // namespace
 
-const char* month_name(int16_t month) { return MONTH_NAMES[month - 1]; }
-
-const char* half_name(int16_t evening) { return HALF_NAMES[evening ? 1 : 0]; }
-
 int16_t month_of_name(const char* word) {
-  for (int16_t m = 0; m < MONTHS; ++m)
-    if (names(word, MONTH_NAMES[m], MONTH_ABBREVIATION)) return (int16_t)(m + 1);
+  for (int16_t m = 0; m < READING_MONTHS; ++m)
+    if (names(word, month_name((int16_t)(m + 1)), MONTH_ABBREVIATION)) return (int16_t)(m + 1);
   return 0;
 }
 
 int16_t half_of_name(const char* word) {
   for (int16_t h = 0; h < 2; ++h)
-    if (names(word, HALF_NAMES[h], 0)) return h;
+    if (names(word, half_name(h), 0)) return h;
   return -1;
 }
 
@@ -121,7 +113,7 @@ DateNameResult read_date_name(const char* const* words, int count, DateName* dat
   }
   // Without a year every day of the readings' year counts, 29 February
   // included.
-  if (date->month < 1 || date->month > MONTHS || date->day < 1 || date->day > month_length(date->month, date->year))
+  if (date->month < 1 || date->month > READING_MONTHS || date->day < 1 || date->day > month_length(date->month, date->year))
     return DATE_NAME_NOT_A_DATE;
   return DATE_NAME_DATE;
 }

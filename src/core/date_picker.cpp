@@ -22,8 +22,6 @@ MenuItem half_menu_items[2] = {{"Morning", 1, 1}, {"Evening", 1, 1}};
 
 }  // namespace
 
-const int16_t days_in_month[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 namespace {
 
 constexpr const char MONTH_TITLE[] = "Select month";

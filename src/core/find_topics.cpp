@@ -12,11 +12,7 @@ namespace {
 
 constexpr int GROUPS_MAX = 1024;  // groups 0 to 3069: topics below 3,072,000
 constexpr int BLOCKS_PER_GROUP = 60;
-constexpr TopicNumber GROUP_SPAN = 3000;
-constexpr TopicNumber GROUP_STEP = 3;
-constexpr TopicNumber BLOCK_SPAN = 50;
-constexpr int BLOCK_DIGITS = 5;
-constexpr int GROUP_DIGITS_MAX = 4;
+constexpr int GROUP_DIGITS_LISTED = 4;  // the groups below GROUPS_MAX
 constexpr int READ_SIZE = TOPIC_READ_MAX + 1;
 
 constexpr int ENTRY_NAME_SIZE = 64;
@@ -55,21 +51,6 @@ long trailing_number(const char* text, int max_digits) {
   return (*text == '\0' && digits > 0) ? value : -1;
 }
 
-// Writes a group's digits as the topic path has them: one digit behind a
-// zero for groups up to 9, else the group's own digits.
-void group_digits(TopicNumber group, char* out) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = (char)('0' + group % 10);
-    group /= 10;
-  } while (group != 0);
-  int at = 0;
-  if (count == 1) out[at++] = '0';
-  while (count > 0) out[at++] = digits[--count];
-  out[at] = '\0';
-}
-
 // Keeps the entry the path mapping would take for the number: the one
 // named exactly as written, else the first that matches ignoring case.
 void add_entry(Walk* walk, TopicNumber number, const char* name, bool exact) {
@@ -94,10 +75,10 @@ void take_group(const char* entry, void* context) {
   for (size_t i = 0; i < walk->name_length; ++i)
     if (entry[i] == '\0' || !same_letter(entry[i], walk->name[i])) return;
   const char* digits = entry + walk->name_length;
-  long group = trailing_number(digits, GROUP_DIGITS_MAX);
+  long group = trailing_number(digits, GROUP_DIGITS_LISTED);
   if (group < 0 || group % GROUP_STEP != 0) return;
-  char canonical[12];
-  group_digits((TopicNumber)group, canonical);
+  char canonical[GROUP_NAME_SIZE];
+  group_name((TopicNumber)group, canonical);
   if (std::strcmp(canonical, digits) != 0) return;
   add_entry(walk, (TopicNumber)group, entry, std::strncmp(entry, walk->name, walk->name_length) == 0);
 }
@@ -109,7 +90,7 @@ void take_block(const char* entry, void* context) {
   if (entry[0] != 'T' && entry[0] != 't') return;
   if (std::strlen(entry + 1) != (size_t)BLOCK_DIGITS) return;
   long block = trailing_number(entry + 1, BLOCK_DIGITS);
-  if (block < 0 || block % BLOCK_SPAN != 0 || block / GROUP_SPAN * GROUP_STEP != walk->group) return;
+  if (block < 0 || block % BLOCK_SPAN != 0 || topic_group((TopicNumber)block) != walk->group) return;
   add_entry(walk, (TopicNumber)block, entry, entry[0] == 'T');
 }
 
@@ -231,7 +212,7 @@ int find_in_file(const char* path, int32_t set_index, TopicNumber block, const F
     }
     hits += finish_topic(&r, set_index, words, found, context);
     TopicNumber topic = parse_topic_number(line);
-    if (topic / BLOCK_SPAN * BLOCK_SPAN != block || seen[topic - block]) continue;
+    if (topic_block(topic) != block || seen[topic - block]) continue;
     seen[topic - block] = true;
     start_topic_at(&r, topic, line);
   }
@@ -289,7 +270,7 @@ int file_topics_of(const char* text, int length, const int* headers, int count, 
   for (int h = 0; h < count; ++h) {
     if (topics > 0 && file_topics[topics - 1].end < 0) file_topics[topics - 1].end = headers[h];
     TopicNumber topic = parse_topic_number(header_line(text, headers[h], length));
-    if (topic / BLOCK_SPAN * BLOCK_SPAN != block || seen[topic - block]) continue;
+    if (topic_block(topic) != block || seen[topic - block]) continue;
     seen[topic - block] = true;
     int body = line_end(text, headers[h], length);
     file_topics[topics++] = {topic, headers[h], body < length ? body + 1 : length, -1};

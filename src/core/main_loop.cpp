@@ -59,10 +59,6 @@ enum MenuCommand : int16_t {
 
 constexpr const char MENU_TITLE[] = "DAWNDUSK";
 
-constexpr const char REDIRECT_WORD[] = "next";
-constexpr int REDIRECT_WORD_AT = 1;    // line 0 from its second character
-constexpr int REDIRECT_NUMBER_AT = 6;  // the number from its seventh
-
 // The topic-number prompt on the status row.
 constexpr int16_t PROMPT_CURSOR_COLUMN = 27;  // window column, behind the prompt
 constexpr uint8_t PROMPT_CAPACITY = 6;        // five characters and the terminator
@@ -106,160 +102,170 @@ void topic_report_text(char* message, int capacity, const char* ending) {
   text_append(message, capacity, &at, ending);
 }
 
-// Returns nonzero when the line is a redirection and stores its target.
-int redirect_target(const char* line, TopicNumber* target) {
-  if (line[0] == '\n' || line[0] == '\0') return 0;
-  for (int i = 0; REDIRECT_WORD[i] != '\0'; ++i)
-    if (line[REDIRECT_WORD_AT + i] != REDIRECT_WORD[i]) return 0;
-  // The number is read from the line alone: a line that ends early names
-  // topic 0 and never reaches into the text behind it.
-  char number[TOPIC_READ_MAX + 1];
-  int length = 0;
-  for (int i = REDIRECT_WORD_AT + 4; line[i] != '\n' && line[i] != '\0'; ++i) {
-    if (i >= REDIRECT_NUMBER_AT && length < TOPIC_READ_MAX) number[length++] = line[i];
+// Loads current_topic of the current set into topic_text and follows its
+// redirections: each target becomes current_topic (shown_topic 0, to be
+// read anew). The shown topic is taken from the buffer as it stands.
+LoadOutcome load_topic_following(int* redirects) {
+  for (;;) {
+    make_set_current();
+    if (build_topic_path(current_topic) != 0)
+      load_result = TOPIC_FILE_MISSING;  // no such path: no such file
+    else if (current_topic == shown_topic && shown_topic != 0 && current_set_index == shown_set_index)
+      load_result = TOPIC_LOADED;  // still in the buffer
+    else
+      load_result = read_topic(topic_path, current_topic);
+    if (load_result != TOPIC_LOADED) return LOAD_MISSING;
+
+    TopicNumber target = 0;
+    if (topic_text.last_line < 0 || !redirect_target(topic_text.lines[0], &target)) return LOAD_SHOWN;
+    if (++*redirects > MAX_REDIRECTS) return LOAD_CIRCLE;
+    current_topic = target;
+    shown_topic = 0;
   }
-  number[length] = '\0';
-  *target = parse_topic_number(number);
-  return 1;
 }
 
-// Runs the reader until Quit or until no topic at all can be shown. Returns
-// shut_down's result, 0.
-uint16_t run_main_loop() {
-  enum Step { LOAD, VIEW, MENU };
-  Step step = LOAD;
-  int redirects = 0;     // redirections since a topic was last shown
-  int failed_loads = 0;  // failed loads since a topic was last shown
+namespace {
 
+enum Step : uint8_t { STEP_LOAD, STEP_VIEW, STEP_MENU, STEP_QUIT };
+
+// What the loop counts since a topic was last shown.
+struct LoadCounts {
+  int redirects;     // redirections followed
+  int failed_loads;  // loads that found no topic
+};
+
+// Loads the current topic for the viewer, or reports why it cannot be
+// shown and falls back. Returns the next step.
+Step load_step(LoadCounts* counts) {
+  LoadOutcome outcome = load_topic_following(&counts->redirects);
+  if (outcome == LOAD_MISSING) {
+    view_start_line = -1;  // meant for the topic that failed
+    report_topic(MISSING_TOPIC_ENDING);
+    if (fall_back() != 0 || ++counts->failed_loads >= MAX_FAILED_LOADS) return STEP_QUIT;
+    return STEP_LOAD;
+  }
+  if (outcome == LOAD_CIRCLE) {
+    report_topic(CIRCLE_ENDING);
+    return fall_back() != 0 ? STEP_QUIT : STEP_LOAD;
+  }
+  counts->redirects = 0;
+  counts->failed_loads = 0;
+
+  if (!first_shown.recorded) {
+    first_shown.recorded = 1;
+    first_shown.number = current_topic;
+    first_shown.set_index = (uint8_t)current_set_index;
+  }
+  shown_set_index = current_set_index;
+  shown_topic = current_topic;
+  push_history(current_topic);
+  return STEP_VIEW;
+}
+
+// Shows the loaded topic until the viewer ends. Returns the next step:
+// another topic to load, the viewer again, or the main menu.
+Step view_step() {
+  // A new size of the screen is taken here, between the boxes; on a
+  // screen too small for them the notice waits for a larger one, and its q
+  // leaves as Quit does.
+  if (wait_for_room() != 0) return STEP_QUIT;
+  uint8_t result = (uint8_t)view_topic(keep_position);
+  if (result == VIEW_RESIZED) {
+    keep_position = 1;  // the same first line on the new screen
+    return STEP_VIEW;
+  }
+  if (result == VIEW_FIND) {
+    // Like a menu command: cancelled, or nothing found, the viewer comes
+    // back as it was, reading nothing.
+    current_topic = find_by_words();
+    if (escape_flag) {
+      current_topic = shown_topic;
+      keep_position = 1;
+      return STEP_VIEW;
+    }
+    keep_position = 0;
+    return STEP_LOAD;
+  }
+  keep_position = 0;
+  if (result == VIEW_NEXT) {
+    ++current_topic;
+  } else if (result == VIEW_PREVIOUS) {
+    if (current_topic != 0) --current_topic;
+  } else if (result != VIEW_POINTED) {
+    return STEP_MENU;
+  }
+  return STEP_LOAD;
+}
+
+// The main menu and its command. Returns the next step: the topic the
+// command chose to load, the shown topic again when it was cancelled, the
+// menu again after the set command, or the end.
+Step menu_step() {
+  menu_choice = menu_box(main_menu_items, MENU_TITLE, MAIN_MENU_COUNT, MENU_BOX_COLUMN, MENU_BOX_ROW,
+                         menu_choice, hotkeys_on);
+  if (!escape_flag) {
+    switch (menu_choice) {
+      case COMMAND_DATE:
+        current_topic = pick_date();
+        if (!escape_flag) current_set_index = 0;
+        break;
+      case COMMAND_NEXT_SET:
+        if (++current_set_index >= topic_set_count) current_set_index = 0;
+        make_set_current();
+        break;
+      case COMMAND_TOPIC_NUMBER:
+        current_topic = prompt_topic_number();
+        break;
+      case COMMAND_TODAY:
+        current_topic = todays_topic();
+        current_set_index = 0;
+        break;
+      case COMMAND_POINT:
+        current_topic = point_at_topic();
+        break;
+      case COMMAND_INDEX:
+        current_topic = current_set->index_topic;
+        break;
+      case COMMAND_HISTORY:
+        current_topic = pick_from_history();
+        break;
+      default:
+        break;
+    }
+    // The set command only prepares the next command: the menu reopens on it.
+    if (menu_choice == COMMAND_NEXT_SET && !escape_flag) return STEP_MENU;
+  }
+  if (escape_flag) {
+    // Cancelled: the shown topic is still in the buffer; show it again
+    // where it was left, reading nothing.
+    current_topic = shown_topic;
+    current_set_index = shown_set_index;
+    make_set_current();
+    keep_position = 1;
+    return STEP_VIEW;
+  }
+  if (menu_choice == COMMAND_QUIT) return STEP_QUIT;
+  return STEP_LOAD;
+}
+
+}  // namespace
+
+// Runs the reader until Quit or until no topic at all can be shown: load,
+// view, menu, each step choosing the next. Returns shut_down's result, 0.
+uint16_t run_main_loop() {
+  LoadCounts counts{0, 0};
   // A window too small from the start shows the notice before any message.
   if (wait_for_room() != 0) return (uint16_t)shut_down();
-  for (;;) {
-    if (step == LOAD) {
-      make_set_current();
-      build_topic_path(current_topic);
-      if (current_topic == shown_topic && shown_topic != 0 && current_set_index == shown_set_index)
-        load_result = TOPIC_LOADED;  // still in the buffer
-      else
-        load_result = read_topic(topic_path, current_topic);
-
-      if (load_result != TOPIC_LOADED) {
-        view_start_line = -1;  // meant for the topic that failed
-        report_topic(") doesn't exist!");
-        if (fall_back() != 0 || ++failed_loads >= MAX_FAILED_LOADS) return (uint16_t)shut_down();
-        continue;
-      }
-
-      TopicNumber target = 0;
-      if (topic_text.last_line >= 0 && redirect_target(topic_text.lines[0], &target)) {
-        if (++redirects > MAX_REDIRECTS) {
-          report_topic(") redirects in a circle!");
-          if (fall_back() != 0) return (uint16_t)shut_down();
-          continue;
-        }
-        current_topic = target;
-        shown_topic = 0;
-        continue;
-      }
-      redirects = 0;
-      failed_loads = 0;
-
-      if (!first_shown.recorded) {
-        first_shown.recorded = 1;
-        first_shown.number = current_topic;
-        first_shown.set_index = (uint8_t)current_set_index;
-      }
-      shown_set_index = current_set_index;
-      shown_topic = current_topic;
-      push_history(current_topic);
-      step = VIEW;
-    }
-
-    if (step == VIEW) {
-      // A new size of the screen is taken here, between the boxes; on a
-      // screen too small for them the notice waits for a larger one, and
-      // its q leaves as Quit does.
-      if (wait_for_room() != 0) return (uint16_t)shut_down();
-      uint8_t result = (uint8_t)view_topic(keep_position);
-      if (result == VIEW_RESIZED) {
-        keep_position = 1;  // the same first line on the new screen
-        continue;
-      }
-      if (result == VIEW_FIND) {
-        // Like a menu command: cancelled, or nothing found, the viewer comes
-        // back as it was, reading nothing.
-        current_topic = find_by_words();
-        if (escape_flag) {
-          current_topic = shown_topic;
-          keep_position = 1;
-          continue;
-        }
-        keep_position = 0;
-        step = LOAD;
-        continue;
-      }
-      keep_position = 0;
-      step = LOAD;
-      if (result == VIEW_NEXT) {
-        ++current_topic;
-      } else if (result == VIEW_PREVIOUS) {
-        if (current_topic != 0) --current_topic;
-      } else if (result != VIEW_POINTED) {
-        step = MENU;
-      }
-      if (step == LOAD) continue;
-    }
-
-    // The main menu.
-    menu_choice = menu_box(main_menu_items, MENU_TITLE, MAIN_MENU_COUNT, MENU_BOX_COLUMN, MENU_BOX_ROW,
-                           menu_choice, hotkeys_on);
-    if (!escape_flag) {
-      switch (menu_choice) {
-        case COMMAND_DATE:
-          current_topic = pick_date();
-          if (!escape_flag) current_set_index = 0;
-          break;
-        case COMMAND_NEXT_SET:
-          if (++current_set_index >= topic_set_count) current_set_index = 0;
-          make_set_current();
-          break;
-        case COMMAND_TOPIC_NUMBER:
-          current_topic = prompt_topic_number();
-          break;
-        case COMMAND_TODAY:
-          current_topic = todays_topic();
-          current_set_index = 0;
-          break;
-        case COMMAND_POINT:
-          current_topic = point_at_topic();
-          break;
-        case COMMAND_INDEX:
-          current_topic = current_set->index_topic;
-          break;
-        case COMMAND_HISTORY:
-          current_topic = pick_from_history();
-          break;
-        default:
-          break;
-      }
-      // The set command only prepares the next command: the menu reopens on it.
-      if (menu_choice == COMMAND_NEXT_SET && !escape_flag) {
-        step = MENU;
-        continue;
-      }
-    }
-    if (escape_flag) {
-      // Cancelled: the shown topic is still in the buffer; show it again
-      // where it was left, reading nothing.
-      current_topic = shown_topic;
-      current_set_index = shown_set_index;
-      make_set_current();
-      keep_position = 1;
-      step = VIEW;
-      continue;
-    }
-    if (menu_choice == COMMAND_QUIT) return (uint16_t)shut_down();
-    step = LOAD;
+  Step step = STEP_LOAD;
+  while (step != STEP_QUIT) {
+    if (step == STEP_LOAD)
+      step = load_step(&counts);
+    else if (step == STEP_VIEW)
+      step = view_step();
+    else
+      step = menu_step();
   }
+  return (uint16_t)shut_down();
 }
 
 // The Topic# command: reads up to five characters on the status row.

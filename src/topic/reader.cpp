@@ -16,13 +16,8 @@ void reader_reset() {
 namespace {
 
 constexpr char BUFFER_FULL_MESSAGE[] = "Buffer is full, can't read complete topic!";
-constexpr uint32_t NUMBER_OVERFLOW = 4294967295u;
 // A read of up to TOPIC_READ_MAX characters and its NUL.
 constexpr int READ_SIZE = TOPIC_READ_MAX + 1;
-
-// Returns true for the white space a number may be preceded by: tab,
-// newline, vertical tab, form feed, carriage return and space.
-bool is_number_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Returns true when a line read from a topic file continues a body: it
 // starts with a space or is empty (starts with its newline).
@@ -63,29 +58,6 @@ int utf8_to_cp437(char* line, int length) {
   }
   text[out] = '\0';
   return out;
-}
-
-// Returns the number at the start of text as an unsigned 32-bit value: white
-// space skipped, a '-' there gives 0, one '+' allowed, then decimal digits up
-// to the first other character; no digits give 0 and a value beyond 32 bits
-// gives 4294967295. *digits, when given, receives the count of digits read
-// (0 after a '-').
-uint32_t parse_topic_number(const char* text, int* digits) {
-  auto* p = reinterpret_cast<const unsigned char*>(text);
-  int count = 0;
-  uint32_t value = 0;
-  bool overflow = false;
-  while (is_number_space(*p)) ++p;
-  if (*p != '-') {
-    if (*p == '+') ++p;
-    for (; *p >= '0' && *p <= '9'; ++p, ++count) {
-      uint32_t digit = *p - '0';
-      if (value > (NUMBER_OVERFLOW - digit) / 10) overflow = true;
-      if (!overflow) value = value * 10 + digit;
-    }
-  }
-  if (digits) *digits = count;
-  return overflow ? NUMBER_OVERFLOW : value;
 }
 
 // Loads topic `wanted` from the topic file at path into topic_text. Returns

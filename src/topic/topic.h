@@ -2,6 +2,7 @@
 // messages, and the topic sets with their histories.
 #pragma once
 #include <cstdint>
+#include "rules/collection_rules.h"
 #include "types.h"
 
 // ---- Topic file reader ----------------------------------------------------
@@ -10,7 +11,6 @@ constexpr uint16_t LINE_TABLE_SIZE = 1696;
 constexpr uint16_t BUFFER_RESERVE = 81;
 constexpr uint16_t TOPIC_BUFFER_MAX = 57344;
 constexpr uint16_t TOPIC_BUFFER_STEP = 4096;
-constexpr int TOPIC_READ_MAX = 254;  // characters per line read
 
 struct TopicText {
   char* text_buffer;
@@ -30,11 +30,6 @@ enum : uint16_t { TOPIC_LOADED = 0, TOPIC_FILE_MISSING = 1, TOPIC_NOT_FOUND = 2 
 // topic left intact.
 uint16_t read_topic(const char* path, TopicNumber wanted);
 
-// Reads a decimal number as header lines, redirections and typed topic
-// numbers carry it: white space skipped, '-' gives 0, one '+' allowed, then
-// digits; no digits give 0, overflow gives 4294967295. Sets *digits (when
-// given) to the number of digits read.
-uint32_t parse_topic_number(const char* text, int* digits = nullptr);
 
 // Turns a line of well-formed UTF-8 with at least one multi-byte character
 // into code page 437 in place ('?' for characters it lacks); any other line
@@ -212,7 +207,7 @@ constexpr char DEFAULT_SET_NAME[] = "TOPICS";
 
 // The path of the topic file to load: make_set_current starts it with the
 // set's directory, build_topic_path appends the group and the file.
-constexpr int TOPIC_PATH_SIZE = SET_DIRECTORY_SIZE + 13;
+constexpr int TOPIC_PATH_SIZE = SET_DIRECTORY_SIZE + (int)TOPIC_PATH_EXTRA;
 extern char topic_path[TOPIC_PATH_SIZE];
 
 struct TopicSet {

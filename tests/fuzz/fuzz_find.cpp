@@ -74,7 +74,6 @@ void check_hit(const FindHit& hit, void* context) {
 // lists them, with the input's bytes in memory under the path of one and
 // none under the other's.
 std::string root, block_files[2];
-char* buffer;
 const uint8_t nothing[1] = {0};
 
 }  // namespace
@@ -90,7 +89,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!file) __builtin_trap();
     std::fclose(file);
   }
-  buffer = (char*)std::malloc(TOPIC_BUFFER_MAX);
   std::atexit([] { std::filesystem::remove_all(root); });
   return 0;
 }
@@ -118,8 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   reset_topic_sets();
   std::strcpy(topic_sets[0].directory, (root + "/TOPICS").c_str());
-  topic_text.text_buffer = buffer;
-  topic_text.buffer_size = TOPIC_BUFFER_MAX;
   topic_text.last_line = -1;
   std::vector<Hit> whole, by_lines;
   find_in_set(0, words, check_hit, &whole);

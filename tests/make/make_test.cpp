@@ -16,7 +16,9 @@
 #include <sstream>
 #include <string>
 
-#include "collection_check.h"
+#include "check.h"
+#include "offscreen_machine.h"
+#include "tool_common.h"
 #include "core/core.h"
 #include "make.h"
 #include "topic/topic.h"
@@ -672,10 +674,7 @@ TEST(Tool, ASecondRunWaitsForTheLock) {
 std::map<TopicNumber, Lines> read_set(const std::string& directory, const std::string& set) {
   std::map<TopicNumber, Lines> topics;
   for (TopicNumber number = 0; number < 30000; ++number) {
-    std::string path = directory + "/" + set;
-    std::strcpy(topic_path, path.c_str());
-    build_topic_path(number);
-    if (read_topic(topic_path, number) != TOPIC_LOADED) continue;
+    if (read_topic_of(directory + "/" + set, number) != TOPIC_LOADED) continue;
     Lines lines;
     for (int i = 0; i <= topic_text.last_line; ++i) {
       std::string line = topic_text.lines[i];
@@ -744,6 +743,73 @@ TEST(Export, AMadeSetWithItsIndexComesBackTheSame) {
             0)
       << messages;
   expect_round_trip(folder.root + "/made", "TOPICS", 77);
+}
+
+// Exports a set; returns export_collection's result, with the source after
+// its header comment and the count of topics its closing line names.
+int export_counted(const std::string& directory, const std::string& set, std::string& topics, int& count) {
+  char* text = nullptr;
+  char* said = nullptr;
+  size_t text_size = 0, said_size = 0;
+  FILE* out = open_memstream(&text, &text_size);
+  Diagnostics diag;
+  diag.out = open_memstream(&said, &said_size);
+  int result = export_collection(directory, set, 76, out, diag);
+  std::fclose(out);
+  std::fclose(diag.out);
+  std::string source(text, text_size), messages(said, said_size);
+  std::free(text);
+  std::free(said);
+  size_t body = source.find("-->\n");
+  topics = body == std::string::npos ? std::string() : source.substr(body);
+  count = -1;
+  size_t at = messages.find("dawndusk-make: ");
+  if (at != std::string::npos) std::sscanf(messages.c_str() + at, "dawndusk-make: %d topics", &count);
+  return result;
+}
+
+// The same collection under a directory whose path is 300 characters long
+// exports every topic it does under a short one, the same way.
+TEST(Export, AnyLengthOfPathExportsEveryTopic) {
+  Folder folder;
+  std::string deep = folder.root;
+  while (deep.size() < 300) deep += "/" + std::string(std::min<size_t>(60, 300 - deep.size() - 1), 'd');
+  ASSERT_EQ(deep.size(), 300u);
+  ASSERT_EQ(std::system(("mkdir -p '" + deep + "' && cp -r '" DAWNDUSK_COLLECTION "'/. '" + deep + "'").c_str()), 0);
+
+  std::string short_topics, deep_topics;
+  int short_count = 0, deep_count = 0;
+  ASSERT_EQ(export_counted(DAWNDUSK_COLLECTION, "TOPICS", short_topics, short_count), 0);
+  ASSERT_EQ(export_counted(deep, "TOPICS", deep_topics, deep_count), 0);
+  EXPECT_GT(short_count, 700);
+  EXPECT_EQ(deep_count, short_count);
+  EXPECT_EQ(deep_topics, short_topics);
+}
+
+// A topic file's path is a value of any length, or none at all: a path the
+// host cannot name is an error, never a file that is merely missing.
+TEST(Export, APathTooLongToNameIsAnError) {
+  std::string path;
+  std::string long_directory(5000, 'd');
+  ASSERT_TRUE(topic_file_of(long_directory, 27601, path));
+  EXPECT_EQ(path, long_directory + "27\\T27600");
+  EXPECT_EQ(read_topic_of(long_directory, 27601), -1);
+  EXPECT_EQ(read_topic_of("/nonexistent", 27601), (int)TOPIC_FILE_MISSING);
+}
+
+// The tools' machine answers the reader's messages itself: a topic larger
+// than the buffer is read cut short after its message, as the program
+// shows it, instead of waiting for a key no one presses.
+TEST(Export, TheBufferFullMessageIsAnsweredOffscreen) {
+  Folder folder;
+  std::system(("mkdir -p '" + folder.root + "/c/TOPICS00'").c_str());
+  std::string big = "6\n";
+  for (int i = 0; i < 800; ++i) big += " " + std::string(78, 'y') + "\n";
+  folder.write("c/TOPICS00/T00000", big);
+  offscreen_machine();
+  ASSERT_EQ(read_topic_of(folder.root + "/c/TOPICS", 6), (int)TOPIC_LOADED);
+  EXPECT_GT(topic_text.last_line, 100);
+  EXPECT_LT(topic_text.last_line, 799);
 }
 
 TEST(Export, TheBundledCollectionComesBackTheSame) {

@@ -6,7 +6,6 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,14 +18,13 @@
 #include "config/config.h"
 #include "core/core.h"
 #include "input/input.h"
-#include "fresh_machine.h"
+#include "offscreen_machine.h"
 #include "topic/topic.h"
 
 namespace {
 
 constexpr int READ_SIZE = TOPIC_READ_MAX + 1;
 constexpr int READINGS = 732;
-constexpr char PROGRAM_NAME[] = "dawndusk";
 // The screen every collection has to fit.
 constexpr int PAGE_SCREEN_COLUMNS = 80;
 // The reader stops once a stored line leaves this little room or less.
@@ -53,8 +51,6 @@ struct Checker {
   std::map<uint32_t, LostCharacter> lost;  // by code point
 };
 
-char topic_buffer[TOPIC_BUFFER_MAX];
-
 // Reports one problem, prefixed with its place when there is one.
 void report(Checker& check, const std::string& place, int line, const std::string& text) {
   if (place.empty())
@@ -72,9 +68,18 @@ bool ends_with_separator(const std::string& path) {
 
 // Returns the name of a directory group as the reader builds it.
 std::string group_suffix(unsigned group) {
-  char text[16];
-  std::snprintf(text, sizeof text, group > 10 ? "%u" : "0%u", group);
-  return text;
+  char name[GROUP_NAME_SIZE];
+  group_name(group, name);
+  return name;
+}
+
+// The names of the first six groups, as a message lists them: "00, 03,
+// 06, 09, 12, 15, ...".
+std::string first_group_names() {
+  constexpr TopicNumber LISTED = 6;
+  std::string names;
+  for (TopicNumber group = 0; group < LISTED * GROUP_STEP; group += GROUP_STEP) names += group_suffix(group) + ", ";
+  return names + "...";
 }
 
 bool all_digits(const char* text) {
@@ -257,9 +262,10 @@ void check_file(Checker& check, const std::string& host, unsigned group, unsigne
     bool body = line[0] == ' ' || line[0] == '\n';
     if (body && in_topic) {
       check_body_text(check, host, number, line, length, text);
-      if (body_lines == 0 && std::strncmp(line + 1, "next", 4) == 0) {
+      TopicNumber target;
+      if (body_lines == 0 && redirect_target(line, &target)) {
         topics[topic].redirects = true;
-        topics[topic].target = length > 6 ? parse_topic_number(line + 6) : 0;
+        topics[topic].target = target;
       }
       ++body_lines;
       body_bytes += (unsigned long)length;
@@ -290,11 +296,12 @@ void check_file(Checker& check, const std::string& host, unsigned group, unsigne
       continue;  // its body belongs to no reachable topic
     }
     seen[found] = number;
-    unsigned want_group = found / 3000 * 3;
-    unsigned want_block = found / 50 * 50;
+    unsigned want_group = topic_group(found);
+    unsigned want_block = topic_block(found);
     if (digits > 0 && (want_group != group || want_block != block)) {
-      char place[64];
-      std::snprintf(place, sizeof place, "%s\\T%05u", group_suffix(want_group).c_str(), want_block % 100000);
+      char file[BLOCK_FILE_NAME_SIZE];
+      block_file_name(want_block, file);
+      std::string place = group_suffix(want_group) + "\\" + file;
       report(check, host, number,
              "topic " + std::to_string(found) + " is never found here: the reader looks for it in group " +
                  place);
@@ -356,8 +363,8 @@ void check_set(Checker& check, int index, std::map<TopicNumber, TopicInfo>& topi
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
     unsigned group = (unsigned)std::strtoul(suffix.c_str(), nullptr, 10);
-    if (group % 3 != 0 || group_suffix(group) != suffix) {
-      report(check, path, 0, "directory is never looked in: group directories end in 00, 03, 06, 09, 12, 15, ...");
+    if (group % GROUP_STEP != 0 || group_suffix(group) != suffix) {
+      report(check, path, 0, "directory is never looked in: group directories end in " + first_group_names());
       continue;
     }
     groups.emplace_back(group, path);
@@ -381,11 +388,11 @@ void check_set(Checker& check, int index, std::map<TopicNumber, TopicInfo>& topi
         continue;
       }
       unsigned block = (unsigned)std::strtoul(name.c_str() + 1, nullptr, 10);
-      if (block % 50 != 0) {
-        report(check, file, 0, "file is never looked in: topic files are named T and a multiple of 50");
+      if (block % BLOCK_SPAN != 0) {
+        report(check, file, 0, "file is never looked in: topic files are named T and a multiple of " + std::to_string(BLOCK_SPAN));
         continue;
       }
-      unsigned home = block / 3000 * 3;
+      unsigned home = topic_group(block);
       if (home != group) {
         report(check, file, 0,
                "file is never looked in: the program looks for " + name + " in " + stem + group_suffix(home) +
@@ -439,14 +446,11 @@ void check_readings(Checker& check, int index, const std::map<TopicNumber, Topic
   };
   std::vector<Reading> year;
   int missing = 0;
-  for (int month = 1; month <= 12; ++month)
+  for (int month = 1; month <= READING_MONTHS; ++month)
     for (int day = 1; day <= days_in_month[month - 1]; ++day)
       for (int evening = 0; evening <= 1; ++evening) {
         TopicNumber reading = topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
-        current_set_index = index;
-        make_set_current();
-        build_topic_path(reading);
-        bool found = topics.count(reading) && read_topic(topic_path, reading) == TOPIC_LOADED;
+        bool found = topics.count(reading) && read_topic_of(topic_sets[index].directory, reading) == TOPIC_LOADED;
         year.push_back(Reading{reading_name(month, day, evening), reading, !found});
         missing += !found;
       }
@@ -499,19 +503,7 @@ void report_lost_characters(Checker& check) {
   }
 }
 
-// Any message the reader shows waits for one input; answer it at once.
-void answer_message() { headless_push_key(KEY_ENTER); }
-
 }  // namespace
-
-void append_utf8(std::string& text, uint32_t code_point) {
-  char bytes[4];
-  text.append(bytes, (size_t)utf8_encode(code_point, bytes));
-}
-
-std::string reading_name(int month, int day, int evening) {
-  return std::to_string(day) + " " + month_name((int16_t)month) + ", " + half_name((int16_t)evening);
-}
 
 bool split_set_directory(const char* directory, std::string& parent, std::string& stem) {
   std::string dos = directory;
@@ -526,48 +518,8 @@ bool split_set_directory(const char* directory, std::string& parent, std::string
   return true;
 }
 
-bool host_directory(const std::string& dos_path, std::string& host) {
-  char mapped[HOST_PATH_MAX];
-  if (dos_map_path(dos_path.c_str(), mapped, sizeof mapped) != 0) {
-    host = dos_path;
-    return false;
-  }
-  host = mapped;
-  struct stat info;
-  return stat(mapped, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string program_beside_tool() {
-  char self[HOST_PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return PROGRAM_NAME;
-  self[length] = 0;
-  std::string path = self;
-  return path.substr(0, path.find_last_of('/') + 1) + PROGRAM_NAME;
-}
-
-bool configured_base_dir(std::string& host, std::string& why) {
-  fresh_machine(80, 25);
-  char config[HOST_PATH_MAX];
-  ConfigSource source = config_locate(program_beside_tool().c_str(), config, (int)sizeof config);
-  if (source == CONFIG_REFUSED) {
-    why = std::string(config) + " (named by " + CONFIG_VARIABLE + ") cannot be read";
-    return false;
-  }
-  if (source != CONFIG_NONE) read_configuration(config);
-  std::string named = source == CONFIG_NONE ? "no configuration" : "the configuration " + std::string(config);
-  if (!host_directory(bible_dir, host)) {
-    why = "the base directory " + host + " (BIBLEDIR of " + named + ") does not exist";
-    return false;
-  }
-  return true;
-}
-
 int check_collection(const CheckOptions& options, FILE* out) {
-  fresh_machine(80, 25);
-  headless_starved_hook = answer_message;
-  topic_text.text_buffer = topic_buffer;
-  topic_text.buffer_size = TOPIC_BUFFER_MAX;
+  offscreen_machine();
 
   Checker check{out, 0, &options, {}};
   if (options.only_set) {
@@ -612,11 +564,10 @@ int check_collection(const CheckOptions& options, FILE* out) {
     check_set(check, i, topics);
     if (i == 0 && readings) {
       if (!topics.count(0)) {
-        current_set_index = 0;
-        make_set_current();
-        build_topic_path(0);
-        char host[HOST_PATH_MAX];
-        if (dos_map_path(topic_path, host, sizeof host) != 0) std::strcpy(host, topic_path);
+        std::string path, host;
+        topic_file_of(topic_sets[0].directory, 0, path);
+        char mapped[HOST_PATH_MAX];
+        host = dos_map_path(path.c_str(), mapped, sizeof mapped) == 0 ? mapped : path;
         report(check, host, 0,
                "topic 0 is missing: without topic 0 the program ends on a day without a reading; add an "
                "index there (dawndusk-make writes one)");

@@ -18,6 +18,7 @@
 
 #include "core/core.h"
 #include "make.h"
+#include "tool_common.h"
 
 const char MARKER_NAME[] = ".dawndusk-make";
 const char SIDE_TAG[] = ".dawndusk-make-";
@@ -42,9 +43,8 @@ constexpr size_t READ_CHUNK = 1 << 16;
 // The file of a topic relative to the output directory: the set's group
 // directory and block file, as the program builds the path.
 std::string topic_file(const std::string& set, TopicNumber number) {
-  std::strcpy(topic_path, set.c_str());
-  build_topic_path(number);
-  std::string path = topic_path;
+  std::string path;
+  topic_file_of(set, number, path);
   for (char& c : path)
     if (c == '\\') c = '/';
   return path;

@@ -9,23 +9,17 @@
 #include <cstring>
 #include <set>
 
-#include "collection_check.h"
 #include "core/core.h"
-#include "fresh_machine.h"
 #include "make.h"
-#include "platform/headless/headless.h"
+#include "offscreen_machine.h"
 #include "platform/platform.h"
+#include "tool_common.h"
 #include "topic/topic.h"
 
 namespace {
 
 constexpr int READ_SIZE = TOPIC_READ_MAX + 1;
 constexpr char TOGGLE[] = "\\\\";
-
-char topic_buffer[TOPIC_BUFFER_MAX];
-
-// Any message the reader shows waits for one input; answer it at once.
-void answer_message() { headless_push_key(KEY_ENTER); }
 
 std::string trim_end(const std::string& text) {
   size_t last = text.find_last_not_of(' ');
@@ -56,7 +50,7 @@ void topics_of_file(const std::string& path, unsigned block, std::vector<TopicNu
     if (line[0] == ' ' || line[0] == '\n') continue;
     int digits = 0;
     TopicNumber number = parse_topic_number(line, &digits);
-    if (digits == 0 || number / 50 * 50 != block || !seen.insert(number).second) continue;
+    if (digits == 0 || topic_block(number) != block || !seen.insert(number).second) continue;
     numbers.push_back(number);
   }
   text_close(file);
@@ -213,11 +207,7 @@ bool builds_back(const std::string& source, TopicNumber number, const std::vecto
 
 int export_collection(const std::string& directory, const std::string& set, int width, FILE* out,
                       Diagnostics& diag, const std::string& out_name) {
-  fresh_machine(80, 25);
-  headless_starved_hook = answer_message;
-  topic_text.text_buffer = topic_buffer;
-  topic_text.buffer_size = TOPIC_BUFFER_MAX;
-  topic_text.last_line = -1;
+  offscreen_machine();
 
   std::vector<TopicNumber> numbers;
   DIR* folder = opendir(directory.c_str());
@@ -242,9 +232,9 @@ int export_collection(const std::string& directory, const std::string& set, int 
           name.find_first_not_of("0123456789", 1) != std::string::npos)
         continue;
       unsigned block = (unsigned)std::stoul(name.substr(1));
-      if (block % 50 != 0 || group.substr(set.size()) != (block / 3000 * 3 > 10 ? std::to_string(block / 3000 * 3)
-                                                                               : "0" + std::to_string(block / 3000 * 3)))
-        continue;
+      char digits[GROUP_NAME_SIZE];
+      group_name(topic_group(block), digits);
+      if (block % BLOCK_SPAN != 0 || group.substr(set.size()) != digits) continue;
       topics_of_file(directory + "/" + group + "/" + name, block, numbers);
     }
     closedir(files);
@@ -264,10 +254,12 @@ int export_collection(const std::string& directory, const std::string& set, int 
   int exported = 0;
   for (TopicNumber number : numbers) {
     std::string path = directory + "/" + set;
-    if (path.size() >= (size_t)SET_DIRECTORY_SIZE) break;
-    std::strcpy(topic_path, path.c_str());
-    build_topic_path(number);
-    if (read_topic(topic_path, number) != TOPIC_LOADED) continue;
+    int loaded = read_topic_of(path, number);
+    if (loaded < 0) {
+      diag_error(diag, path, 0, "the path of topic " + std::to_string(number) + "'s file is too long");
+      return 1;
+    }
+    if (loaded != TOPIC_LOADED) continue;
     std::vector<std::string> lines;
     for (int i = 0; i <= topic_text.last_line; ++i) lines.push_back(line_utf8(topic_text.lines[i]));
     std::string source = topic_source(number, lines, false, width, known);

@@ -2,6 +2,7 @@
 // sources; dawndusk-make --export DIR: writes a topic set back as a source.
 // Exit status 0 when done, 1 after errors (nothing is written), 2 on a
 // usage error.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
-#include "collection_check.h"
+#include "check.h"
+#include "tool_common.h"
 #include "make.h"
 #include "topic/topic.h"
 

@@ -3,13 +3,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "collection_check.h"
+#include "tool_common.h"
 #include "core/core.h"
 #include "make.h"
 
 namespace {
 
-constexpr int MONTHS = 12;
 constexpr TopicNumber TOPIC_NUMBER_MAX = 65535;  // the histories keep 16 bits
 constexpr size_t HEADER_TITLE_MAX = 70;          // the header line stays one read
 
@@ -57,17 +56,10 @@ std::string quoted(const std::string& text) {
 std::string reading_name(const ReadingDate& date) { return reading_name(date.month, date.day, date.evening); }
 
 bool reading_of_number(TopicNumber number, ReadingDate& date) {
-  for (int month = 1; month <= MONTHS; ++month)
-    for (int evening = 0; evening <= 1; ++evening) {
-      TopicNumber first = topic_for_date((int16_t)month, 1, (int16_t)evening);
-      int day = (int)number - (int)first + 1;
-      if (day > 15) day -= 35;
-      if (day < 1 || day > days_in_month[month - 1]) continue;
-      if (topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening) != number) continue;
-      date = ReadingDate{month, day, evening};
-      return true;
-    }
-  return false;
+  int16_t month, day, evening;
+  if (!date_of_topic(number, &month, &day, &evening)) return false;
+  date = ReadingDate{month, day, evening};
+  return true;
 }
 
 // The date is read as on the command line, with two differences: a

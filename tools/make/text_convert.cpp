@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "collection_check.h"
+#include "tool_common.h"
 #include "make.h"
 #include "platform/platform.h"
 #include "topic/topic.h"

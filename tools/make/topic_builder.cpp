@@ -6,7 +6,7 @@
 #include <cstring>
 #include <set>
 
-#include "collection_check.h"
+#include "tool_common.h"
 #include "core/core.h"
 #include "make.h"
 #include "topic/topic.h"

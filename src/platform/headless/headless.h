@@ -1,4 +1,4 @@
-// The headless back end's controls, for tests and the collection checker:
+// The headless back end's controls, for tests:
 // a fresh machine, scripted input, a manual clock and the inspection of
 // video memory. Nothing of the program includes this.
 #pragma once
