@@ -37,34 +37,20 @@ set(DAWNDUSK_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
 file(WRITE ${DAWNDUSK_PACKAGE_DIR}/conffiles "${DAWNDUSK_SYSTEM_CONFIG}\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${DAWNDUSK_PACKAGE_DIR}/conffiles)
 
-# Every Debian package names its copyright holders and keeps a changelog
-# under share/doc/<package>; both are installed with the program.
+# Every Debian package names its copyright holders and licence and keeps
+# a changelog under share/doc/<package>: the copyright file of debian/, in
+# the machine-readable format, and the changelog made from NEWS.md. The
+# README goes beside them.
 set(DAWNDUSK_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/dawndusk)
-file(WRITE ${DAWNDUSK_PACKAGE_DIR}/copyright
-"DAWNDUSK ${PROJECT_VERSION}: the program, its tools and the sample collection.
-
-Copyright 2026 the DAWNDUSK developers.
-
-Every part of it, the sample collection's texts included, was written by
-the DAWNDUSK developers. No licence to copy, change or pass it on has been
-granted yet.
-")
-# The date of the entry is the build's (SOURCE_DATE_EPOCH when it is set).
-string(TIMESTAMP DAWNDUSK_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-file(WRITE ${DAWNDUSK_PACKAGE_DIR}/changelog
-"dawndusk (${PROJECT_VERSION}) unstable; urgency=medium
-
-  * Version ${PROJECT_VERSION}; see the README for what it does.
-
- -- ${DAWNDUSK_PACKAGE_MAINTAINER}  ${DAWNDUSK_PACKAGE_DATE}
-")
 add_custom_command(
   OUTPUT ${DAWNDUSK_PACKAGE_DIR}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -DNEWS=${CMAKE_SOURCE_DIR}/NEWS.md -DOUT=${DAWNDUSK_PACKAGE_DIR}/changelog
+    "-DMAINTAINER=${DAWNDUSK_PACKAGE_MAINTAINER}" -P ${CMAKE_SOURCE_DIR}/cmake/Changelog.cmake
   COMMAND ${DAWNDUSK_GZIP} -9nkf ${DAWNDUSK_PACKAGE_DIR}/changelog
-  DEPENDS ${DAWNDUSK_PACKAGE_DIR}/changelog
+  DEPENDS ${CMAKE_SOURCE_DIR}/NEWS.md ${CMAKE_SOURCE_DIR}/cmake/Changelog.cmake
   VERBATIM)
 add_custom_target(package_changelog ALL DEPENDS ${DAWNDUSK_PACKAGE_DIR}/changelog.gz)
-install(FILES ${DAWNDUSK_PACKAGE_DIR}/copyright ${DAWNDUSK_PACKAGE_DIR}/changelog.gz
-  DESTINATION ${DAWNDUSK_DOC_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright ${DAWNDUSK_PACKAGE_DIR}/changelog.gz
+  ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${DAWNDUSK_DOC_DIR})
 
 include(CPack)

@@ -19,14 +19,25 @@ constexpr int GO_ON = -1;        // run the reader
 constexpr int STYLE_STRING_SIZE = 64;
 constexpr int SET_LIST_SIZE = MAX_TOPIC_SETS * (SET_NAME_MAX + 2) + 1;
 
-constexpr char VERSION_TEXT[] = "dawndusk 0.41\n";
+constexpr char VERSION_TEXT[] = "dawndusk " DAWNDUSK_VERSION "\n";
 
 constexpr char HELP_TEXT[] =
     "Usage: dawndusk [WHEN]               open the reader on WHEN (default: today)\n"
-    "       dawndusk --print [WHEN]       write the reading to standard output (-p)\n"
+    "       dawndusk --print [WHEN]       write the reading to standard output\n"
     "       dawndusk --find WORDS... [--set NAME]\n"
     "                                     list the topics that hold all the words\n"
     "       dawndusk --help | --version\n"
+    "\n"
+    "Options:\n"
+    "  -p, --print[=WHEN]   print the reading (today's, or WHEN) and exit\n"
+    "  -f, --find[=WORD]    list the topics that hold all the words and exit\n"
+    "  -s, --set=NAME       with --find: only the topic set NAME\n"
+    "  -h, --help           print this help and exit\n"
+    "  -V, --version        print the version and exit\n"
+    "  --                   what follows is WHEN or WORDS, even when it begins\n"
+    "                       with - (dawndusk --find -- -screen)\n"
+    "Options and words may stand in any order; a long option may be shortened\n"
+    "to any start that names it alone (--pr).\n"
     "\n"
     "A full-screen reader of numbered topics: it opens on the reading of the\n"
     "current day (the Evening reading from 14:00 on) and follows the topic\n"
@@ -38,16 +49,25 @@ constexpr char HELP_TEXT[] =
     "                             that day's, optionally followed by morning or\n"
     "                             evening (default: the half of the current time)\n"
     "  tomorrow, yesterday        likewise, with an optional half\n"
-    "  27651, 150, 0              a topic of the first topic set\n"
+    "  27651, 116, 0              a topic of the first topic set\n"
     "  NOTES:7                    a topic of the configured set NOTES\n"
     "A WHEN that cannot be read is refused with exit code 2.\n"
     "\n"
     "--print follows redirections as the reader does; the highlight is bold on\n"
-    "a terminal (unless NO_COLOR is set) and dropped elsewhere. Exit code 0,\n"
-    "or 1 when the topic does not exist.\n"
+    "a terminal (unless NO_COLOR is set) and dropped elsewhere.\n"
     "--find searches every topic set (or the set NAME), ignoring case; each hit\n"
-    "is one line: SET:NUMBER (title): the first matching line. Exit code 0\n"
-    "when something was found, 1 when nothing was.\n"
+    "is one line: SET:NUMBER (title): the first matching line.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the reader ended (always 0, however it ended); --print printed the\n"
+    "     reading; --find found something; --help, --version\n"
+    "  1  the reader found no terminal it can drive (standard input or output\n"
+    "     is no terminal, an unknown TERM or one without cursor addressing);\n"
+    "     --print: the topic does not exist, or standard output failed;\n"
+    "     --find: nothing was found\n"
+    "  2  a usage error: an unknown or misplaced option, a WHEN that cannot be\n"
+    "     read, a topic set that does not exist, --find without words, or a\n"
+    "     DAWNDUSK_CONFIG that names no readable file\n"
     "\n"
     "Keys:\n"
     "  Up, Down            scroll by one line\n"
@@ -89,8 +109,6 @@ constexpr char HELP_TEXT[] =
 
 char config_file[HOST_PATH_MAX];
 
-bool is(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
-
 // Prints the help with the configuration files of this run.
 int print_help(ConfigSource source) {
   static char beside[HOST_PATH_MAX], in_use[HOST_PATH_MAX + 64];
@@ -107,6 +125,12 @@ int print_help(ConfigSource source) {
 
 int refuse(const char* reason) {
   std::fprintf(stderr, "dawndusk: %s\n", reason);
+  return EXIT_USAGE;
+}
+
+// Refuses a command line whose options cannot be read, pointing at --help.
+int refuse_options(const char* reason) {
+  std::fprintf(stderr, "dawndusk: %s (see dawndusk --help)\n", reason);
   return EXIT_USAGE;
 }
 
@@ -271,28 +295,12 @@ void print_hit(const FindHit& hit, void* context) {
 
 // --find WORDS... [--set NAME]: every topic of the sets (or of one) that
 // holds all the words.
-int find_topics(int argc, char** argv, int first) {
+int find_topics(const char* const* given, int given_count, const char* set_name) {
   static char texts[FIND_WORDS_MAX][FIND_WORD_MAX + 1];
   const char* words[FIND_WORDS_MAX];
-  const char* set_name = nullptr;
   int count = 0;
-  bool options = true;
-  for (int i = first; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (options && is(argument, "--")) {
-      options = false;
-      continue;
-    }
-    if (options && is(argument, "--set")) {
-      if (i + 1 == argc) return refuse("--set needs the name of a topic set");
-      set_name = argv[++i];
-      continue;
-    }
-    if (options && argument[0] == '-' && argument[1] != '\0') {
-      char reason[WHEN_ERROR_SIZE];
-      std::snprintf(reason, sizeof reason, "%.80s: unknown option (try --help)", argument);
-      return refuse(reason);
-    }
+  for (int i = 0; i < given_count; ++i) {
+    const char* argument = given[i];
     size_t length = std::strlen(argument);
     if (count == FIND_WORDS_MAX || length > (size_t)FIND_WORD_MAX) {
       char reason[WHEN_ERROR_SIZE];
@@ -308,7 +316,8 @@ int find_topics(int argc, char** argv, int first) {
     ++count;
   }
   FindWords prepared;
-  if (count == 0 || find_words_prepare(words, count, &prepared) != 0) return refuse("--find needs words to find");
+  if (count == 0 || find_words_prepare(words, count, &prepared) != 0)
+    return refuse_options("--find needs words to find");
   read_sets();
   int32_t only = -1;
   if (set_name != nullptr) {
@@ -331,17 +340,6 @@ int find_topics(int argc, char** argv, int first) {
   return finish_output(hits > 0 ? EXIT_OK : EXIT_NOTHING);
 }
 
-// The words of a command: every argument from first on, except that "--"
-// is dropped once.
-int collect_words(int argc, char** argv, int first, const char** words) {
-  int count = 0;
-  for (int i = first; i < argc; ++i) {
-    if (is(argv[i], "--") && count == 0 && i == first) continue;
-    words[count++] = argv[i];
-  }
-  return count;
-}
-
 }  // namespace
 
 const char* command_config_file() { return config_file; }
@@ -350,42 +348,24 @@ const char* command_config_file() { return config_file; }
 // (help, version, print, find, a refusal), or -1 when the reader is to
 // run, with start_topic set when a WHEN was given.
 int run_command_line(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (is(argv[i], "--")) break;
-    if (is(argv[i], "--version")) {
-      std::fputs(VERSION_TEXT, stdout);
-      return EXIT_OK;
-    }
-    if (is(argv[i], "--help")) return print_help(config_locate(platform_program_path(), config_file,
-                                                                (int)sizeof config_file));
+  static CommandOptions options;
+  char reason[WHEN_ERROR_SIZE];
+  if (parse_options(argc, argv, &options, reason, (int)sizeof reason) != 0) return refuse_options(reason);
+  if (options.mode == MODE_VERSION) {
+    std::fputs(VERSION_TEXT, stdout);
+    return EXIT_OK;
   }
-  if (config_locate(platform_program_path(), config_file, (int)sizeof config_file) == CONFIG_REFUSED) {
-    char reason[HOST_PATH_MAX + 64];
-    std::snprintf(reason, sizeof reason, "%s=%s names no readable file", CONFIG_VARIABLE, config_file);
-    return refuse(reason);
+  ConfigSource source = config_locate(platform_program_path(), config_file, (int)sizeof config_file);
+  if (options.mode == MODE_HELP) return print_help(source);
+  if (source == CONFIG_REFUSED) {
+    char refused[HOST_PATH_MAX + 64];
+    std::snprintf(refused, sizeof refused, "%s=%s names no readable file", CONFIG_VARIABLE, config_file);
+    return refuse(refused);
   }
-
-  static const char* words[256];
-  int max_words = (int)(sizeof words / sizeof words[0]);
-  if (argc - 1 > max_words) return refuse("too many arguments");
-  const char* first = argc > 1 ? argv[1] : "";
-  if (is(first, "--print") || is(first, "-p")) {
-    int count = collect_words(argc, argv, 2, words);
-    for (int i = 0; i < count; ++i)
-      if (words[i][0] == '-' && words[i][1] != '\0') {
-        char reason[WHEN_ERROR_SIZE];
-        std::snprintf(reason, sizeof reason, "%.80s: unknown option (try --help)", words[i]);
-        return refuse(reason);
-      }
-    return print_reading(words, count);
-  }
-  if (is(first, "--find")) return find_topics(argc, argv, 2);
-  if (first[0] == '-' && !is(first, "--")) {
-    char reason[WHEN_ERROR_SIZE];
-    std::snprintf(reason, sizeof reason, "%.80s: unknown option (try --help)", first);
-    return refuse(reason);
-  }
-  int count = collect_words(argc, argv, 1, words);
+  if (options.mode == MODE_PRINT) return print_reading(options.words, options.word_count);
+  if (options.mode == MODE_FIND) return find_topics(options.words, options.word_count, options.set_name);
+  const char* const* words = options.words;
+  int count = options.word_count;
   if (count == 0) return GO_ON;  // today, as always
 
   // A reading to open on: checked now, while the terminal is the shell's.

@@ -102,6 +102,25 @@ TopicNumber find_by_words();
 
 // ---- The command line ------------------------------------------------------
 
+// What the command line asks for: the mode, and the words that follow it
+// (the WHEN, or the words to find), options and operands in any order as
+// GNU programs take them.
+enum CommandMode : uint8_t { MODE_READ, MODE_PRINT, MODE_FIND, MODE_HELP, MODE_VERSION };
+constexpr int COMMAND_WORDS_MAX = 256;
+struct CommandOptions {
+  CommandMode mode;
+  const char* words[COMMAND_WORDS_MAX];
+  int word_count;
+  const char* set_name;  // --set, or nullptr
+};
+
+// Reads the options: long ones by their name or a unique start of it,
+// with their value after '=' or as the next argument, short ones with
+// theirs attached or next, and "--" ending the options wherever it stands.
+// --help and --version win over everything else before "--". Returns 0,
+// or -1 with a one-line reason (no program name, no newline) in error.
+int parse_options(int argc, const char* const* argv, CommandOptions* options, char* error, int capacity);
+
 // Runs what the command line asks for that needs no terminal (--help,
 // --version, --print, --find, the refusal of a bad WHEN or DAWNDUSK_CONFIG)
 // and returns its exit code; or returns -1 for the reader to run, with

@@ -25,15 +25,15 @@ struct ClosingLine {
 
 constexpr ClosingLine CLOSING_LINES[] = {
     {2, 0, nullptr, CLOSING_RULE, CLOSING_RULE},
-    {8, 1, "\\\\DAWNDUSK 0.41\\\\ a reader of morning and evening readings", CLOSING_NORMAL,
+    {8, 1, "\\\\DAWNDUSK " DAWNDUSK_VERSION "\\\\ a reader of morning and evening readings", CLOSING_NORMAL,
      CLOSING_NAME},
     {2, 3, "Did you enjoy this program? \\\\Please tell everybody!\\\\", CLOSING_NORMAL,
      CLOSING_PLEASE},
     {2, 4, "Do you have any complaints or wishes?", CLOSING_NORMAL, CLOSING_NAME},
     {2, 5, "Please mail me\\\\:\\\\ no address is given; read instead", CLOSING_NORMAL, CLOSING_NAME},
-    {16, 6, "the \\\\README.md\\\\ beside the sources, and try", CLOSING_NORMAL, CLOSING_NAME},
+    {16, 6, "\\\\man dawndusk\\\\ and the \\\\README.md\\\\, and try", CLOSING_NORMAL, CLOSING_NAME},
     {16, 7, "\\\\dawndusk --help\\\\ for the keys and the settings", CLOSING_NORMAL, CLOSING_NAME},
-    {16, 8, "of the \\\\.cfg\\\\ file that lies beside the program.", CLOSING_NORMAL, CLOSING_NAME},
+    {16, 8, "of the \\\\.cfg\\\\ file that it names as in use.", CLOSING_NORMAL, CLOSING_NAME},
     {2, 9, nullptr, CLOSING_RULE, CLOSING_RULE},
 };
 

@@ -12,7 +12,7 @@ constexpr int TOKEN_SIZE = 24;
 constexpr int16_t MONTHS = 12;
 constexpr char SET_SEPARATOR = ':';
 
-constexpr char EXAMPLES[] = "today, evening, 16 January, 03-16 evening, tomorrow, 150 or NOTES:7";
+constexpr char EXAMPLES[] = "today, evening, 16 January, 03-16 evening, tomorrow, 116 or NOTES:7";
 
 struct Tokens {
   char text[TOKENS_MAX][TOKEN_SIZE];

@@ -56,7 +56,7 @@ static_assert(sizeof LETTER_TEXT - 1 == SAVER_LETTER_COUNT);
 // The banner's parts; each letter of the name becomes a highlighted group.
 constexpr int BANNER_LEAD_BLANKS = 24;
 const char BANNER_NAME[] = "DAWNDUSK";
-const char BANNER_VERSION[] = " 0.41";
+const char BANNER_VERSION[] = " " DAWNDUSK_VERSION;
 const char BANNER_NOTICE[] = "  a reader for every morning and evening ";
 const char BANNER_TAIL[] = " \\\\-\\\\ nice program huh? \\\\:\\\\\\\\-\\\\\\\\)\\\\  ";
 constexpr int GROUP_BYTES = 5;  // toggle, character, toggle

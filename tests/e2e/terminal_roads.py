@@ -142,7 +142,7 @@ def test_below_the_smallest_size_a_notice_waits(new_session):
     # Rows 0 to 8 of it, and the cursor on the last row: the shell's two
     # lines (the exit line and its prompt) then scroll it by one.
     check(code == 0 and row == 8, "Ctrl-C in the notice: exit %d on row %d" % (code, row), screen)
-    check(screen[row - 1].rstrip() == "                of the .cfg file that li"
+    check(screen[row - 1].rstrip() == "                of the .cfg file that it"
           and screen[row - 6] == "  Did you enjoy this program? Please tel",
           "the closing screen is not cut at 40 x 10", screen)
 

@@ -164,6 +164,18 @@ void expect_closing_screen() {
   EXPECT_EQ(headless_attr(15, 5), 0x07);
   EXPECT_EQ(headless_attr(16, 5), 0x03);
   EXPECT_EQ(headless_attr(17, 5), 0x07);
+  // The contact lines point at what an installed program has: its manual,
+  // its README and --help, which names the configuration in use.
+  auto row_text = [](int16_t column, int16_t row) {
+    std::string text = headless_text(column, row, 80 - column);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(row_text(18, 5), "no address is given; read instead");
+  EXPECT_EQ(row_text(16, 6), "man dawndusk and the README.md, and try");
+  EXPECT_EQ(row_text(16, 7), "dawndusk --help for the keys and the settings");
+  EXPECT_EQ(row_text(16, 8), "of the .cfg file that it names as in use.");
+  EXPECT_EQ(headless_attr(16, 6), 0x03);  // the command, highlighted
+  EXPECT_EQ(headless_attr(28, 6), 0x07);
   for (int16_t row = 6; row <= 8; ++row) {
     EXPECT_EQ(headless_char(15, row), ' ') << row;
     EXPECT_NE(headless_char(16, row), ' ') << row;

@@ -73,8 +73,7 @@ std::string group_suffix(unsigned group) {
   return name;
 }
 
-// The names of the first six groups, as a message lists them: "00, 03,
-// 06, 09, 12, 15, ...".
+// The names of the first six groups, as a message lists them, then "...".
 std::string first_group_names() {
   constexpr TopicNumber LISTED = 6;
   std::string names;

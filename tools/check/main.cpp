@@ -25,31 +25,54 @@ void usage(FILE* out) {
       "  --cp437        the files are code page 437 on purpose: bytes of 0x80 and\n"
       "                 above that are no UTF-8 are not reported\n"
       "  --all          name each missing reading on a line of its own\n"
+      "  -h, --help     print this help and exit\n"
+      "  -V, --version  print the version and exit\n"
+      "  --             what follows is BASE_DIR, even when it begins with -\n"
       "Exit status: 0 clean, 1 findings, 2 usage or an unreadable configuration.\n"
       "See dawndusk-check(1).\n",
       out);
+}
+
+// A usage error: one line, and where the whole usage is.
+int usage_error(const std::string& text) {
+  std::fprintf(stderr, "dawndusk-check: %s (see dawndusk-check --help)\n", text.c_str());
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CheckOptions options;
+  bool operands = false;  // after "--"
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    std::string arg = argv[i], name = arg;
+    const char* value = nullptr;  // of --name=value
+    if (!operands && arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+      name = arg.substr(0, arg.find('='));
+      value = argv[i] + name.size() + 1;
+    }
+    if (operands || arg == "-" || arg[0] != '-') {
+      if (options.base_dir) return usage_error(arg + ": a second BASE_DIR (the first is " + options.base_dir + ")");
+      options.base_dir = argv[i];
+    } else if (arg == "--") {
+      operands = true;
+    } else if (name == "--config") {
+      if (value == nullptr && i + 1 == argc) return usage_error("--config needs a file");
+      options.config_path = value ? value : argv[++i];
+    } else if (value != nullptr && (name == "--help" || name == "--version" || name == "--cp437" || name == "--all")) {
+      return usage_error(name + " takes no value");
+    } else if (arg == "--help" || arg == "-h") {
       usage(stdout);
       return 0;
-    } else if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
-      options.config_path = argv[++i];
-    } else if (std::strcmp(argv[i], "--cp437") == 0) {
+    } else if (arg == "--version" || arg == "-V") {
+      std::fputs("dawndusk-check " DAWNDUSK_VERSION "\n", stdout);
+      return 0;
+    } else if (arg == "--cp437") {
       options.cp437 = true;
-    } else if (std::strcmp(argv[i], "--all") == 0) {
+    } else if (arg == "--all") {
       options.all_missing = true;
-    } else if (argv[i][0] == '-' || options.base_dir) {
-      std::fprintf(stderr, "dawndusk-check: %s: unknown argument\n", argv[i]);
-      usage(stderr);
-      return 2;
     } else {
-      options.base_dir = argv[i];
+      return usage_error(arg + ": unknown option");
     }
   }
   char located[HOST_PATH_MAX];

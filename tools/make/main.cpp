@@ -44,12 +44,17 @@ const char USAGE[] =
     "  --strict           warnings are errors; a character that cannot be shown\n"
     "                     fails the build\n"
     "  --dry-run          list what would be written, write nothing\n"
+    "  -h, --help         print this help and exit\n"
+    "  -V, --version      print the version and exit\n"
+    "  --                 what follows is a SOURCE, even when it begins with -\n"
+    "An option's value may also be given as --set=NAME.\n"
     "Exit status: 0 done, 1 errors (nothing written), 2 usage. See dawndusk-make(1).\n";
 
 constexpr char EXPORT_RANDOM[] = "XXXXXX";  // what mkstemp fills in
 
+// A usage error: one line, and where the whole usage is.
 int usage_error(const std::string& text) {
-  std::fprintf(stderr, "dawndusk-make: %s\n%s", text.c_str(), USAGE);
+  std::fprintf(stderr, "dawndusk-make: %s (see dawndusk-make --help)\n", text.c_str());
   return 2;
 }
 
@@ -168,15 +173,41 @@ int main(int argc, char** argv) {
   MakeOptions options;
   std::vector<std::string> sources;
   std::string output, export_dir;
-  bool exporting = false, strict = false;
+  bool exporting = false, strict = false, operands = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    // --name=value gives the value in the same argument.
+    const char* attached = nullptr;
+    if (!operands && arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+      attached = argv[i] + arg.find('=') + 1;
+      arg.resize(arg.find('='));
+    } else if (!operands && arg.size() > 2 && arg.rfind("-o", 0) == 0) {
+      attached = argv[i] + 2;  // -oDIR
+      arg = "-o";
+    }
     auto value = [&](std::string& into) {
-      if (i + 1 >= argc) return false;
-      into = argv[++i];
+      if (attached != nullptr) into = attached;
+      else if (i + 1 < argc) into = argv[++i];
+      else return false;
+      attached = nullptr;
       return true;
     };
     std::string text;
+    if (operands || arg == "-" || arg.empty() || arg[0] != '-') {
+      sources.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      operands = true;
+      continue;
+    }
+    if (arg == "--export") {
+      // The directory is optional: the configuration's base directory.
+      if (attached != nullptr) export_dir = attached;
+      else if (i + 1 < argc && argv[i + 1][0] != '-') export_dir = argv[++i];
+      exporting = true;
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       std::fputs(USAGE, stdout);
       return 0;
@@ -200,15 +231,13 @@ int main(int argc, char** argv) {
       strict = true;
     } else if (arg == "--dry-run") {
       options.dry_run = true;
-    } else if (arg == "--export") {
-      // The directory is optional: the configuration's base directory.
-      if (i + 1 < argc && argv[i + 1][0] != '-') export_dir = argv[++i];
-      exporting = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return usage_error(arg + ": unknown option");
+    } else if (arg == "--version" || arg == "-V") {
+      std::fputs("dawndusk-make " DAWNDUSK_VERSION "\n", stdout);
+      return 0;
     } else {
-      sources.push_back(arg);
+      return usage_error(arg + ": unknown option");
     }
+    if (attached != nullptr) return usage_error(arg + " takes no value");
   }
   if (!valid_set_name(options.set))
     return usage_error("--set " + options.set + ": a set name is 1 to 6 upper-case letters or digits");
