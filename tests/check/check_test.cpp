@@ -69,7 +69,7 @@ TEST(CollectionCheck, TheSummaryCountsReadingsApartFromDaysThatLeadElsewhere) {
   collection.write_readings();
   collection.write("TOPICS00/T00000", "0 Index\n x\n");
   int problems = -1;
-  EXPECT_NE(collection.check(problems).find("clean: 733 topics in 1 topic set; all 732 readings present\n"),
+  EXPECT_NE(collection.check(problems).find("clean: 733 topics in 1 topic set; all 732 readings present ("),
             std::string::npos);
 
   Collection led;
@@ -77,7 +77,7 @@ TEST(CollectionCheck, TheSummaryCountsReadingsApartFromDaysThatLeadElsewhere) {
   led.write("TOPICS00/T00000", "0 Index\n x\n");
   std::string report = led.check(problems);
   EXPECT_EQ(problems, 0) << report;
-  EXPECT_NE(report.find("clean: 733 topics in 1 topic set; 62 readings; 670 of 732 days lead to the index\n"),
+  EXPECT_NE(report.find("clean: 733 topics in 1 topic set; 62 readings; 670 of 732 days lead to the index ("),
             std::string::npos)
       << report;
 
@@ -85,7 +85,7 @@ TEST(CollectionCheck, TheSummaryCountsReadingsApartFromDaysThatLeadElsewhere) {
   elsewhere.write_readings(12, 27601);  // December leads to 1 January, Morning
   elsewhere.write("TOPICS00/T00000", "0 Index\n x\n");
   report = elsewhere.check(problems);
-  EXPECT_NE(report.find("; 670 readings; 62 of 732 days lead to other topics\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("; 670 readings; 62 of 732 days lead to other topics ("), std::string::npos) << report;
 }
 
 TEST(CollectionCheck, MissingReadingsAreRangesOfTheYear) {
