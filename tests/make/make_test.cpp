@@ -654,6 +654,48 @@ TEST(Writing, NothingOutsideItsDirectoryIsWrittenOrRemoved) {
   EXPECT_NE(folder.read("out/TOPICS00/T00000").find(" second"), std::string::npos);
 }
 
+TEST(Writing, OnlyPlainFilesWithinTheLimitAreRead) {
+  Folder folder;
+  folder.write("plain.md", "# 1\nx\n");
+  mkfifo((folder.root + "/fifo.md").c_str(), 0644);
+  folder.write("big.md", "");
+  ASSERT_EQ(truncate((folder.root + "/big.md").c_str(), TOOL_FILE_MAX + 1), 0);  // sparse
+  struct Case {
+    std::string path;
+    bool read;
+    std::string why;
+  };
+  for (const Case& c : {Case{folder.root + "/plain.md", true, ""},
+                        Case{folder.root + "/fifo.md", false, "is a FIFO, not a file that can be read"},
+                        Case{"/dev/zero", false, "is a device, not a file that can be read"},
+                        Case{folder.root, false, "is a directory, not a source file"},
+                        Case{folder.root + "/big.md", false, "is 67108865 bytes, more than the 64 MB the tools read"},
+                        Case{folder.root + "/none.md", false, "cannot be read: No such file or directory"}}) {
+    std::string text, why;
+    EXPECT_EQ(read_whole_file(c.path, text, &why), c.read) << c.path;
+    EXPECT_EQ(why, c.why) << c.path;
+    if (c.read) {
+      EXPECT_EQ(text, "# 1\nx\n");
+    }
+  }
+
+  // A list of its files that is a FIFO is refused, not waited on.
+  std::string messages;
+  std::string out = folder.root + "/out";
+  ASSERT_EQ(make_into("# 1\nx\n", out, messages), 0) << messages;
+  std::remove((out + "/.dawndusk-make").c_str());
+  mkfifo((out + "/.dawndusk-make").c_str(), 0644);
+  EXPECT_EQ(make_into("# 1\ny\n", out, messages), 1);
+  EXPECT_NE(messages.find(".dawndusk-make: is a FIFO"), std::string::npos) << messages;
+}
+
+TEST(Sources, MessagesShowWhatTheSourceHoldsEscaped) {
+  Built built = build("# 1 T\u202Eitle\n\n[[32 March\x1B]52;c;SEFDS0VE\x07]]\n");
+  EXPECT_NE(built.messages.find("[[32 March\\e]52;c;SEFDS0VE\\x07]]"), std::string::npos) << built.messages;
+  EXPECT_EQ(built.messages.find('\x1B'), std::string::npos) << built.messages;
+  EXPECT_EQ(built.messages.find("\u202E"), std::string::npos) << built.messages;
+}
+
 TEST(Writing, SetsShareADirectory) {
   Folder folder;
   std::string messages;
@@ -787,7 +829,7 @@ TEST(Tool, ASourceThatIsNoFileIsAnErrorNamingItAndNothingIsWritten) {
     std::string source, says;
   } cases[] = {
       {folder.root + "/dir.md", "/dir.md: is a directory"},
-      {"/dev/zero", "/dev/zero: is not a plain file"},
+      {"/dev/zero", "/dev/zero: is a device"},
       {folder.root + "/none.md", "/none.md: cannot be read: No such file"},
   };
   for (const Case& c : cases) {

@@ -18,6 +18,7 @@
 
 #include "core/core.h"
 #include "make.h"
+#include "platform/visible_text.h"
 #include "tool_common.h"
 
 const char MARKER_NAME[] = ".dawndusk-make";
@@ -235,7 +236,7 @@ bool lock_place(Place& place, Diagnostics& diag) {
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (!told && diag.out)
-        std::fprintf(diag.out, "dawndusk-make: %s: another dawndusk-make is writing it; waiting for it to end\n",
+        message_printf(diag.out, "dawndusk-make: %s: another dawndusk-make is writing it; waiting for it to end\n",
                      place.shown.c_str());
       told = true;
       int locked;
@@ -319,11 +320,13 @@ bool link_tree(const std::string& from, const std::string& to, const std::string
       return false;
     }
     if (S_ISDIR(info.st_mode)) {
-      if (mkdir(target.c_str(), 0700) != 0) {
+      // A group directory may be there already, made for a file written anew.
+      if (mkdir(target.c_str(), 0700) == 0) {
+        dirs.push_back(target);
+      } else if (errno != EEXIST) {
         failed = target;
         return false;
       }
-      dirs.push_back(target);
       if (!link_tree(from, to, entry, leave_out, owned, dirs, failed)) return false;
       if (chmod(target.c_str(), info.st_mode & 07777) != 0) {
         failed = target;
@@ -416,52 +419,87 @@ void abandon(Place& place, const std::string& fresh) {
 }  // namespace
 
 bool read_whole_file(const std::string& path, std::string& text, std::string* why) {
-  auto fail = [&](const std::string& reason) {
+  auto refuse = [&](const std::string& reason) {
     if (why) *why = reason;
     return false;
   };
-  // Not blocking on a pipe, and no reading of what is no plain file.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail("cannot be read: " + error_text(errno));
+  // Without O_NONBLOCK a FIFO would hold the open until a writer came.
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return refuse(std::string("cannot be read: ") + std::strerror(errno));
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    bool directory = S_ISDIR(info.st_mode);
-    close(fd);
-    return fail(directory ? "is a directory, not a file" : "is not a plain file (a device, pipe or socket)");
+  std::string reason;
+  if (fstat(descriptor, &info) != 0)
+    reason = std::string("cannot be read: ") + std::strerror(errno);
+  else if (S_ISDIR(info.st_mode))
+    reason = "is a directory, not a source file";
+  else if (!S_ISREG(info.st_mode))
+    reason = std::string("is ") +
+             (S_ISFIFO(info.st_mode) ? "a FIFO" : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device" : "no plain file") +
+             ", not a file that can be read";
+  else if (info.st_size > TOOL_FILE_MAX)
+    reason = "is " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(TOOL_FILE_MAX >> 20) +
+             " MB the tools read";
+  if (!reason.empty()) {
+    close(descriptor);
+    return refuse(reason);
   }
   text.clear();
   text.reserve((size_t)info.st_size);
-  char chunk[READ_CHUNK];
+  char chunk[1 << 16];
   for (;;) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      close(fd);
-      return fail("cannot be read: " + error_text(error));
+    ssize_t got = read(descriptor, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = std::string("cannot be read: ") + std::strerror(errno);
+      break;
     }
-    text.append(chunk, (size_t)n);
+    if (got == 0) break;
+    // A file that grows while it is read stops at the limit too.
+    if (text.size() + (size_t)got > (size_t)TOOL_FILE_MAX) {
+      reason = "grew beyond the " + std::to_string(TOOL_FILE_MAX >> 20) + " MB the tools read";
+      break;
+    }
+    text.append(chunk, (size_t)got);
   }
-  close(fd);
+  close(descriptor);
+  if (!reason.empty()) return refuse(reason);
   return true;
 }
 
+void append_topic_entry(std::string& text, const Topic& topic) {
+  std::string number = std::to_string(topic.number);
+  size_t size = number.size() + 1 + topic.header.size() + 1;
+  for (const std::string& line : topic.lines) size += line.size() + 1;
+  // Reserved whole, so that a topic of many megabytes takes its size once.
+  text.reserve(text.size() + size);
+  text += number;
+  if (!topic.header.empty()) {
+    text += ' ';
+    text += topic.header;
+  }
+  text += '\n';
+  for (const std::string& line : topic.lines) {
+    text += line;
+    text += '\n';
+  }
+}
+
 std::string topic_entry(const Topic& topic) {
-  std::string text = std::to_string(topic.number);
-  if (!topic.header.empty()) text += " " + topic.header;
-  text += "\n";
-  for (const std::string& line : topic.lines) text += line + "\n";
+  std::string text;
+  append_topic_entry(text, topic);
   return text;
 }
 
 int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
-                     const MakeOptions& options, FILE* out, Diagnostics& diag, AfterWriting after) {
+                     const MakeOptions& options, FILE* out, Diagnostics& diag) {
   std::map<std::string, std::string> files;  // relative path -> text
   std::map<std::string, int> counts;
+  std::map<std::string, std::pair<TopicNumber, TopicNumber>> numbers;
   for (auto& [number, topic] : topics) {
     std::string relative = topic_file(options.set, number);
-    files[relative] += topic_entry(topic);
+    files[relative];
+    auto [range, first] = numbers.try_emplace(relative, number, number);
+    range->second.second = number;
     ++counts[relative];
   }
 
@@ -533,23 +571,13 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
 
   if (options.dry_run) {
     for (auto& [relative, text] : files)
-      std::fprintf(out, "would write %s/%s (%d topic%s)\n", directory.c_str(), relative.c_str(), counts[relative],
+      message_printf(out, "would write %s/%s (%d topic%s)\n", directory.c_str(), relative.c_str(), counts[relative],
                    counts[relative] == 1 ? "" : "s");
     for (const std::string& relative : stale)
-      std::fprintf(out, "would remove %s/%s, made before and no longer made\n", directory.c_str(), relative.c_str());
+      message_printf(out, "would remove %s/%s, made before and no longer made\n", directory.c_str(), relative.c_str());
     return 0;
   }
 
-  // What the new collection takes anew; the rest of the old is linked.
-  std::set<std::string> leave_out = stale;
-  leave_out.insert(MARKER_NAME);
-  std::vector<std::string> changed;
-  for (auto& [relative, text] : files) {
-    std::string old;
-    if (place.existed && read_whole_file(place.dir + "/" + relative, old) && old == text) continue;
-    changed.push_back(relative);
-    leave_out.insert(relative);
-  }
   std::set<std::string> now_owned = owned;
   for (auto& [relative, text] : files) now_owned.insert(relative);
   for (const std::string& relative : stale) now_owned.erase(relative);
@@ -568,17 +596,32 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
   mode_t mask = umask(0);
   umask(mask);
   if (chmod(fresh.c_str(), place.existed ? place.mode : 0777 & ~mask) != 0) return fail(fresh);
-  std::vector<std::string> dirs;
+  // Each file's text is made when it is written, so that only one is held
+  // beside the topics: a file holds the topics of one block of numbers,
+  // from its first to its last. What stays the same is linked from the old
+  // collection with the rest of it.
+  std::set<std::string> leave_out = stale;
+  leave_out.insert(MARKER_NAME);
+  std::vector<std::string> changed, dirs;
+  for (auto& [relative, text] : files) {
+    auto [first, last] = numbers[relative];
+    for (auto topic = topics.lower_bound(first); topic != topics.end() && topic->first <= last; ++topic)
+      append_topic_entry(text, topic->second);
+    std::string old;
+    if (!(place.existed && read_whole_file(place.dir + "/" + relative, old) && old == text)) {
+      std::string group = fresh + "/" + relative.substr(0, relative.find('/'));
+      if (!exists(group)) {
+        if (mkdir(group.c_str(), 0777) != 0) return fail(directory + "/" + relative.substr(0, relative.find('/')));
+        dirs.push_back(group);
+      }
+      if (!write_new(fresh + "/" + relative, text)) return fail(directory + "/" + relative);
+      changed.push_back(relative);
+      leave_out.insert(relative);
+    }
+    std::string().swap(text);
+  }
   std::string failed;
   if (place.existed && !link_tree(place.dir, fresh, "", leave_out, owned, dirs, failed)) return fail(failed);
-  for (const std::string& relative : changed) {
-    std::string group = fresh + "/" + relative.substr(0, relative.find('/'));
-    if (!exists(group)) {
-      if (mkdir(group.c_str(), 0777) != 0) return fail(directory + "/" + relative.substr(0, relative.find('/')));
-      dirs.push_back(group);
-    }
-    if (!write_new(fresh + "/" + relative, files[relative])) return fail(directory + "/" + relative);
-  }
   if (!write_new(fresh + "/" + MARKER_NAME, marker_text(now_owned))) return fail(directory + "/" + MARKER_NAME);
   // Everything on disk before the swap: the files, then the directories
   // deepest first, the new directory itself last.
@@ -598,18 +641,17 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
   }
   sync_path(place.parent);
   if (fallback && diag.out)
-    std::fprintf(diag.out,
+    message_printf(diag.out,
                  "dawndusk-make: %s: the file system cannot exchange two directories in one step; the old "
                  "collection was renamed aside, then the new one into its place\n",
                  directory.c_str());
   // The old collection is no one's now; what stays of it, the next run takes away.
   if (!old_at.empty()) remove_tree(old_at);
 
-  std::fprintf(out, "dawndusk-make: set %s, %zu topics in %zu file%s under %s (%zu written, %zu unchanged%s)\n",
+  message_printf(out, "dawndusk-make: set %s, %zu topics in %zu file%s under %s (%zu written, %zu unchanged%s)\n",
                options.set.c_str(), topics.size(), files.size(), files.size() == 1 ? "" : "s", directory.c_str(),
                changed.size(), files.size() - changed.size(),
                stale.empty() ? "" : (", " + std::to_string(stale.size()) + " removed").c_str());
-  int result = after ? after(directory, options, out) : 0;
   unlock_place(place);
-  return result;
+  return 0;
 }

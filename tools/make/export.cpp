@@ -13,6 +13,7 @@
 #include "core/core.h"
 #include "make.h"
 #include "offscreen_machine.h"
+#include "platform/visible_text.h"
 #include "platform/platform.h"
 #include "tool_common.h"
 #include "topic/topic.h"
@@ -445,10 +446,13 @@ int export_collection(const std::string& directory, const std::string& set, int 
     note = "\n     (topic 0, the index, is made again)";
   else if (missing_index)
     note = "\n     (the days without a reading, which lead to topic 0, are made again)";
+  // The directory's name goes into the source as text that shows.
+  std::string shown(directory.size() * VISIBLE_ESCAPE_MAX + 1, '\0');
+  shown.resize(visible_text(directory.data(), directory.size(), shown.data(), shown.size(), 0));
   std::fprintf(out,
                "<!-- Topic set %s, written back from %s by dawndusk-make --export.\n"
                "     Build it again with: %s%s -->\n",
-               set.c_str(), directory.c_str(), command.c_str(), note.c_str());
+               set.c_str(), shown.c_str(), command.c_str(), note.c_str());
   int exported = 0;
   for (auto& [number, source] : sources) {
     std::fprintf(out, "\n%s", source.c_str());
@@ -464,6 +468,6 @@ int export_collection(const std::string& directory, const std::string& set, int 
     return 1;
   }
   if (diag.out)
-    std::fprintf(diag.out, "dawndusk-make: %d topics of %s written back\n", exported, (directory + "/" + set).c_str());
+    message_printf(diag.out, "dawndusk-make: %d topics of %s written back\n", exported, (directory + "/" + set).c_str());
   return 0;
 }

@@ -4,6 +4,7 @@
 // usage error.
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "check.h"
 #include "tool_common.h"
 #include "make.h"
+#include "platform/visible_text.h"
 #include "topic/topic.h"
 
 namespace {
@@ -57,8 +61,28 @@ constexpr char EXPORT_RANDOM[] = "XXXXXX";  // what mkstemp fills in
 
 // A usage error: one line, and where the whole usage is.
 int usage_error(const std::string& text) {
-  std::fprintf(stderr, "dawndusk-make: %s (see dawndusk-make --help)\n", text.c_str());
+  message_printf(stderr, "dawndusk-make: %s (see dawndusk-make --help)\n", text.c_str());
   return 2;
+}
+
+// Out of memory ends the run with a message and exit status 1, never an
+// abort; nothing is renamed into place after it.
+[[noreturn]] void out_of_memory() {
+  static const char message[] = "dawndusk-make: out of memory; nothing more is written\n";
+  std::fflush(stdout);
+  ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+// Flushes standard output. Returns code, or 1 after a message when what
+// was written did not all arrive.
+int finish_output(int code) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    message_printf(stderr, "dawndusk-make: writing to standard output failed\n");
+    return 1;
+  }
+  return code;
 }
 
 bool valid_set_name(const std::string& name) {
@@ -95,7 +119,7 @@ void clear_export_leftovers(const std::string& folder, const std::string& prefix
 int export_to_file(const std::string& directory, const std::string& file, const MakeOptions& options,
                    Diagnostics& diag) {
   auto cannot = [&](int error) {
-    std::fprintf(stderr, "dawndusk-make: %s: cannot be written: %s\n", file.c_str(), std::strerror(error));
+    message_printf(stderr, "dawndusk-make: %s: cannot be written: %s\n", file.c_str(), std::strerror(error));
     return 1;
   };
   std::string target = file;
@@ -103,7 +127,7 @@ int export_to_file(const std::string& directory, const std::string& file, const 
   bool existed = stat(file.c_str(), &info) == 0;
   if (existed && !S_ISREG(info.st_mode)) {
     if (S_ISDIR(info.st_mode)) {
-      std::fprintf(stderr, "dawndusk-make: %s: is a directory; give a file to write the source to\n", file.c_str());
+      message_printf(stderr, "dawndusk-make: %s: is a directory; give a file to write the source to\n", file.c_str());
       return 1;
     }
     FILE* out = std::fopen(file.c_str(), "w");
@@ -147,19 +171,6 @@ int export_to_file(const std::string& directory, const std::string& file, const 
   return 0;
 }
 
-bool findings_fail = false;  // --strict: findings of the checks after writing are errors
-
-// What the program will make of the set just written, by the checker's
-// own reading, while no other run can replace it.
-int check_written(const std::string& directory, const MakeOptions& options, FILE* out) {
-  CheckOptions check;
-  check.base_dir = directory.c_str();
-  check.only_set = options.set.c_str();
-  check.widths_told = true;
-  int findings = check_collection(check, out);
-  return findings > 0 && findings_fail ? 1 : 0;
-}
-
 // The usage error of a build without -o: it names the collection that
 // the configuration names, the place it could write to.
 int no_output() {
@@ -174,6 +185,7 @@ int no_output() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(out_of_memory);
   MakeOptions options;
   std::vector<std::string> sources;
   std::string output, export_dir;
@@ -214,7 +226,7 @@ int main(int argc, char** argv) {
     }
     if (arg == "--help" || arg == "-h") {
       std::fputs(USAGE, stdout);
-      return 0;
+      return finish_output(0);
     } else if (arg == "-o") {
       if (!value(output)) return usage_error("-o needs a directory");
     } else if (arg == "--set") {
@@ -240,7 +252,7 @@ int main(int argc, char** argv) {
       options.dry_run = true;
     } else if (arg == "--version" || arg == "-V") {
       std::fputs("dawndusk-make " DAWNDUSK_VERSION "\n", stdout);
-      return 0;
+      return finish_output(0);
     } else {
       return usage_error(arg + ": unknown option");
     }
@@ -259,7 +271,7 @@ int main(int argc, char** argv) {
   if (exporting && export_dir.empty()) {
     std::string why;
     if (!configured_base_dir(export_dir, why)) {
-      std::fprintf(stderr, "dawndusk-make: %s; give the directory\n", why.c_str());
+      message_printf(stderr, "dawndusk-make: %s; give the directory\n", why.c_str());
       return 2;
     }
   }
@@ -283,16 +295,31 @@ int main(int argc, char** argv) {
       continue;
     }
     parse_source(sources[i], texts[i], topics, diag);
+    std::string().swap(texts[i]);  // the topics hold their lines now
   }
-  auto built = build_topics(topics, options, diag);
+  auto built = build_topics(std::move(topics), options, diag);
+  std::vector<SourceTopic>().swap(topics);  // the built topics are all that is written
   diag_flush(diag);
   diag.hold = false;
   if (diag.errors > 0 || (strict && diag.warnings > 0)) {
-    std::fprintf(stderr, "dawndusk-make: %d error%s%s, nothing written\n", diag.errors, diag.errors == 1 ? "" : "s",
+    message_printf(stderr, "dawndusk-make: %d error%s%s, nothing written\n", diag.errors, diag.errors == 1 ? "" : "s",
                  strict && diag.warnings ? (" and " + std::to_string(diag.warnings) + " warnings (--strict)").c_str()
                                          : "");
     return 1;
   }
-  findings_fail = strict;
-  return write_collection(built, output, options, stdout, diag, check_written);
+  if (write_collection(built, output, options, stdout, diag) != 0) return finish_output(1);
+  if (options.dry_run) return finish_output(0);
+  // The checker reads what was written; the memory of the build goes back
+  // to the system first, so that the check does not add to its peak.
+  built.clear();
+  malloc_trim(0);
+
+  // What the program will make of it, by the checker's own reading.
+  CheckOptions check;
+  check.base_dir = output.c_str();
+  check.only_set = options.set.c_str();
+  check.widths_told = true;
+  int findings = check_collection(check, stdout);
+  if (findings == CHECK_OUTPUT_FAILED) return finish_output(1);
+  return finish_output(findings > 0 && strict ? 1 : 0);
 }

@@ -129,6 +129,13 @@ struct Topic {
 // when the options ask for them. Returns them by number.
 std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag);
+// The same, letting each source's lines go once its topic is built, so
+// that the text is held once (the sources keep their headings).
+std::map<TopicNumber, Topic> build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
+                                          Diagnostics& diag);
+// Builds as above; with spent (the same vector as sources) the lines go.
+std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+                                          Diagnostics& diag, std::vector<SourceTopic>* spent);
 
 // Wraps topic text (highlight toggles counted as nothing) into lines of at
 // most width cells, as paragraphs are wrapped.
@@ -136,8 +143,9 @@ std::vector<std::string> wrap_text(const std::string& text, int width);
 
 // ---- Writing ------------------------------------------------------------
 
-// Reads a whole plain file into text. Returns false, with the reason in
-// why, when it cannot be read or is a directory, device, pipe or socket.
+// Reads a whole file into text: only a plain file (a FIFO or a device is
+// refused without waiting on it) of at most TOOL_FILE_MAX bytes. Returns
+// false, with why set (when given) to the reason, when it cannot be read.
 bool read_whole_file(const std::string& path, std::string& text, std::string* why = nullptr);
 
 // The file that marks a directory as made by dawndusk-make and lists what
@@ -152,6 +160,8 @@ extern const char SIDE_TAG[];
 // body lines, each with its newline. A topic file is the entries of its
 // block's topics in the order of their numbers.
 std::string topic_entry(const Topic& topic);
+// Appends the entry of a topic to the text of its topic file.
+void append_topic_entry(std::string& text, const Topic& topic);
 
 // Writes the topics into their topic files under directory, as the program
 // looks for them in the set options.set: builds the new collection beside
@@ -159,12 +169,9 @@ std::string topic_entry(const Topic& topic);
 // that a second run waits for. Replaces only files it made before and
 // writes nothing when the directory holds anything else. With dry_run it
 // lists what it would write. Returns 0, or 1 after reporting why it wrote
-// nothing (the old collection then stands as it was). after, when given,
-// runs once the new collection stands, the lock still held, and gives the
-// result.
-using AfterWriting = int (*)(const std::string& directory, const MakeOptions& options, FILE* out);
+// nothing (the old collection then stands as it was).
 int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
-                     const MakeOptions& options, FILE* out, Diagnostics& diag, AfterWriting after = nullptr);
+                     const MakeOptions& options, FILE* out, Diagnostics& diag);
 
 // ---- Export ---------------------------------------------------------------
 
