@@ -1,8 +1,11 @@
 // A topic set written back as a source: each topic as the program's reader
 // loads it, in UTF-8, in the form that builds it again line for line.
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
@@ -352,7 +355,7 @@ bool missing_day(TopicNumber number, const std::vector<std::string>& lines, cons
 }  // namespace
 
 int export_collection(const std::string& directory, const std::string& set, int width, FILE* out,
-                      Diagnostics& diag, bool cp437) {
+                      Diagnostics& diag, const std::string& out_name, bool cp437) {
   offscreen_machine();
   export_cp437 = cp437;
 
@@ -511,6 +514,15 @@ int export_collection(const std::string& directory, const std::string& set, int 
   for (auto& [number, source] : sources) {
     std::fprintf(out, "\n%s", source.c_str());
     ++exported;
+  }
+  // Every write counts: a full disk is an error, and a file is on disk
+  // before the export says it is done.
+  struct stat info;
+  int fd = fileno(out);
+  if (std::fflush(out) != 0 || std::ferror(out) ||
+      (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fsync(fd) != 0)) {
+    diag_error(diag, out_name, 0, std::string("cannot be written: ") + std::strerror(errno ? errno : EIO));
+    return 1;
   }
   if (diag.out)
     message_printf(diag.out, "dawndusk-make: %d topics of %s written back\n", exported, (directory + "/" + set).c_str());
