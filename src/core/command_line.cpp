@@ -270,7 +270,7 @@ void print_hit(const FindHit& hit, void* context) {
   const char* text = hit.line_text;
   while (*text == ' ') ++text;
   // Without emphasis to show, the marks would change nothing.
-  uint8_t marked[TOPIC_READ_MAX + 1];
+  uint8_t marked[TOPIC_FORM_MAX + 1];
   const uint8_t* marks = nullptr;
   if (output.style.mark_on[0] != '\0' || output.style.highlight_on[0] != '\0') {
     find_mark_line(*output.words, text, marked);
@@ -309,10 +309,10 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
                     FIND_WORDS_MAX, FIND_WORD_MAX);
       return refuse(reason);
     }
-    // Typed in the locale's UTF-8, compared in code page 437 as the
-    // reader turns such lines.
+    // Typed in the locale's UTF-8, compared in the form the reader turns
+    // such lines into.
     std::memcpy(texts[count], argument, length + 1);
-    utf8_to_cp437(texts[count], (int)length);
+    topic_line_form(texts[count], (int)length, FIND_WORD_MAX + 1);
     words[count] = texts[count];
     ++count;
   }
