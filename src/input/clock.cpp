@@ -14,6 +14,9 @@ uint16_t clock_running;
 
 namespace {
 uint32_t clock_jumps_seen;  // timer_time_jumps when last compared
+// A second has ended since start_clock: before that, the local time taken
+// on a tick waits for its second's end to be drawn.
+uint16_t second_ended;
 }  // namespace
 
 void clock_reset() {
@@ -25,6 +28,7 @@ void clock_reset() {
   draw_guard = 0;
   clock_running = 0;
   clock_jumps_seen = 0;
+  second_ended = 0;
 }
 
 // Ticks per hour, per minute and per second as the count since midnight is
@@ -36,15 +40,17 @@ constexpr uint16_t TICKS_PER_SECOND = 18;
 constexpr uint16_t EXTRA_TICK_EVERY = 5;
 constexpr int16_t CLOCK_WIDTH = 10;
 constexpr int32_t HUNDREDTHS_PER_SECOND = 100;
-constexpr int32_t HUNDREDTHS_PER_DAY = 24 * 3600 * HUNDREDTHS_PER_SECOND;
+constexpr int32_t SECONDS_PER_DAY = 24 * 3600;
+// How far into a local second the kept one may still stand on the second
+// before: the ticks' own boundary comes a little late in the seconds after
+// each :x0 and :x5, and a tick later this is at most 0.09 s behind.
+constexpr int16_t LATE_HUNDREDTHS_MAX = 3;
 constexpr uint16_t TICK_COUNT_TOP = 65535;
 
 namespace {
 
-// Returns a time of day in hundredths of a second.
-int32_t hundredths_of_day(int32_t hours, int32_t minutes, int32_t seconds, int32_t hundredths) {
-  return ((hours * 60 + minutes) * 60 + seconds) * HUNDREDTHS_PER_SECOND + hundredths;
-}
+// Returns a time of day in seconds.
+int32_t seconds_of_day(int32_t hours, int32_t minutes, int32_t seconds) { return (hours * 60 + minutes) * 60 + seconds; }
 
 void draw_unless_drawing() {
   if (draw_guard) return;
@@ -53,25 +59,10 @@ void draw_unless_drawing() {
   draw_guard = 0;
 }
 
-}  // namespace
-
-// Compares the time kept by counting ticks with the local time of day and,
-// where they are a second or more apart (a stop of the process, a sleep of
-// the machine, a change of the zone's offset, a tick rate that is not
-// quite 18.2) or always is set, takes the local time, with the next second
-// due when the local one ends. Returns nonzero when it set the time.
-int resync_clock(int always) {
-  clock_jumps_seen = timer_time_jumps;
-  DosDateTime now;
-  dos_get_date_time(&now);
-  int32_t local = hundredths_of_day(now.hour, now.minute, now.second, now.hundredths);
+// Takes the local time of day as the kept one, with the phase of its
+// second: the next second is due when the local one ends.
+void take_local_time(const DosDateTime& now) {
   uint16_t ticks_into_second = (uint16_t)(tick_count % TICKS_PER_SECOND);
-  int32_t kept = hundredths_of_day(time_hours, time_minutes, time_seconds,
-                                   ticks_into_second * HUNDREDTHS_PER_SECOND / TICKS_PER_SECOND);
-  // The nearer way round midnight.
-  int32_t apart = ((local - kept) % HUNDREDTHS_PER_DAY + HUNDREDTHS_PER_DAY) % HUNDREDTHS_PER_DAY;
-  if (apart > HUNDREDTHS_PER_DAY / 2) apart -= HUNDREDTHS_PER_DAY;
-  if (!always && apart > -HUNDREDTHS_PER_SECOND && apart < HUNDREDTHS_PER_SECOND) return 0;
   time_hours = (uint16_t)now.hour;
   time_minutes = (uint16_t)now.minute;
   time_seconds = (uint16_t)now.second;
@@ -80,7 +71,28 @@ int resync_clock(int always) {
   if (start_of_second + phase > TICK_COUNT_TOP) start_of_second -= TICKS_PER_SECOND;
   tick_count = (uint16_t)(start_of_second + phase);
   extra_tick_taken = 0;
-  return 1;
+}
+
+}  // namespace
+
+// Holds the time kept by counting ticks against the local time of day and,
+// where they differ (a stop of the process, a sleep of the machine, a
+// change of the zone's offset, or ticks that run 0.022 s a minute fast),
+// takes the local time. The kept second may end up to LATE_HUNDREDTHS_MAX
+// after the local one, where its own tick is about to come; it never ends
+// before it, so no second is shown that the local clock does not reach.
+// Returns nonzero when it set the time.
+int resync_clock(int always) {
+  clock_jumps_seen = timer_time_jumps;
+  DosDateTime now;
+  dos_get_date_time(&now);
+  int32_t local = seconds_of_day(now.hour, now.minute, now.second);
+  int32_t kept = seconds_of_day(time_hours, time_minutes, time_seconds);
+  int32_t behind = ((local - kept) % SECONDS_PER_DAY + SECONDS_PER_DAY) % SECONDS_PER_DAY;
+  if (!always && (behind == 0 || (behind == 1 && now.hundredths < LATE_HUNDREDTHS_MAX))) return 0;
+  uint16_t shown_second = time_seconds, shown_minute = time_minutes, shown_hour = time_hours;
+  take_local_time(now);
+  return always || time_seconds != shown_second || time_minutes != shown_minute || time_hours != shown_hour;
 }
 
 // Takes the time of day from the BIOS tick count and installs timer_tick,
@@ -105,6 +117,7 @@ void start_clock() {
   }
   time_hours %= 24;
   clock_jumps_seen = timer_time_jumps;
+  second_ended = 0;
   clock_running = 1;
 }
 
@@ -136,21 +149,34 @@ void timer_tick() {
     draw_unless_drawing();
     return;
   }
-  if (tick_count % TICKS_PER_SECOND != 0) return;
-  time_seconds++;
-  if (time_seconds >= 60) {
-    time_seconds %= 60;
-    time_minutes++;
-    if (time_minutes >= 60) {
-      time_minutes %= 60;
-      time_hours++;
-      if (time_hours >= 24) time_hours %= 24;
+  int changed = tick_count % TICKS_PER_SECOND == 0;
+  if (changed) {
+    time_seconds++;
+    if (time_seconds >= 60) {
+      time_seconds %= 60;
+      time_minutes++;
+      if (time_minutes >= 60) {
+        time_minutes %= 60;
+        time_hours++;
+        if (time_hours >= 24) time_hours %= 24;
+      }
     }
   }
-  // Every second the kept time is held against the local time of day: a
-  // change of the zone's offset shows with the second it happens in.
-  resync_clock(0);
+  // On every tick the kept time is held against the local time of day, so
+  // that the second shown changes with the local one, a change of the
+  // zone's offset included, and never before it.
+  if (changed) second_ended = 1;
+  if (resync_clock(0) && second_ended) changed = 1;
   // A tick that arrives while the clock is being drawn skips its drawing.
+  if (changed) draw_unless_drawing();
+}
+
+// Draws the clock at once, as its next second would: the screen has just
+// been drawn anew at a new size, and the cells must not stay blank until
+// then. Nothing while the clock is not running.
+void draw_clock_now() {
+  if (!clock_running) return;
+  resync_clock(0);
   draw_unless_drawing();
 }
 

@@ -70,9 +70,11 @@ void start_clock();
 void stop_clock();
 void timer_tick();
 void draw_clock();
+// Draws the clock now, for a screen drawn anew at a new size.
+void draw_clock_now();
 // Takes the local time of day, with the phase of its second, when the kept
-// time is a second or more away from it or always is set. Returns nonzero
-// when it did.
+// second is not the local one (or, a moment into the local one, the second
+// before it), or always is set. Returns nonzero when the time changed.
 int resync_clock(int always);
 
 // ---- Screen saver ---------------------------------------------------------

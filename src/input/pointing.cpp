@@ -32,12 +32,13 @@ TopicNumber cancel_pointing() {
   return POINT_CANCELLED;
 }
 
-// Waits for the held buttons to be let go. The pointer position then is
-// the one at the release.
-void wait_for_release() {
+// Waits for the held buttons to be let go, adding every button seen held
+// to pressed. The pointer position then is the one at the release.
+void wait_for_release(uint16_t* pressed) {
   for (;;) {
     read_mouse_buttons();
     if (button_state == 0) return;
+    *pressed |= button_state;
     platform_idle();
   }
 }
@@ -97,7 +98,7 @@ TopicNumber point_at_topic() {
       continue;
     }
     uint16_t pressed = button_state;
-    wait_for_release();
+    wait_for_release(&pressed);
     // Movement made while pointing must not arrive later as arrow codes.
     read_mouse_motion();
     if (pressed & RIGHT_BUTTON) return cancel_pointing();

@@ -21,7 +21,8 @@ constexpr uint16_t RIGHT_BUTTON = 2;
 
 // Waits for the next input and returns its code: a key (extended keys as
 // scan code << 8), an arrow for mouse motion that reaches a sensitivity,
-// Enter for the left button and Esc for the right one, both on release.
+// Enter for the left button and Esc for the right one, both on release of
+// every button held (a drag is a click).
 // escape_flag is set exactly when Esc is returned. Every code returned
 // restarts the idle countdown.
 KeyCode wait_input() {
@@ -47,15 +48,20 @@ KeyCode wait_input() {
       read_mouse_buttons();
       if (button_state != 0) {
         uint16_t pressed = button_state;
-        // The click counts on release; a second button pressed meanwhile
-        // does not change what it was. A new size of the screen does not
-        // wait for it: the button is still held at the next call.
+        // The click counts on release, of every button held: a button
+        // pressed while another is still down counts as pressed together,
+        // however far apart the two presses came. A new size of the screen
+        // does not wait for it: the button is still held at the next call.
         for (;;) {
           read_mouse_buttons();
           if (button_state == 0) break;
+          pressed |= button_state;
           if (resize_ends_wait && console_size_changed()) return KEY_RESIZED;
           platform_idle();
         }
+        // A drag is its click: the movement made with the button held must
+        // not arrive afterwards as an arrow in whatever the click opened.
+        read_mouse_motion();
         idle_countdown = saver_timeout;
         if (pressed & RIGHT_BUTTON) {
           escape_flag = 1;

@@ -108,9 +108,10 @@ void terminal_mouse_reset(TerminalMouse* mouse, int16_t columns, int16_t rows);
 // Takes one report (0-based cell, buttons held after it): the pointer goes
 // there (kept on the screen), a change of the buttons is queued, and motion
 // grows by 8 mickeys per column and 16 per row since the previous report
-// when the move counts: made with a button held, or with motion_always. A
+// when the move counts: made with no button held and with motion_always. A
 // pointer that only passes by moves the pointer alone, so that no mickeys
-// of it turn into arrow keys later (after a pointing left with Esc, say).
+// of it turn into arrow keys later (after a pointing left with Esc, say),
+// and a drag, which is its click, counts none either.
 void terminal_mouse_report(TerminalMouse* mouse, int16_t column, int16_t row, uint16_t buttons, int16_t columns,
                            int16_t rows);
 // Returns pointer and buttons, applying one queued button change, so a

@@ -67,8 +67,10 @@ void terminal_mouse_report(TerminalMouse* mouse, int16_t column, int16_t row, ui
   int16_t cell_column = clamp_cell(column, columns);
   int16_t cell_row = clamp_cell(row, rows);
   // The first report has nothing to be measured from; a move with no
-  // button held is only followed, unless it is to count.
-  int counts = mouse->last_queued != 0 || mouse->motion_always;
+  // button held is only followed, unless it is to count. A drag counts no
+  // motion: it is its click, and a report of it that arrived with its
+  // press in one read would be read as motion before the press.
+  int counts = mouse->last_queued == 0 && mouse->motion_always;
   if (mouse->have_real && counts) {
     mouse->motion_x = clamp_motion(mouse->motion_x + (cell_column - mouse->real_column) * MICKEYS_PER_COLUMN);
     mouse->motion_y = clamp_motion(mouse->motion_y + (cell_row - mouse->real_row) * MICKEYS_PER_ROW);

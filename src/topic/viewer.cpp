@@ -9,11 +9,14 @@
 TopicNumber current_topic, shown_topic;
 int16_t top_line, bottom_line;
 int16_t view_start_line = -1;
+// The screen's size when the viewer last drew it (0: not yet).
+int16_t viewed_columns, viewed_rows;
 
 void viewer_reset() {
   current_topic = shown_topic = 0;
   top_line = bottom_line = 0;
   view_start_line = -1;
+  viewed_columns = viewed_rows = 0;
 }
 
 namespace {
@@ -73,6 +76,10 @@ uint8_t view_topic(uint16_t keep_position) {
   console_set_window(1, 1, screen_columns, screen_rows);
   console_set_attribute(slot_attribute(HIGH));
   console_clear();
+  // On a screen of a new size the clock comes with the status row.
+  if (viewed_columns != 0 && (viewed_columns != screen_columns || viewed_rows != screen_rows)) draw_clock_now();
+  viewed_columns = screen_columns;
+  viewed_rows = screen_rows;
   // Line insertion and deletion act at the cursor's row: keep it on the
   // top row of the text window.
   console_set_window(1, 1, screen_columns, static_cast<int16_t>(screen_rows - 1));

@@ -17,13 +17,17 @@ struct Collection : TempTree {
   Collection() : TempTree("check") {}
 
   // Writes every reading of the year, each with one line of text.
-  void write_readings() {
+  // Writes the readings of the year; those of the months from led_from on
+  // only lead to topic led_to.
+  void write_readings(int led_from = 13, TopicNumber led_to = 0) {
     std::string files[100];
     for (int month = 1; month <= 12; ++month)
       for (int day = 1; day <= days_in_month[month - 1]; ++day)
         for (int evening = 0; evening <= 1; ++evening) {
           TopicNumber topic = topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
-          files[(topic - 27600) / 50] += std::to_string(topic) + "\n A reading.\n";
+          files[(topic - 27600) / 50] += std::to_string(topic) + (month >= led_from
+                                                                      ? "\n next " + std::to_string(led_to) + "\n"
+                                                                      : std::string("\n A reading.\n"));
         }
     for (int block = 0; block < 100; ++block)
       if (!files[block].empty()) {
@@ -57,6 +61,31 @@ TEST(CollectionCheck, CompleteCollectionIsClean) {
   std::string report = collection.check(problems);
   EXPECT_EQ(problems, 0) << report;
   EXPECT_NE(report.find("clean"), std::string::npos) << report;
+}
+
+// Days that only lead elsewhere are no readings of their own.
+TEST(CollectionCheck, TheSummaryCountsReadingsApartFromDaysThatLeadElsewhere) {
+  Collection collection;
+  collection.write_readings();
+  collection.write("TOPICS00/T00000", "0 Index\n x\n");
+  int problems = -1;
+  EXPECT_NE(collection.check(problems).find("clean: 733 topics in 1 topic set; all 732 readings present\n"),
+            std::string::npos);
+
+  Collection led;
+  led.write_readings(2);  // from February on
+  led.write("TOPICS00/T00000", "0 Index\n x\n");
+  std::string report = led.check(problems);
+  EXPECT_EQ(problems, 0) << report;
+  EXPECT_NE(report.find("clean: 733 topics in 1 topic set; 62 readings; 670 of 732 days lead to the index\n"),
+            std::string::npos)
+      << report;
+
+  Collection elsewhere;
+  elsewhere.write_readings(12, 27601);  // December leads to 1 January, Morning
+  elsewhere.write("TOPICS00/T00000", "0 Index\n x\n");
+  report = elsewhere.check(problems);
+  EXPECT_NE(report.find("; 670 readings; 62 of 732 days lead to other topics\n"), std::string::npos) << report;
 }
 
 TEST(CollectionCheck, MissingReadingsAreRangesOfTheYear) {

@@ -7,6 +7,7 @@ import datetime
 import os
 import re
 import signal
+import subprocess
 from zoneinfo import ZoneInfo
 
 from harness import STATUS_ROW, Failure, check, faketime_command
@@ -84,6 +85,19 @@ def test_resizes_are_followed_while_reading(new_session):
     s.wait_text("line 40", row=23)
 
 
+def test_after_a_resize_the_clock_comes_with_the_status_row(new_session):
+    s = opened(new_session, "resizeclock")
+    s.start()
+    wait_morning(s)
+    for columns, rows in ((100, 30), (80, 22), (90, 25)):
+        s.resize(columns, rows)
+        # The first screen with the status row on the new last row has the
+        # clock on it as well.
+        screen = s.wait(lambda sc: "TOPICS: %d" % MORNING_16_JAN in sc[rows - 1], "the status row on row %d" % (rows - 1))
+        check(re.match(r" 09:0\d:\d\d ", screen[rows - 1][0:10]),
+              "no clock with the status row at %d x %d" % (columns, rows), screen)
+
+
 def test_a_resize_under_a_box_or_a_message_waits_for_the_viewer(new_session):
     s = opened(new_session, "resizebox")
     s.start()
@@ -145,6 +159,28 @@ def test_below_the_smallest_size_a_notice_waits(new_session):
     check(screen[row - 1].rstrip() == "                of the .cfg file that it"
           and screen[row - 6] == "  Did you enjoy this program? Please tel",
           "the closing screen is not cut at 40 x 10", screen)
+
+
+def test_the_notice_fits_a_narrow_window(new_session):
+    s = opened(new_session, "narrow")
+    s.start()
+    wait_morning(s)
+    s.resize(20, 5)
+    screen = s.wait_text("Needs 80 x 21, has", row=1)
+    check([line.strip() for line in screen[:4]] == ["Too small.", "Needs 80 x 21, has", "20 x 5.", "Larger, or q."],
+          "the notice at 20 x 5", screen)
+    s.resize(20, 3)
+    screen = s.wait_text("20 x 3.", row=1)
+    check(screen[0].strip() == "Needs 80 x 21, has", "the notice at 20 x 3", screen)
+    # The clock keeps the status row, beside the notice.
+    s.wait(lambda sc: re.match(r" 09:0\d:\d\d ", sc[2][0:10]), "the clock on row 2 at 20 x 3")
+    s.resize(80, 25)
+    wait_morning(s)
+    s.resize(24, 4)
+    s.wait_text("24 x 4.", row=2)
+    s.keys("q")
+    code, _ = s.wait_exit()
+    check(code == 0, "q in the narrow notice: exit %d" % code, s.last)
 
 
 def test_a_huge_window_keeps_the_status_row_on_its_last_row(new_session):
@@ -260,6 +296,24 @@ def test_a_terminal_without_cursor_addressing_is_refused(new_session):
     check(s.pane("mouse_any_flag") == "0", "TERM=dumb switched mouse reporting on", screen)
 
 
+def test_a_cursor_that_cannot_be_hidden_is_parked_in_the_last_cell(new_session):
+    # vt100 and ansi have no way to hide the cursor.
+    for term in ("vt100", "ansi"):
+        s = opened(new_session, "park" + term)
+        s.start(prefix="TERM=%s " % term)
+        wait_morning(s)
+        # After the clock's drawing too, it stands in the status row's last cell.
+        s.wait(lambda sc: re.match(r" 09:00:0[1-9] ", sc[STATUS_ROW][0:10]), "the clock drawn")
+        s.wait(lambda sc: (s.pane("cursor_x"), s.pane("cursor_y")) == ("79", str(STATUS_ROW)),
+               "the cursor parked in the last cell under TERM=%s, not at %s,%s"
+               % (term, s.pane("cursor_x"), s.pane("cursor_y")))
+        s.keys("C-c")
+        code, _ = s.wait_exit()
+        check(code == 0, "exit status %d under TERM=%s" % (code, term), s.screen())
+        s.exited = True
+        s.close()
+
+
 def screen_command(s, inner):
     """A command line that runs inner in GNU screen, with a private socket
     directory and no user configuration."""
@@ -333,6 +387,161 @@ def test_both_buttons_in_one_report_burst_give_the_menu(new_session):
     check("Select new topic" not in screen[STATUS_ROW], "both buttons started pointing", screen)
 
 
+def test_a_second_button_pressed_in_a_read_of_its_own_gives_the_menu(new_session):
+    import time
+    s = opened(new_session, "buttonsapart")
+    s.start()
+    wait_morning(s)
+    # The gaps put each report in a read of its own, as a hand does.
+    for gap in (0.005, 0.02, 0.05):
+        for report in (b"\x1b[<0;40;12M", b"\x1b[<2;40;12M", b"\x1b[<0;40;12m", b"\x1b[<2;40;12m"):
+            s.raw(report)
+            time.sleep(gap)
+        screen = s.wait_text("DAWNDUSK", row=4, column=3)
+        check("Select new topic" not in screen[STATUS_ROW], "left then right %g s apart started pointing" % gap,
+              screen)
+        s.keys("Escape")
+        s.wait_gone("DAWNDUSK")
+        wait_morning(s)
+
+
+def test_a_drag_is_its_click_and_its_movement_is_forgotten(new_session):
+    s = opened(new_session, "drag")
+    s.start()
+    wait_morning(s)
+    s.keys("Escape")
+    s.wait_text("DAWNDUSK", row=4, column=3)
+    # From the bar on M&E down to Quit with the left button held: nothing
+    # moves while it is held, the release runs the item under the bar.
+    reports = [b"\x1b[<0;10;9M"] + [b"\x1b[<32;10;%dM" % row for row in range(10, 14)] + [b"\x1b[<0;10;13m"]
+    s.raw(b"".join(reports))
+    s.wait_gone("DAWNDUSK")
+    wait_morning(s)
+    # Had the drag's four rows come after it as a Down, this Down would
+    # show line 03 on top.
+    s.keys("Down")
+    screen = s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+    check(" ".join(screen[STATUS_ROW][67:].split()) == "TOPICS: %d" % MORNING_16_JAN,
+          "the drag stepped to another topic", screen)
+
+
+# ---- stopped from outside ------------------------------------------------------------
+
+
+def test_stopped_from_outside_and_brought_back_with_fg(new_session):
+    s = opened(new_session, "stopoutside")
+    s.start()
+    wait_morning(s)
+    s.keys("Down")
+    s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+    os.kill(s.program_pid(), signal.SIGSTOP)
+    s.wait_text("Stopped")
+    s.shell("fg")
+    # The whole screen drawn again: none of the shell's lines stay on it.
+    screen = s.wait(lambda sc: not any("Stopped" in line or "fg" in line for line in sc)
+                    and sc[0][2:35] == "Morning of the sixteenth, line 02", "the page drawn again after fg")
+    check(" ".join(screen[STATUS_ROW][67:].split()) == "TOPICS: %d" % MORNING_16_JAN,
+          "the status row is not drawn again", screen)
+    # Keys reach it one by one, unechoed: Down with no Enter behind it.
+    s.keys("Down")
+    screen = s.wait_text("Morning of the sixteenth, line 03", row=0, column=2)
+    check(not any("^[" in line for line in screen), "the keys were echoed", screen)
+    # The shell ran the rest of the command line at the stop: the exit
+    # status of the resumed job is asked for afterwards.
+    s.keys("C-c")
+    s.wait(lambda sc: sc[1][8:21] == "DAWNDUSK 0.41" and sc[11].startswith("$"),
+           "the closing screen and the prompt")
+    s.shell("echo EXIT=$?")
+    code, _ = s.wait_exit()
+    check(code == 0, "exit status %d after a stop from outside" % code, s.screen())
+    terminal_is_sane(s)
+
+
+def descendant_named(root, name):
+    """The pid of a process of that name below root (GNU screen puts a
+    shell of its own between the pane and the program), or None."""
+    out = subprocess.run(["ps", "-eo", "pid=,ppid=,stat=,comm="], stdout=subprocess.PIPE).stdout.decode()
+    parents, named = {}, []
+    for line in out.split("\n"):
+        fields = line.split()
+        if len(fields) == 4:
+            parents[int(fields[0])] = int(fields[1])
+            if fields[3] == name and not fields[2].startswith("Z"):
+                named.append(int(fields[0]))
+    for pid in named:
+        at = pid
+        while at in parents and at > 1:
+            at = parents[at]
+            if at == root:
+                return pid
+    return None
+
+
+def test_under_gnu_screen_a_stop_from_outside_and_both_buttons(new_session):
+    import time
+    s = opened(new_session, "screenstop")
+    s.clear(s.dir)
+    sockets = os.path.join(s.dir, "screen-sockets")
+    os.makedirs(sockets, mode=0o700, exist_ok=True)
+    conf = s.write("screenrc", "startup_message off\nvbell off\nautodetach off\n")
+    # An interactive shell inside screen, whose job the program is.
+    s.type_line("SCREENDIR=%s screen -c %s env PS1='$ ' bash --norc --noprofile -i" % (sockets, conf))
+    s.wait(lambda sc: sc[0].startswith("$"), "the shell inside screen")
+    s.type_line("DAWNDUSK_MOUSE=1 %s ./dawndusk" % faketime_command("2026-01-16 09:00:00"))
+    s.started = True
+    wait_morning(s)
+    # Left, then right while it is held, each report in a read of its own.
+    for report in (b"\x1b[<0;40;12M", b"\x1b[<2;40;12M", b"\x1b[<0;40;12m", b"\x1b[<2;40;12m"):
+        s.raw(report)
+        time.sleep(0.02)
+    screen = s.wait_text("DAWNDUSK", row=4, column=3)
+    check("Select new topic" not in screen[STATUS_ROW], "left then right started pointing under screen", screen)
+    # A right click closes it: with the mouse on, screen holds a lone Esc back.
+    s.click(40, 12, button=2)
+    s.wait_gone("DAWNDUSK")
+    s.keys("Down")
+    s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+    pid = descendant_named(int(s.pane("pane_pid")), "dawndusk")
+    check(pid is not None, "no program found under screen", s.screen())
+    os.kill(pid, signal.SIGSTOP)
+    s.wait_text("Stopped")
+    s.type_line("fg")
+    screen = s.wait(lambda sc: not any("Stopped" in line or "fg" in line for line in sc)
+                    and sc[0][2:35] == "Morning of the sixteenth, line 02", "the page drawn again after fg")
+    s.keys("Down")
+    screen = s.wait_text("Morning of the sixteenth, line 03", row=0, column=2)
+    check(not any("^[" in line for line in screen), "the keys were echoed under screen", screen)
+    s.keys("C-c")
+    s.wait(lambda sc: any(line.startswith("$") for line in sc[9:]), "the shell's prompt inside screen")
+    s.type_line("echo EXIT=$?")
+    code, _ = s.wait_exit()
+    check(code == 0, "exit status %d under screen" % code, s.screen())
+    s.type_line("exit")
+    s.wait_text("[screen is terminating]")
+    s.exited = True
+
+
+def test_under_gnu_screen_a_parked_cursor_and_the_narrow_notice(new_session):
+    s = opened(new_session, "screennarrow")
+    s.clear(s.dir)
+    s.type_line(screen_command(s, "TERM=vt100 %s ./dawndusk; echo EXIT=$?; read done"
+                               % faketime_command("2026-01-16 09:00:00")))
+    s.started = True
+    wait_morning(s)
+    s.wait(lambda sc: re.match(r" 09:00:0[1-9] ", sc[STATUS_ROW][0:10]), "the clock drawn")
+    s.wait(lambda sc: (s.pane("cursor_x"), s.pane("cursor_y")) == ("79", str(STATUS_ROW)),
+           "the cursor parked in the last cell under screen, not at %s,%s" % (s.pane("cursor_x"), s.pane("cursor_y")))
+    s.resize(20, 3)
+    screen = s.wait_text("20 x 3.", row=1)
+    check(screen[0].strip() == "Needs 80 x 21, has", "the notice at 20 x 3 under screen", screen)
+    s.keys("q")
+    code, _ = s.wait_exit()
+    check(code == 0, "q in the notice under screen: exit %d" % code, s.last)
+    s.resize(80, 25)
+    s.keys("Enter")
+    s.wait_text("[screen is terminating]")
+
+
 # ---- the clock ---------------------------------------------------------------------
 
 
@@ -377,7 +586,21 @@ def test_the_clock_across_both_changes_of_daylight_saving_time(new_session):
         s = opened(new_session, "dst" + name, env={"TZ": "Europe/Berlin"})
         s.start_at_instant(start)
         wait_clock(s, hour_before, 59, 56, 59, "the clock before the %s change" % name)
-        wait_clock(s, hour_after, 0, 0, 4, "the clock after the %s change" % name)
+        # Every time shown on the way is one the night has: the hour before
+        # up to :59:59, then the hour after.
+        seen = []
+
+        def after_change(sc):
+            shown = clock_of(sc)
+            if shown is not None and (not seen or seen[-1] != shown):
+                seen.append(shown)
+            return shown is not None and shown[:2] == (hour_after, 0) and shown[2] >= 2
+
+        s.wait(after_change, "the clock after the %s change" % name)
+        before = [t for t in seen if t[0] == hour_before and t[1] == 59]
+        after = [t for t in seen if t[0] == hour_after and t[1] == 0]
+        check(seen == before + after and all(t[2] >= 56 for t in before),
+              "the %s night showed %r" % (name, seen), s.screen())
         s.close()
 
 

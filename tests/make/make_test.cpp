@@ -26,13 +26,14 @@ struct Built {
   int errors, warnings;
 };
 
-Built build(const std::string& source, MakeOptions options = {}, bool strict = false) {
+Built build(const std::string& source, MakeOptions options = {}, bool strict = false, bool all_warnings = false) {
   char* buffer = nullptr;
   size_t size = 0;
   FILE* out = open_memstream(&buffer, &size);
   Diagnostics diag;
   diag.out = out;
   diag.strict = strict;
+  diag.all_warnings = all_warnings;
   std::vector<SourceTopic> sources;
   parse_source("src.md", source, sources, diag);
   Built built{build_topics(sources, options, diag), "", 0, 0};
@@ -118,6 +119,66 @@ TEST(Sources, HeadingsNameTopicsAndTitles) {
   EXPECT_EQ(lines_of(built, 150)[0], " \\\\" + long_title + "\\\\");
 }
 
+// What follows a number names the topic's title, unless it reads like the
+// rest of a date (see Mistakes); a dash or colon after the number always
+// means a numbered topic. A colon or dash may follow a half of day.
+TEST(Sources, NumberedTopicsBesideDates) {
+  struct Case {
+    const char* heading;
+    TopicNumber number;
+    const char* title;
+  } cases[] = {
+      {"16 - Marhc, Morning", 16, "Marhc, Morning"}, {"16: Evening", 16, "Evening"},
+      {"150: Gardens", 150, "Gardens"},              {"150 1984 - a novel", 150, "1984 - a novel"},
+      {"124 Maps", 124, "Maps"},                     {"5 Day at a time", 5, "Day at a time"},
+      {"150-Gardens", 150, "Gardens"},               {"7 Marshes", 7, "Marshes"},
+      {"16 March, Evening: Title", 28151, "Title"},  {"16 March evening - Title", 28151, "Title"},
+      {"16 March, Evening:", 28151, ""},             {"01-16 Morning:Dawn", 27651, "Dawn"},
+      // Words a letter or two from a month's name that are no misspelling.
+      {"151 See also", 151, "See also"},             {"5 Man and machine", 5, "Man and machine"},
+      {"5 Mark my words", 5, "Mark my words"},       {"5 Jury duty", 5, "Jury duty"},
+      {"5 Math", 5, "Math"},                         {"5 Apron strings", 5, "Apron strings"},
+  };
+  for (const Case& c : cases) {
+    Diagnostics diag;
+    diag.out = nullptr;
+    std::vector<SourceTopic> topics;
+    parse_source("src.md", std::string("# ") + c.heading + "\nx\n", topics, diag);
+    ASSERT_EQ(topics.size(), 1u) << c.heading;
+    EXPECT_EQ(diag.errors, 0) << c.heading;
+    EXPECT_EQ(topics[0].number, c.number) << c.heading;
+    EXPECT_EQ(topics[0].title, c.title) << c.heading;
+  }
+}
+
+// A title wider than the page is wrapped like a paragraph, the highlight
+// closed at each line's end and opened again, so that the reader takes
+// every line whole and the body stays the topic's.
+TEST(Sources, ATitleWiderThanThePageIsWrapped) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += " word";
+  Built built = build("# 150" + words + " - and" + words + "\n\nThe body.\n");
+  EXPECT_EQ(built.errors, 0) << built.messages;
+  Lines lines = lines_of(built, 150);
+  ASSERT_GE(lines.size(), 10u);
+  size_t title = 0;
+  while (title < lines.size() && lines[title] != " ") ++title;
+  ASSERT_LT(title, lines.size());
+  for (size_t i = 0; i < title; ++i) {
+    EXPECT_LE(text_cells(lines[i]), 78) << lines[i];
+    int switches = 0;
+    for (size_t at = lines[i].find("\\\\"); at != std::string::npos; at = lines[i].find("\\\\", at + 2)) ++switches;
+    EXPECT_EQ(switches % 2, 0) << lines[i];
+  }
+  EXPECT_EQ(lines[0].compare(0, 8, " \\\\word "), 0) << lines[0];
+  EXPECT_NE(lines[title - 1].find("word"), std::string::npos);
+  EXPECT_EQ(lines.back(), " The body.");
+  // The title's name and its rest, as on one line.
+  std::string joined;
+  for (size_t i = 0; i < title; ++i) joined += lines[i].substr(1) + " ";
+  EXPECT_NE(joined.find("word\\\\  -  and word"), std::string::npos) << joined;
+}
+
 // ---- Bodies ---------------------------------------------------------------
 
 TEST(Sources, BodyFormsBecomePageLines) {
@@ -194,6 +255,49 @@ TEST(Sources, ALineWiderThanThePageIsToldAtItsSourceLine) {
       << built.messages;
 }
 
+// A paragraph's first line takes the words after it, wherever the
+// paragraph stands: after the title, an empty line, a list or a kept line.
+TEST(Sources, EveryLineOfAParagraphIsJoined) {
+  MakeOptions options;
+  options.missing_index = false;
+  Built built = build("# 1 January, Morning\n\naaa\nbbb\nccc\n\nddd\neee\n\n- item\n\nfff\nggg\n"
+                      "\n  kept\n\nhhh\niii\n", options);
+  EXPECT_EQ(built.errors, 0) << built.messages;
+  EXPECT_EQ(lines_of(built, 27601), (Lines{" \\\\1 January, Morning\\\\", " ", " aaa bbb ccc", " ", " ddd eee", " ",
+                                            " - item", " ", " fff ggg", " ", "  kept", " ", " hhh iii"}));
+  built = build("# 7\nxxx\nyyy\n", options);
+  EXPECT_EQ(lines_of(built, 7), (Lines{" xxx yyy"}));
+}
+
+// A year of readings written with short source lines: each paragraph
+// becomes the page lines of its words, wrapped only at the width.
+TEST(Sources, AYearOfMultiLineReadingsIsJoined) {
+  std::string source;
+  std::string words = "one two three\nfour five six\nseven eight nine\nten eleven twelve\n";
+  for (int month = 1; month <= 12; ++month)
+    for (int day = 1; day <= days_in_month[month - 1]; ++day)
+      for (const char* half : {"Morning", "Evening"})
+        source += "# " + std::to_string(day) + " " + month_name((int16_t)month) + ", " + half + "\n\n" + words +
+                  "\n" + words + words + words + words + words + words;
+  Built built = build(source);
+  ASSERT_EQ(built.errors, 0) << built.messages.substr(0, 500);
+  std::string one = " one two three four five six seven eight nine ten eleven twelve";
+  std::string six;
+  for (int i = 0; i < 6; ++i) six += one.substr(1) + " ";
+  std::vector<std::string> wrapped = wrap_text(six, 77);
+  ASSERT_EQ(wrapped.size(), 5u);
+  int readings = 0;
+  for (auto& [number, topic] : built.topics) {
+    ReadingDate date;
+    if (!reading_of_number(number, date)) continue;
+    ++readings;
+    Lines expected{topic.lines[0], " ", one, " "};
+    for (const std::string& line : wrapped) expected.push_back(" " + line);
+    ASSERT_EQ(topic.lines, expected) << "topic " << number;
+  }
+  EXPECT_EQ(readings, 732);
+}
+
 TEST(Sources, LinesFillTheWidthExactly) {
   MakeOptions options;  // 77 after the leading blank: 78 of the page's 79 cells
   std::string words;
@@ -214,7 +318,7 @@ struct CharacterCase {
 class Characters : public ::testing::TestWithParam<CharacterCase> {};
 
 TEST_P(Characters, AreShownAsCodePage437Can) {
-  Built built = build(std::string("# 1\n") + GetParam().source + "\n");
+  Built built = build(std::string("# 1\n") + GetParam().source + "\n", {}, false, true);
   EXPECT_EQ(built.errors, 0) << built.messages;
   EXPECT_EQ(lines_of(built, 1), (Lines{std::string(" ") + GetParam().line}));
   EXPECT_NE(built.messages.find(GetParam().message), std::string::npos) << built.messages;
@@ -226,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
         CharacterCase{"\xE2\x80\x9Cquoted\xE2\x80\x9D and \xE2\x80\x98single\xE2\x80\x99", "\"quoted\" and 'single'",
                       "src.md:2: warning: '\xE2\x80\x9C' (U+201C) is not in code page 437: written as '\"'"},
         CharacterCase{"a \xE2\x80\x93 b \xE2\x80\x94 c\xE2\x80\xA6", "a - b - c...", "(U+2026)"},
-        CharacterCase{"non\xC2\xA0" "breaking", "non breaking", "(U+00A0)"},
+        // Code page 437 has it (0xFF): it stays, and holds its words together.
+        CharacterCase{"non\xC2\xA0" "breaking", "non\xC2\xA0" "breaking", ""},
         CharacterCase{"Caf\xC3\xA9 \xC3\xBC\xC3\xB1 \xC5\x81\xC3\xB3" "d\xC5\xBA", "Caf\xC3\xA9 \xC3\xBC\xC3\xB1 L\xC3\xB3" "dz",
                       "'\xC5\x81' (U+0141) is not in code page 437: written as 'L'"},
         CharacterCase{"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Moskva", "(U+041C)"},
@@ -234,14 +339,75 @@ INSTANTIATE_TEST_SUITE_P(
                       "'\xF0\x9F\x98\x80' (U+1F600) cannot be shown in code page 437: written as ?"}));
 
 TEST(Sources, EachChangedCharacterIsReportedOnceAndStrictFailsOnALostOne) {
-  Built built = build("# 1\n\xE2\x80\x99 one\n\n\xE2\x80\x99 two \xE2\x80\x99\n");
-  EXPECT_EQ(built.warnings, 1) << built.messages;
+  Built built = build("# 1\n\xE2\x80\x99 one\n\n\xE2\x80\x99 two \xE2\x80\x99\n", {}, false, true);
+  EXPECT_EQ(built.warnings, 2) << built.messages;  // the character once, and the summary
   EXPECT_NE(built.messages.find("src.md:2:"), std::string::npos) << built.messages;
 
   built = build("# 1\nsmile \xF0\x9F\x98\x80\n", {}, true);
   EXPECT_EQ(built.errors, 1) << built.messages;
   built = build("# 1\n\xC5\x81\xC3\xB3" "d\xC5\xBA\n", {}, true);
   EXPECT_EQ(built.errors, 0) << built.messages;  // transliterated, not lost
+}
+
+// One summary for each kind and script, with the words that gained a ?,
+// and every message in the order of the files and their lines, whatever
+// the order of the topics' numbers.
+TEST(Sources, ChangedCharactersAreSummedUpByScript) {
+  Built built = build("# 1\n\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440\n\n# 2\n"
+                      "\u0434\u0430 \u043d\u0435\u0442 ok \u201cq\u201d smile\U0001F600 \U0001F600!\n");
+  EXPECT_EQ(built.errors, 0) << built.messages;
+  EXPECT_NE(built.messages.find("dawndusk-make: warning: Cyrillic: 14 letters in 4 words transliterated, first at "
+                                "src.md:2; --warnings all lists each\n"),
+            std::string::npos)
+      << built.messages;
+  EXPECT_NE(built.messages.find("typography: 2 characters in 1 word written plainly"), std::string::npos)
+      << built.messages;
+  EXPECT_NE(built.messages.find("symbols: 2 characters in 2 words cannot be shown in code page 437 and became ?, "
+                                "first at src.md:5 (\"smile\U0001F600\", \"\U0001F600!\")"),
+            std::string::npos)
+      << built.messages;
+  EXPECT_EQ(built.warnings, 3) << built.messages;
+  EXPECT_EQ(lines_of(built, 2), (Lines{" da net ok \"q\" smile? ?!"}));
+
+  built = build("# 1\nsmile\U0001F600\n", {}, false, true);
+  EXPECT_NE(built.messages.find("src.md:2: warning: \"smile\U0001F600\" is written \"smile?\""), std::string::npos)
+      << built.messages;
+
+  // Held and written by file and line: topic 150 stands before topic 1.
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&buffer, &size);
+  Diagnostics diag;
+  diag.out = out;
+  diag.hold = true;
+  std::vector<SourceTopic> sources;
+  parse_source("a.md", "# 150\n" + std::string(90, 'w') + "\n# 1\n" + std::string(85, 'v') + "\n", sources, diag);
+  parse_source("b.md", "# 2\n" + std::string(88, 'x') + "\n", sources, diag);
+  build_topics(sources, {}, diag);
+  diag_flush(diag);
+  std::fclose(out);
+  std::string messages(buffer, size);
+  std::free(buffer);
+  size_t first = messages.find("a.md:2:"), second = messages.find("a.md:4:"), third = messages.find("b.md:2:");
+  ASSERT_NE(third, std::string::npos) << messages;
+  EXPECT_LT(first, second) << messages;
+  EXPECT_LT(second, third) << messages;
+}
+
+// A binary file makes no topic and says why.
+TEST(Sources, AHeadingWithoutItsBlankIsTold) {
+  Built built = build("# 1\nx\n\n#16 March, Morning\n\ny\n\n\\#2 stays text\n");
+  EXPECT_EQ(built.warnings, 1) << built.messages;
+  EXPECT_NE(built.messages.find("src.md:4: warning: \"#16 March, Morning\" is no heading"), std::string::npos)
+      << built.messages;
+  EXPECT_EQ(lines_of(built, 1), (Lines{" x", " ", " #16 March, Morning", " ", " y", " ", " #2 stays text"}));
+}
+
+TEST(Sources, ABinaryFileIsNoSource) {
+  Built built = build(std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n# 1\nx\n", 14));
+  EXPECT_EQ(built.errors, 1);
+  EXPECT_NE(built.messages.find("src.md:1: holds a NUL byte: it is no text file"), std::string::npos) << built.messages;
+  EXPECT_EQ(built.topics.count(1), 0u);
 }
 
 // ---- Mistakes ---------------------------------------------------------------
@@ -267,7 +433,43 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Mistake{"NoDate", "# 1\nx\n\n# 32 March, Morning\ntext\n", "src.md:4: \"32 March\" is not a date"},
         Mistake{"NoTopic", "# Gardens\ntext\n", "src.md:1: \"Gardens\" names no topic"},
-        Mistake{"BackslashPair", "# 1\nOne \\\\ two\n", "src.md:2: a double backslash cannot be shown"},
+        Mistake{"BackslashPair", "# 1\nOne \\\\ two\n",
+                "src.md:2:5: two backslashes side by side cannot be shown: the page takes them for its highlight switch"},
+        Mistake{"BackslashPairInAKeptLine", "# 1\n\n    /\\\\/\n", "src.md:3:6: two backslashes side by side"},
+        Mistake{"BackslashPairInAListItem", "# 1\n\n- \u00e9 a\\\\b\n", "src.md:3:6: two backslashes side by side"},
+        // Sources that make no topic.
+        Mistake{"Empty", "", "src.md: holds no topic: a topic starts with a heading line"},
+        Mistake{"OnlyComments", "<!-- a note -->\n\n<!--\nmore\n-->\n", "src.md: holds no topic"},
+        Mistake{"NoBlankAfterHash", "#16 March, Morning\n\ntext\n",
+                "src.md:1: holds no topic: a heading has a blank after its #"},
+        // A number followed by what reads like the rest of a date.
+        Mistake{"MonthMisspelt", "# 16 Marhc, Morning\nx\n",
+                "src.md:1: \"16 Marhc, Morning\": \"Marhc\" is no month; write \"# 16 - Marhc, Morning\" for a topic "
+                "numbered 16"},
+        Mistake{"MonthInGerman", "# 16 M\u00e4rz, Morgen\nx\n", "\"M\u00e4rz\" is no month here: months are named in English"},
+        Mistake{"MonthShortInGerman", "# 1 Mai, Morgen\nx\n", "\"Mai\" is no month"},
+        Mistake{"MonthWithAStop", "# 16 Mar. morning\nx\n", "\"Mar.\" is no month"},
+        Mistake{"MonthLetterLeftOut", "# 3 Febuary evening\nx\n", "\"Febuary\" is no month"},
+        Mistake{"MonthCutShort", "# 3 Sept, Morning\nx\n", "\"Sept\" is no month"},
+        Mistake{"MonthLettersSwapped", "# 3 Janaury evening\nx\n", "\"Janaury\" is no month"},
+        Mistake{"Ordinal", "# 1st January, Morning\nx\n", "src.md:1: \"1st January, Morning\": \"1st\" is no day"},
+        Mistake{"OrdinalTh", "# 16th March evening\nx\n", "\"16th\" is no day"},
+        Mistake{"DottedDate", "# 16.03. Morning\nx\n", "\"16.03. Morning\": \"16.\" starts no date"},
+        Mistake{"SlashedDate", "# 16/03 Morning\nx\n", "\"16/03 Morning\": \"16/\" starts no date"},
+        Mistake{"SlashedDateMonthFirst", "# 03/16 evening\nx\n", "\"03/\" starts no date"},
+        Mistake{"HalfWithoutMonth", "# 16 Evening\nx\n",
+                "\"16 Evening\": a reading's name needs its month (\"16 March, Evening\"); write \"# 16 - Evening\""},
+        Mistake{"HalfMisspeltWithoutMonth", "# 16, mornign\nx\n", "a reading's name needs its month"},
+        Mistake{"MonthInRussian", "# 16 \u043c\u0430\u0440\u0442\u0430, \u0443\u0442\u0440\u043e\nx\n",
+                "\"\u043c\u0430\u0440\u0442\u0430\" is no month here: months are named in English"},
+        Mistake{"MonthInCzech", "# 16 B\u0159ezen ve\u010der\nx\n", "is no month here"},
+        Mistake{"MonthInFrench", "# 16 ao\u00fbt, soir\nx\n", "is no month here"},
+        Mistake{"HalfInGerman", "# 16 Abend\nx\n", "a reading's name needs its month"},
+        Mistake{"LittleWordBeforeTheMonth", "# 16 of March, Morning\nx\n",
+                "a reading's name is written without \"of\" (\"16 March\"); write \"# 16 - of March, Morning\""},
+        Mistake{"LittleWordBeforeAMisspeltMonth", "# 16 de marzo\nx\n", "\"marzo\" is no month"},
+        Mistake{"Utf16", "\xFF\xFE#\0 \0", "src.md:1: is UTF-16: save the source as UTF-8"},
+        Mistake{"DateInChinese", "# 3\u670816\u65e5 \u65e9\u4e0a\nx\n", "\"3\u6708\" starts no date"},
         Mistake{"UnknownNumber", "# 1\nSee [[150]].\n", "src.md:2: [[150]]: there is no topic 150"},
         Mistake{"UnknownDate", "# 1\nSee [[16 March, Evening]].\n",
                 "src.md:2: [[16 March, Evening]]: the sources hold no reading for 16 March, Evening"},
@@ -477,8 +679,26 @@ std::map<TopicNumber, Lines> read_set(const std::string& directory, const std::s
   return topics;
 }
 
-// Exports a set, builds the export again, and compares what the reader reads.
-void expect_round_trip(const std::string& directory, const std::string& set, int width) {
+// The files of a set under directory, by their paths below it.
+std::map<std::string, std::string> set_files(const std::string& directory, const std::string& set) {
+  std::map<std::string, std::string> files;
+  FILE* list = popen(("cd '" + directory + "' && ls -d " + set + "[0-9]*/* 2>/dev/null").c_str(), "r");
+  char name[256];
+  while (list && std::fgets(name, sizeof name, list)) {
+    std::string relative(name, std::strcspn(name, "\n"));
+    std::ifstream in(directory + "/" + relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    files[relative] = text.str();
+  }
+  if (list) pclose(list);
+  return files;
+}
+
+// Exports a set, builds the export again with the options its first lines
+// name, and compares what the reader reads; with bytes, the topic files
+// byte for byte.
+void expect_round_trip(const std::string& directory, const std::string& set, int width, bool bytes = false) {
   Folder folder;
   char* buffer = nullptr;
   size_t size = 0;
@@ -491,15 +711,23 @@ void expect_round_trip(const std::string& directory, const std::string& set, int
   EXPECT_EQ(diag.warnings, 0);
   std::map<TopicNumber, Lines> original = read_set(directory, set);
 
+  std::string command = source.substr(0, source.find("-->"));
+  ASSERT_NE(command.find("--set " + set + " --width " + std::to_string(width)), std::string::npos) << command;
   MakeOptions options;
   options.width = width;
   options.set = set;
-  options.missing_index = false;  // the days the set leaves out stay out
+  options.titles = command.find("--no-titles") == std::string::npos;
+  options.missing_index = command.find("--missing none") == std::string::npos;
   std::string messages;
   ASSERT_EQ(make_into(source, folder.root + "/again", messages, options), 0) << messages;
   std::map<TopicNumber, Lines> again = read_set(folder.root + "/again", set);
   ASSERT_EQ(again.size(), original.size());
   for (auto& [number, lines] : original) EXPECT_EQ(again[number], lines) << "topic " << number;
+  if (!bytes) return;
+  auto before = set_files(directory, set), after = set_files(folder.root + "/again", set);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(after.size(), before.size());
+  for (auto& [file, text] : before) EXPECT_EQ(after[file], text) << file << "\n" << source;
 }
 
 TEST(Export, ARoundTripReadsTheSameTopics) {
@@ -520,19 +748,33 @@ TEST(Export, ARoundTripReadsTheSameTopics) {
   expect_round_trip(folder.root + "/dos", "TOPICS", 77);
 }
 
-// A set that dawndusk-make wrote: the index it made, the days it led to the
-// index, lists, kept lines and highlights that cross a wrap.
+// Sets that dawndusk-make wrote: the index it made, the days it led to the
+// index, numbered titles (one that begins with a digit, one with a dash in
+// its name, one longer than the page), redirections with titles, lists,
+// kept lines and highlights that cross a wrap. They come back byte for
+// byte, with and without titles and the days without a reading.
 TEST(Export, AMadeSetWithItsIndexComesBackTheSame) {
-  Folder folder;
-  std::string messages;
-  ASSERT_EQ(make_into("# 16 January, Morning - Neighbours\n\nA **highlight that is long enough to be wrapped "
-                      "across two lines of the page** and more words after it to fill the line.\n\n"
-                      "- an item that is long enough to wrap onto a second line with its hanging indent\n"
-                      "- two\n\n   kept  line\n\nSee [[150]].\n# 150 Gardens - and parks\nx\n# 151\n=> 150\n",
-                      folder.root + "/made", messages),
-            0)
-      << messages;
-  expect_round_trip(folder.root + "/made", "TOPICS", 77);
+  const std::string source =
+      "# 16 January, Morning - Neighbours\n\nA **highlight that is long enough to be wrapped "
+      "across two lines of the page** and more words after it to fill the line.\n\n"
+      "- an item that is long enough to wrap onto a second line with its hanging indent\n"
+      "- two\n\n   kept  line\n\nSee [[150]].\n"
+      "# 16 January, Evening\n\nQuiet.\nJoined.\n"
+      "# 17 January, Morning - gone\n\n=> 16 January, Morning\n"
+      "# 150 Gardens - and parks\nx\n# 151 Old gardens\n=> 150\n# 152\n=> 150\n"
+      "# 153 1984 - a novel\ny\n# 154 2001: a space odyssey\nz\n"
+      "# 155 **Big** name - and **small**\nw\n# 156 Caf\u00e9 \u2013 na\u00efve \u2018quotes\u2019\nv\n"
+      "# 157 " + std::string(40, 'a') + " " + std::string(40, 'b') + " - " + std::string(50, 'c') + "\nu\n"
+      "# 158 See [[150]] and [[16 January, Evening]]\nt\n";
+  MakeOptions plain, bare;
+  bare.titles = false;
+  bare.missing_index = false;
+  for (const MakeOptions& options : {plain, bare}) {
+    Folder folder;
+    std::string messages;
+    ASSERT_EQ(make_into(source, folder.root + "/made", messages, options), 0) << messages;
+    expect_round_trip(folder.root + "/made", "TOPICS", 77, true);
+  }
 }
 
 // Exports a set; returns export_collection's result, with the source after
@@ -603,8 +845,8 @@ TEST(Export, TheBufferFullMessageIsAnsweredOffscreen) {
 }
 
 TEST(Export, TheBundledCollectionComesBackTheSame) {
-  expect_round_trip(DAWNDUSK_COLLECTION, "TOPICS", 76);
-  expect_round_trip(DAWNDUSK_COLLECTION, "NOTES", 76);
+  expect_round_trip(DAWNDUSK_COLLECTION, "TOPICS", 76, true);
+  expect_round_trip(DAWNDUSK_COLLECTION, "NOTES", 76, true);
 }
 
 }  // namespace

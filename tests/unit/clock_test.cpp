@@ -2,6 +2,8 @@
 // the headless back end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +17,10 @@ namespace {
 
 constexpr uint32_t TICKS_PER_HOUR = 65543;
 constexpr uint32_t TICKS_PER_MINUTE = 1092;
+constexpr double TICK_RATE = 1193182.0 / 65536;  // ticks a second
+// How far into a local second the kept one may still stand on the second
+// before it.
+constexpr int LATE_HUNDREDTHS = 3;
 
 uint32_t bios_ticks(uint32_t hours, uint32_t minutes, uint32_t seconds) {
   return hours * TICKS_PER_HOUR + minutes * TICKS_PER_MINUTE + seconds * 18;
@@ -36,13 +42,26 @@ class Clock : public ::testing::Test {
     if (clock_running) stop_clock();
   }
 
-  // Starts the clock at a BIOS count, with the local time of day where the
-  // count puts it, so that the once-a-minute comparison finds them agreeing.
+  // Starts the clock at a BIOS count, with the local time of day running
+  // where the count puts it and a little ahead: so far ahead that each of
+  // the next half minute's local seconds ends by the tick on which the
+  // kept one ends (19 ticks for :x0 and :x5, else 18), and not so far
+  // that it ends before the tick ahead of it. Held against the local time
+  // on every tick, the kept time then keeps its own pattern.
   void start_at(uint32_t ticks) {
     headless_set_bios_ticks(ticks);
     start_clock();
+    double low = -1e9, high = 1e9, at = 0;
+    for (int k = 1; k <= 31; ++k) {
+      at += (time_seconds + k - 1) % 5 == 0 ? 19 : 18;
+      low = std::max(low, (k - at / TICK_RATE) * 100);
+      high = std::min(high, (k - (at - 1) / TICK_RATE) * 100 + LATE_HUNDREDTHS);
+    }
+    // A hundredth more against the local time's rounding down.
+    int16_t lead = (int16_t)std::ceil(low) + 1;
+    EXPECT_LT(lead, high);
     headless_set_date_time(DosDateTime{2026, 1, 1, (int16_t)time_hours, (int16_t)time_minutes,
-                                       (int16_t)time_seconds, (int16_t)(tick_count % 18 * 100 / 18)},
+                                       (int16_t)time_seconds, lead},
                            true);
   }
   static std::string shown() { return std::string(headless_text(0, 24, 10), 10); }
@@ -108,7 +127,7 @@ TEST_F(Clock, EveryFifthSecondLastsNineteenTicks) {
   std::vector<int> lengths;  // ticks each second stood
   uint16_t second = time_seconds;
   int length = 0;
-  while (lengths.size() < 61) {
+  while (lengths.size() < 31) {
     headless_advance_ticks(1);
     length++;
     if (time_seconds != second) {
@@ -143,6 +162,25 @@ TEST_F(Clock, TheClockIsDrawnInClckOnceASecond) {
   EXPECT_EQ(headless_attr(10, 24), 0x07);  // the cell beside it is left alone
 }
 
+TEST_F(Clock, TheFirstDrawingWaitsForTheEndOfALocalSecond) {
+  // The BIOS count divides to a second behind the local time: the local
+  // time is taken on the first tick, but drawn only when its second ends.
+  put_cell(0, 24, 'x', 0x07);
+  headless_set_bios_ticks(bios_ticks(9, 0, 6));
+  start_clock();
+  headless_set_date_time(DosDateTime{2026, 1, 1, 9, 0, 7, 50}, true);
+  headless_advance_ticks(1);
+  EXPECT_EQ(time_now(), "09:00:07");
+  int ticks = 1;
+  while (headless_char(0, 24) == 'x' && ticks < 40) {
+    headless_advance_ticks(1);
+    ++ticks;
+  }
+  EXPECT_EQ(shown(), " 09:00:08 ");
+  EXPECT_GE(ticks, 9);  // half a second of 18.2 ticks
+  EXPECT_LE(ticks, 11);
+}
+
 TEST_F(Clock, MidnightWrapsToZero) {
   start_at(bios_ticks(23, 59, 59));
   headless_advance_ticks(17);
@@ -155,6 +193,8 @@ TEST_F(Clock, MidnightWrapsToZero) {
 TEST_F(Clock, TheSecondOfTheTickCountWrapIsTwoTicksShort) {
   start_at(bios_ticks(0, 0, 1));
   tick_count = 65520;  // a second boundary, 16 ticks before the wrap
+  // A local second that ends between the wrap's tick and the one before.
+  headless_set_date_time(DosDateTime{2026, 1, 1, 0, 0, 1, 15}, true);
   headless_advance_ticks(15);
   EXPECT_EQ(time_seconds, 1);
   headless_advance_ticks(1);
@@ -226,7 +266,7 @@ TEST_F(Clock, AfterAStopTheLocalTimeIsTakenAtOnceWithItsPhase) {
   EXPECT_EQ(shown(), " 09:00:41 ");
 }
 
-TEST_F(Clock, EverySecondTheKeptTimeIsHeldAgainstTheLocalTime) {
+TEST_F(Clock, OnEveryTickTheKeptTimeIsHeldAgainstTheLocalTime) {
   const struct {
     const char* what;
     uint32_t start;          // BIOS count at the start
@@ -238,12 +278,12 @@ TEST_F(Clock, EverySecondTheKeptTimeIsHeldAgainstTheLocalTime) {
       {"spring forward", bios_ticks(1, 59, 59), {2026, 3, 29, 2, 59, 59, 0}, 19, "03:00:00"},
       {"fall back", bios_ticks(2, 59, 59), {2026, 10, 25, 1, 59, 59, 0}, 19, "02:00:00"},
       {"a minute off", bios_ticks(10, 20, 30), {2026, 1, 1, 10, 21, 30, 0}, 19, "10:21:31"},
-      // Less than a second apart is left alone, also round midnight.
-      {"under a second", bios_ticks(10, 0, 59), {2026, 1, 1, 10, 0, 59, 90}, 19, "10:01:00"},
-      {"under a second at midnight", bios_ticks(23, 59, 59), {2026, 1, 1, 23, 59, 59, 90}, 19, "00:00:00"},
-      // A minute's ticks run 59.98 s: an hour of them gains 1.4 s, which
-      // the comparisons take back.
-      {"an hour of ticks", bios_ticks(8, 0, 0), {2026, 1, 1, 8, 0, 0, 0}, 65543, "09:00:00"},
+      // Less than a second apart is taken too, also round midnight.
+      {"under a second", bios_ticks(10, 0, 59), {2026, 1, 1, 10, 0, 59, 90}, 3, "10:01:00"},
+      {"under a second at midnight", bios_ticks(23, 59, 59), {2026, 1, 1, 23, 59, 59, 90}, 3, "00:00:00"},
+      // A minute's ticks run 59.98 s: an hour of them is 1.4 s short of
+      // the hour, which the local time does not reach yet.
+      {"an hour of ticks", bios_ticks(8, 0, 0), {2026, 1, 1, 8, 0, 0, 0}, 65543, "08:59:59"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -254,6 +294,69 @@ TEST_F(Clock, EverySecondTheKeptTimeIsHeldAgainstTheLocalTime) {
     headless_advance_ticks(c.ticks);
     EXPECT_EQ(time_now(), c.expected);
     stop_clock();
+  }
+}
+
+// A zone whose clocks go from 02:00 to 03:00 (spring) or from 03:00 back
+// to 02:00 (autumn), over the headless local time.
+int zone_change;  // +1 spring, -1 autumn
+void (*headless_hook)(DosDateTime*);
+bool autumn_changed;
+void zone_hook(DosDateTime* now) {
+  headless_hook(now);
+  if (zone_change > 0 && now->hour >= 2) now->hour++;
+  if (zone_change < 0 && now->hour >= 3) {
+    autumn_changed = true;
+  }
+  if (zone_change < 0 && autumn_changed) now->hour = (int16_t)(now->hour - 1);
+}
+
+TEST_F(Clock, TheShownSecondFollowsTheLocalOneAndNeverComesEarly) {
+  // Ticks 0.022 s a minute fast against the local time, from every phase
+  // of the local second, over a quarter of an hour and across both changes
+  // of the zone's offset: every drawn second is one the local clock shows
+  // then, or the one before for less than a tick and LATE_HUNDREDTHS.
+  struct {
+    const char* what;
+    int change;
+    int16_t hour;
+  } nights[] = {{"a plain night", 0, 1}, {"spring", 1, 1}, {"autumn", -1, 2}};
+  for (const auto& night : nights) {
+    for (int16_t phase : {0, 37, 73, 99}) {
+      SCOPED_TRACE(night.what);
+      SCOPED_TRACE(phase);
+      SetUp();
+      headless_set_bios_ticks(bios_ticks((uint32_t)night.hour, 45, 0));
+      start_clock();
+      headless_set_date_time(DosDateTime{2026, 3, 29, night.hour, 45, 0, phase}, true);
+      headless_hook = platform_date_time_hook;
+      zone_change = night.change;
+      autumn_changed = false;
+      platform_date_time_hook = zone_hook;
+      int late = 0, wrong = 0;
+      for (uint32_t tick = 0; tick < 15 * TICKS_PER_MINUTE + 500; ++tick) {
+        headless_advance_ticks(1);
+        DosDateTime local;
+        dos_get_date_time(&local);
+        if (shown() == "          ") continue;  // not drawn yet
+        char drawn[16];
+        snprintf(drawn, sizeof drawn, " %s ", time_now().c_str());
+        if (shown() == drawn) {
+          int32_t kept = (time_hours * 60 + time_minutes) * 60 + time_seconds;
+          int32_t now = (local.hour * 60 + local.minute) * 60 + local.second;
+          if (kept == now) continue;
+          if (kept + 1 == now && local.hundredths < LATE_HUNDREDTHS + 6) {
+            ++late;
+            continue;
+          }
+        }
+        ++wrong;
+      }
+      platform_date_time_hook = headless_hook;
+      EXPECT_EQ(wrong, 0);
+      EXPECT_LT(late, 15 * 60);  // most seconds change on their own tick
+      stop_clock();
+    }
   }
 }
 

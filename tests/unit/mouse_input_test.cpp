@@ -136,7 +136,7 @@ TEST_F(MouseInput, ADiagonalMoveDropsItsVerticalPart) {
   EXPECT_EQ(wait_input(), 'z');
 }
 
-TEST_F(MouseInput, ButtonsCountOnReleaseByTheFirstStateSeen) {
+TEST_F(MouseInput, ButtonsCountOnReleaseByEveryButtonHeld) {
   const struct {
     const char* name;
     std::vector<Event> script;
@@ -145,7 +145,8 @@ TEST_F(MouseInput, ButtonsCountOnReleaseByTheFirstStateSeen) {
       {"left", {buttons(1), buttons(0)}, KEY_ENTER},
       {"right", {buttons(2), buttons(0)}, KEY_ESC},
       {"both together", {buttons(3), buttons(0)}, KEY_ESC},
-      {"left, then right added", {buttons(1), buttons(3), buttons(0)}, KEY_ENTER},
+      {"left, then right added", {buttons(1), buttons(3), buttons(0)}, KEY_ESC},
+      {"left, right added, left let go first", {buttons(1), buttons(3), buttons(2), buttons(0)}, KEY_ESC},
       {"right, then left added", {buttons(2), buttons(3), buttons(1), buttons(0)}, KEY_ESC},
   };
   for (const auto& c : cases) {
@@ -157,6 +158,20 @@ TEST_F(MouseInput, ButtonsCountOnReleaseByTheFirstStateSeen) {
     EXPECT_EQ(escape_flag, c.expected == KEY_ESC ? 1 : 0);
     EXPECT_EQ(idle_countdown, QUIET);
   }
+}
+
+TEST_F(MouseInput, ADragIsItsClickAndItsMovementIsForgotten) {
+  // Three rows down and twenty columns right with the left button held:
+  // the release is Enter, and the next code is the key, not an arrow.
+  push({buttons(1), motion(0, 16), motion(160, 32), buttons(0), key('k')});
+  EXPECT_EQ(wait_input(), KEY_ENTER);
+  EXPECT_EQ(escape_flag, 0);
+  EXPECT_EQ(wait_input(), 'k');
+  // The same with the right button: Esc, then the key.
+  push({buttons(2), motion(0, -48), buttons(0), key('m')});
+  EXPECT_EQ(wait_input(), KEY_ESC);
+  EXPECT_NE(escape_flag, 0);
+  EXPECT_EQ(wait_input(), 'm');
 }
 
 TEST_F(MouseInput, NothingComesWhileAButtonIsHeld) {

@@ -344,7 +344,7 @@ TEST_F(TerminalMouseTest, MotionCountsMickeysSinceTheLastRead) {
   EXPECT_EQ(my, 16);
 }
 
-TEST_F(TerminalMouseTest, APointerPassingByMovesOnlyThePointerUnlessDragged) {
+TEST_F(TerminalMouseTest, APointerPassingByOrDraggedMovesOnlyThePointer) {
   int16_t mx = 0, my = 0;
   report(0, 12, 0);
   for (int16_t column = 1; column < 80; ++column) report(column, 12, 0);
@@ -354,14 +354,26 @@ TEST_F(TerminalMouseTest, APointerPassingByMovesOnlyThePointerUnlessDragged) {
   EXPECT_EQ(my, 0);
   read_buttons();
   EXPECT_EQ(x, 79 * 8);  // the pointer still follows
-  // A press where the pointer came to rest is no jump from where it started;
-  // a drag counts, up to and with its release.
-  report(79, 3, 1);
-  report(75, 3, 1);
-  report(74, 4, 0);
-  terminal_mouse_motion(&mouse, &mx, &my);
-  EXPECT_EQ(mx, -5 * 8);
-  EXPECT_EQ(my, 16);
+  // A drag counts nothing, up to and with its release, also where every
+  // move counts: it is a click where the button was let go.
+  for (uint8_t always : {0, 1}) {
+    SCOPED_TRACE(always);
+    mouse.motion_always = always;
+    report(79, 3, 0);
+    terminal_mouse_motion(&mouse, &mx, &my);
+    report(79, 3, 1);
+    report(75, 3, 1);
+    report(74, 4, 0);
+    terminal_mouse_motion(&mouse, &mx, &my);
+    EXPECT_EQ(mx, 0);
+    EXPECT_EQ(my, 0);
+    read_buttons();
+    EXPECT_EQ(buttons, 1);
+    read_buttons();
+    EXPECT_EQ(x, 74 * 8);
+    EXPECT_EQ(buttons, 0);
+  }
+  mouse.motion_always = 0;
   // While the pointer is shown (pointing) a pass moves it, and still counts
   // no mickeys that could turn into arrows once pointing is left.
   mouse.shown = 1;

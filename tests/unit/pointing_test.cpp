@@ -88,6 +88,18 @@ TEST_F(Pointing, RightButtonCancelsEvenOnADigit) {
   }
 }
 
+TEST_F(Pointing, ARightButtonAddedWhileTheLeftIsHeldCancels) {
+  // The two presses in reads of their own, the left let go first.
+  write_markup(10, 5, "555");
+  headless_push_mouse_position(11, 5, 1);
+  headless_push_mouse_buttons(1, 1);
+  headless_push_mouse_buttons(3, 2);
+  headless_push_mouse_buttons(2, 2);
+  headless_push_mouse_buttons(0, 2);
+  EXPECT_EQ(point_at_topic(), 27u);
+  EXPECT_NE(escape_flag, 0);
+}
+
 TEST_F(Pointing, KeysOtherThanEscAreDropped) {
   write_markup(10, 5, "321");
   headless_push_mouse_position(11, 5, 1);  // pointer over a digit, no click

@@ -147,6 +147,23 @@ TEST_F(Resize, WhileReadingThePageFollowsFromTheSameTopLine) {
   EXPECT_EQ(trimmed(at(5).text(PERCENT_COLUMN, 24, 5)), "61%");
 }
 
+TEST_F(Resize, TheClockComesWithTheStatusRowOfANewSize) {
+  // Waits: 0 the viewer, resized to 100 x 30; 1 the viewer at that size,
+  // drawn with no tick between: the clock stands on its new status row.
+  saver_on = 0;  // the ticks leave the idle countdown alone
+  start_clock();
+  headless_set_starved_idles(0);  // each wait seen at its first tick
+  sizes = {{100, 30}};
+  run(151, std::vector<uint16_t>{'x', 'x'} + std::vector<uint16_t>{KEY_ESC, 'Q'});
+  stop_clock();
+  ASSERT_GE(script.seen.size(), 2u);
+  EXPECT_EQ(at(1).rows.size(), 30u);
+  std::string clock = at(1).text(0, 29, 10);
+  EXPECT_TRUE(clock[0] == ' ' && clock[3] == ':' && clock[6] == ':' && clock[9] == ' ' && isdigit(clock[1]) &&
+              isdigit(clock[8]))
+      << clock;
+}
+
 TEST_F(Resize, UnderABoxTheScreenStaysUntilTheViewerIsBack) {
   // Waits: 0 the viewer (Esc); 1 the menu, resized, Down; 2 the menu (Esc);
   // 3 the viewer.
@@ -212,6 +229,54 @@ TEST_F(Resize, BelowTheSmallestSizeANoticeWaitsAndQLeaves) {
   EXPECT_EQ(headless_text(8, 1, 13), std::string("DAWNDUSK 0.41"));
   EXPECT_EQ(headless_text(0, 2, 70), std::string(70, ' '));
   EXPECT_EQ(platform_cursor_row, 11);
+}
+
+TEST_F(Resize, TheNoticeFitsItsWordsToANarrowWindow) {
+  // Each size in its own run: the notice's rows, blanks trimmed, from the
+  // top; the status row is left to the clock.
+  const struct {
+    int16_t columns, rows;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {36, 5, {"", "The window is too small.", "It needs 80 x 21 and has 36 x 5.", "Make it larger, or press q to leave."}},
+      {34, 5, {"The window is too small.", "It needs 80 x 21 and has 34 x 5.", "Make it larger, or press q to",
+               "leave."}},
+      {30, 5, {"", "Too small.", "Needs 80 x 21, has 30 x 5.", "Larger, or q."}},
+      {20, 5, {"Too small.", "Needs 80 x 21, has", "20 x 5.", "Larger, or q."}},
+      {20, 3, {"Needs 80 x 21, has", "20 x 3."}},
+      {12, 4, {"Needs", "80 x 21, has", "12 x 4."}},  // a size is never broken
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
+    TearDown();
+    script = Script{};
+    SetUp();
+    sizes = {{c.columns, c.rows}};
+    run(151, {'x', 'q'});
+    ASSERT_EQ(script.seen.size(), 2u);
+    const Snapshot& notice = at(1);
+    ASSERT_EQ(notice.rows.size(), (size_t)c.rows);
+    std::vector<std::string> shown;
+    for (int16_t r = 0; r < c.rows - 1; ++r) {
+      std::string text = trimmed(notice.rows[r]);
+      size_t first = text.find_first_not_of(' ');
+      // Centred: the blanks on the left are those on the right or one fewer.
+      if (first != std::string::npos) {
+        EXPECT_EQ(first, (size_t)(c.columns - (int16_t)(text.size() - first)) / 2);
+      }
+      shown.push_back(first == std::string::npos ? "" : text.substr(first));
+    }
+    while (!shown.empty() && shown.back().empty()) shown.pop_back();
+    EXPECT_EQ(shown, c.expected);
+    EXPECT_EQ(trimmed(notice.rows[c.rows - 1]), "");  // the clock's row
+  }
+  // Smaller than 20 x 3 the shortest wording shows what fits, from the top.
+  TearDown();
+  script = Script{};
+  SetUp();
+  sizes = {{1, 1}};
+  run(151, {'x', 'q'});
+  EXPECT_EQ(at(1).rows.at(0), "N");
 }
 
 TEST_F(Resize, AWindowTooSmallFromTheStartShowsTheNoticeBeforeAnyMessage) {

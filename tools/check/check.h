@@ -17,6 +17,9 @@ struct CheckOptions {
   bool cp437 = false;
   // One line per missing reading instead of ranges.
   bool all_missing = false;
+  // Lines wider than the page are not reported (dawndusk-make told them at
+  // their sources).
+  bool widths_told = false;
 };
 
 // Checks the collection. Writes one line per finding to out, then a summary

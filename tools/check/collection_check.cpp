@@ -205,7 +205,7 @@ void check_body_text(Checker& check, const std::string& host, int number, const 
 
   int width = shown_width(line, length);
   int room = PAGE_SCREEN_COLUMNS - PAGE_COLUMN;
-  if (width > room)
+  if (width > room && !check.options->widths_told)
     report(check, host, number,
            "line is " + std::to_string(width) + " characters wide; an 80-column page shows " + std::to_string(room) +
                " from its second column and cuts off the rest: wrap it");
@@ -442,8 +442,11 @@ std::string set_host_path(const TopicSet& set) {
 
 // Confirms with the reader itself that the readings are where the program
 // will look, and reports those it cannot find: as ranges in the order of
-// the year, or one line each.
-void check_readings(Checker& check, int index, const std::map<TopicNumber, TopicInfo>& topics) {
+// the year, or one line each. Counts in own the readings with text of
+// their own and in led the days that only lead to another topic (to_index
+// false when one of them leads elsewhere than topic 0).
+void check_readings(Checker& check, int index, const std::map<TopicNumber, TopicInfo>& topics, int& own, int& led,
+                    bool& to_index) {
   struct Reading {
     std::string name;
     TopicNumber number;
@@ -458,6 +461,14 @@ void check_readings(Checker& check, int index, const std::map<TopicNumber, Topic
         bool found = topics.count(reading) && read_topic_of(topic_sets[index].directory, reading) == TOPIC_LOADED;
         year.push_back(Reading{reading_name(month, day, evening), reading, !found});
         missing += !found;
+        if (!found) continue;
+        const TopicInfo& info = topics.at(reading);
+        if (!info.redirects) {
+          ++own;
+        } else {
+          ++led;
+          to_index = to_index && info.target == 0;
+        }
       }
   std::string place = set_host_path(topic_sets[index]);
   if (missing == READINGS) {
@@ -565,6 +576,8 @@ int check_collection(const CheckOptions& options, FILE* out) {
   // only for the default set's name.
   bool readings = !options.only_set || std::strcmp(options.only_set, "TOPICS") == 0;
   size_t topics_total = 0;
+  int own = 0, led = 0;
+  bool to_index = true;
   for (int i = 0; i < topic_set_count; ++i) {
     std::map<TopicNumber, TopicInfo> topics;
     check_set(check, i, topics);
@@ -578,15 +591,21 @@ int check_collection(const CheckOptions& options, FILE* out) {
                "topic 0 is missing: without topic 0 the program ends on a day without a reading; add an "
                "index there (dawndusk-make writes one)");
       }
-      check_readings(check, i, topics);
+      check_readings(check, i, topics, own, led, to_index);
     }
     topics_total += topics.size();
   }
   report_lost_characters(check);
 
+  // Days that only lead elsewhere are told apart from readings of their own.
+  std::string year;
+  if (readings && led == 0) year = "; all " + std::to_string(READINGS) + " readings present";
+  if (readings && led > 0)
+    year = "; " + std::to_string(own) + " reading" + (own == 1 ? "" : "s") + "; " + std::to_string(led) + " of " +
+           std::to_string(READINGS) + " days lead to " + (to_index ? "the index" : "other topics");
   if (check.problems == 0)
     std::fprintf(out, "clean: %zu topics in %d topic set%s%s\n", topics_total, (int)topic_set_count,
-                 topic_set_count == 1 ? "" : "s", readings ? ", all 732 readings present" : "");
+                 topic_set_count == 1 ? "" : "s", year.c_str());
   else
     std::fprintf(out, "%d problem%s found\n", check.problems, check.problems == 1 ? "" : "s");
   return check.problems;

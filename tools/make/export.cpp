@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "core/core.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int READ_SIZE = TOPIC_READ_MAX + 1;
 constexpr char TOGGLE[] = "\\\\";
+constexpr int READINGS_OF_YEAR = 732;
 
 std::string trim_end(const std::string& text) {
   size_t last = text.find_last_not_of(' ');
@@ -37,8 +39,10 @@ std::string line_utf8(const char* line) {
   return text;
 }
 
-// The numbers of the topics that the reader finds in one block file.
-void topics_of_file(const std::string& path, unsigned block, std::vector<TopicNumber>& numbers) {
+// The numbers of the topics that the reader finds in one block file, and
+// the text of each one's header line after its number and blank.
+void topics_of_file(const std::string& path, unsigned block, std::vector<TopicNumber>& numbers,
+                    std::map<TopicNumber, std::string>& headers) {
   TextFile* file = text_open(path.c_str());
   if (!file) return;
   char line[READ_SIZE];
@@ -49,6 +53,12 @@ void topics_of_file(const std::string& path, unsigned block, std::vector<TopicNu
     TopicNumber number = parse_topic_number(line, &digits);
     if (digits == 0 || topic_block(number) != block || !seen.insert(number).second) continue;
     numbers.push_back(number);
+    // As the reader takes a line: UTF-8 into code page 437.
+    line[utf8_to_cp437(line, (int)std::strlen(line))] = '\0';
+    const char* after = line;
+    while (*after && (*after < '0' || *after > '9')) ++after;
+    std::string header = line_utf8(after + digits);
+    headers[number] = header.compare(0, 1, " ") == 0 ? header.substr(1) : header;
   }
   text_close(file);
 }
@@ -120,33 +130,84 @@ bool redirects_within(const std::vector<std::string>& lines, const std::set<Topi
   return target == 0 || numbers.count(target);
 }
 
-std::string topic_source(TopicNumber number, const std::vector<std::string>& lines, bool exact, int width,
-                         const std::set<TopicNumber>& numbers) {
+// One way to write a topic's heading: the line, and the first page line
+// that the body then writes (past a title line the heading makes again).
+struct Heading {
+  std::string line;
+  size_t from;
+};
+
+// Every " - " of text as an en dash, which the source does not split a
+// title at and which is written as " - " again.
+std::string dashes_kept(const std::string& text) {
+  std::string out = text;
+  for (size_t at = out.find(" - "); at != std::string::npos; at = out.find(" - ", at + 5)) out.replace(at, 3, " \u2013 ");
+  return out;
+}
+
+// A title at the top of a page: a highlighted name, "  -  " and the rest,
+// wrapped over lines up to an empty line.
+struct PageTitle {
+  size_t lines = 0;  // 0: the page has none
+  std::string name, subtitle;
+};
+
+PageTitle page_title(const std::vector<std::string>& lines) {
+  PageTitle title;
+  if (lines.empty() || lines[0].compare(0, 3, " \\\\") != 0) return title;
+  size_t count = 0;
+  while (count < lines.size() && !trim_end(lines[count]).empty()) ++count;
+  if (count == 0 || (count < lines.size() && !trim_end(lines[count]).empty())) return title;
+  // A switch that closes one line and opens the next was the wrapping's.
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    std::string piece = trim_end(lines[i]).substr(1);
+    if (i > 0 && piece.compare(0, 2, TOGGLE) == 0 && text.size() >= 2 && text.compare(text.size() - 2, 2, TOGGLE) == 0) {
+      text.resize(text.size() - 2);
+      piece = piece.substr(2);
+    }
+    text += (i == 0 ? "" : " ") + piece;
+  }
+  size_t close = text.find(TOGGLE, 2);
+  if (close == std::string::npos || close == 2) return title;
+  std::string rest = text.substr(close + 2);
+  if (!rest.empty() && (rest.compare(0, 5, "  -  ") != 0 || rest.size() == 5)) return title;
+  title.lines = count;
+  title.name = text.substr(2, close - 2);
+  if (!rest.empty()) title.subtitle = rest.substr(5);
+  return title;
+}
+
+// The headings that may build the topic again, the likeliest first: the
+// header line's own title (the title as its source wrote it), then the
+// title read off the page, then the bare name or number.
+std::vector<Heading> headings(TopicNumber number, const std::vector<std::string>& lines, const std::string& header,
+                              bool titles) {
   ReadingDate date;
   bool dated = reading_of_number(number, date);
-  std::string heading = "# " + std::to_string(number);
-  size_t from = 0;
-  if (redirects_within(lines, numbers)) return heading + "\n=> " + lines[0].substr(6) + "\n";
-  // A first line "\\Name\\" or "\\Name\\  -  Title" and an empty line after
-  // it make the heading's title.
-  if (!lines.empty() && lines[0].compare(0, 3, " \\\\") == 0 && (lines.size() == 1 || trim_end(lines[1]).empty())) {
-    size_t close = lines[0].find(TOGGLE, 3);
-    if (close != std::string::npos) {
-      std::string name = lines[0].substr(3, close - 3);
-      std::string rest = lines[0].substr(close + 2);
-      std::string subtitle;
-      bool fits = rest.empty();
-      if (rest.compare(0, 5, "  -  ") == 0) subtitle = rest.substr(5), fits = !subtitle.empty();
-      if (fits && dated && name == reading_name(date)) {
-        heading = "# " + name + (subtitle.empty() ? "" : " - " + subtitle);
-        from = 2;
-      } else if (fits && !name.empty() && name.find(" - ") == std::string::npos && !std::isdigit((unsigned char)name[0])) {
-        heading = "# " + std::to_string(number) + " " + name + (subtitle.empty() ? "" : " - " + subtitle);
-        from = 2;
-      }
-    }
+  std::string name = dated ? "# " + reading_name(date) : "# " + std::to_string(number);
+  std::vector<Heading> out;
+  PageTitle title = titles ? page_title(lines) : PageTitle{};
+  size_t from = title.lines ? std::min(title.lines + 1, lines.size()) : 0;
+  if (!dated && !header.empty()) {
+    out.push_back(Heading{name + " - " + header, from});
+    out.push_back(Heading{name + " - " + dashes_kept(header), from});
   }
-  std::string out = heading + "\n";
+  if (title.lines) {
+    std::string tail = title.subtitle.empty() ? "" : " - " + source_text(title.subtitle);
+    if (dated && title.name == reading_name(date))
+      out.push_back(Heading{name + tail, from});
+    else if (!dated)
+      out.push_back(Heading{name + " - " + dashes_kept(source_text(title.name)) + tail, from});
+  }
+  out.push_back(Heading{dated && !titles ? name : "# " + std::to_string(number), 0});
+  return out;
+}
+
+// Writes a topic back as source text under the heading given.
+std::string topic_source(const Heading& heading, const std::vector<std::string>& lines, bool exact, int width) {
+  size_t from = heading.from;
+  std::string out = heading.line + "\n";
   if (from < lines.size()) out += "\n";
   if (exact) {
     exact_lines(lines, from, out);
@@ -184,20 +245,56 @@ std::string topic_source(TopicNumber number, const std::vector<std::string>& lin
   return out;
 }
 
-// Builds a topic's source again and tells whether it gives the lines back.
-bool builds_back(const std::string& source, TopicNumber number, const std::vector<std::string>& lines, int width) {
+// How well a topic's source builds it again.
+enum Match { MATCH_NONE, MATCH_PAGE, MATCH_EXACT };  // the page's lines; those and the header line too
+
+MakeOptions build_options(int width, bool titles) {
+  MakeOptions options;
+  options.width = width;
+  options.titles = titles;
+  options.missing_index = false;
+  options.set = "EXPORT";
+  return options;
+}
+
+// Builds a topic's source again and tells whether it gives the lines, and
+// the header line, back.
+Match builds_back(const std::string& source, TopicNumber number, const std::vector<std::string>& lines,
+                  const std::string& header, int width, bool titles) {
   Diagnostics quiet;
   quiet.out = nullptr;
   std::vector<SourceTopic> parsed;
   parse_source("export", source, parsed, quiet);
-  if (parsed.size() != 1 || quiet.errors) return false;
-  MakeOptions options;
-  options.width = width;
-  options.missing_index = false;
-  options.set = "EXPORT";
-  auto built = build_topics(parsed, options, quiet);
+  if (parsed.size() != 1 || quiet.errors) return MATCH_NONE;
+  // The references of a title, [[150]] in "# 151 - See [[150]]", lead to
+  // topics that stand elsewhere in the set: headings of their own stand in.
+  std::string heading = source.substr(0, source.find('\n'));
+  std::string others;
+  for (size_t at = heading.find("[["); at != std::string::npos; at = heading.find("[[", at + 2)) {
+    size_t close = heading.find("]]", at);
+    if (close == std::string::npos) break;
+    others += "# " + heading.substr(at + 2, close - at - 2) + "\n";
+  }
+  if (!others.empty()) parse_source("export", others, parsed, quiet);
+  auto built = build_topics(parsed, build_options(width, titles), quiet);
   auto topic = built.find(number);
-  return quiet.errors == 0 && topic != built.end() && same_lines(topic->second.lines, lines);
+  if (quiet.errors || topic == built.end() || !same_lines(topic->second.lines, lines)) return MATCH_NONE;
+  return topic->second.header == header ? MATCH_EXACT : MATCH_PAGE;
+}
+
+// The source of a redirection: the heading as the header line has it.
+std::string redirection_source(TopicNumber number, const std::string& header, const std::string& target) {
+  ReadingDate date;
+  if (reading_of_number(number, date) && header == reading_name(date))
+    return "# " + header + "\n=> " + target + "\n";
+  return "# " + std::to_string(number) + (header.empty() ? "" : " - " + header) + "\n=> " + target + "\n";
+}
+
+// True for a day that leads to topic 0 as --missing index makes it.
+bool missing_day(TopicNumber number, const std::vector<std::string>& lines, const std::string& header) {
+  ReadingDate date;
+  return reading_of_number(number, date) && header == reading_name(date) && lines.size() == 1 &&
+         lines[0] == " next 0";
 }
 
 }  // namespace
@@ -207,6 +304,7 @@ int export_collection(const std::string& directory, const std::string& set, int 
   offscreen_machine();
 
   std::vector<TopicNumber> numbers;
+  std::map<TopicNumber, std::string> headers;
   DIR* folder = opendir(directory.c_str());
   if (!folder) {
     diag_error(diag, directory, 0, "cannot be opened");
@@ -232,7 +330,7 @@ int export_collection(const std::string& directory, const std::string& set, int 
       char digits[GROUP_NAME_SIZE];
       group_name(topic_group(block), digits);
       if (block % BLOCK_SPAN != 0 || group.substr(set.size()) != digits) continue;
-      topics_of_file(directory + "/" + group + "/" + name, block, numbers);
+      topics_of_file(directory + "/" + group + "/" + name, block, numbers, headers);
     }
     closedir(files);
   }
@@ -244,11 +342,8 @@ int export_collection(const std::string& directory, const std::string& set, int 
   }
 
   std::set<TopicNumber> known(numbers.begin(), numbers.end());
-  std::fprintf(out,
-               "<!-- Topic set %s, written back from %s by dawndusk-make --export.\n"
-               "     Build it again with: dawndusk-make THIS-FILE -o DIRECTORY --set %s --width %d -->\n",
-               set.c_str(), directory.c_str(), set.c_str(), width);
-  int exported = 0;
+  // Every topic as the program's reader loads it.
+  std::map<TopicNumber, std::vector<std::string>> pages;
   for (TopicNumber number : numbers) {
     std::string path = directory + "/" + set;
     int loaded = read_topic_of(path, number);
@@ -257,18 +352,102 @@ int export_collection(const std::string& directory, const std::string& set, int 
       return 1;
     }
     if (loaded != TOPIC_LOADED) continue;
-    std::vector<std::string> lines;
+    std::vector<std::string>& lines = pages[number];
     for (int i = 0; i <= topic_text.last_line; ++i) lines.push_back(line_utf8(topic_text.lines[i]));
-    std::string source = topic_source(number, lines, false, width, known);
+  }
+
+  // The options the set was made with, where its topics show them: no
+  // title on any page, and every day of the year there, those without a
+  // reading of their own leading to topic 0.
+  bool titles = false, any_named = false;
+  for (auto& [number, lines] : pages) {
+    TopicNumber target;
+    if (!lines.empty() && redirect_target(lines[0].c_str(), &target)) continue;
+    ReadingDate date;
+    any_named = any_named || reading_of_number(number, date) || !headers[number].empty();
+    titles = titles || page_title(lines).lines > 0;
+  }
+  if (!any_named) titles = true;
+  int days = 0;
+  for (auto& [number, lines] : pages) {
+    ReadingDate date;
+    days += reading_of_number(number, date);
+  }
+  bool missing_index = set == "TOPICS" && days == READINGS_OF_YEAR;
+
+  std::map<TopicNumber, std::string> sources;
+  TextFile* marker = text_open((directory + "/" + MARKER_NAME).c_str());
+  bool made = marker != nullptr;  // by dawndusk-make
+  if (marker) text_close(marker);
+  for (auto& [number, lines] : pages) {
+    const std::string& header = headers[number];
+    std::string path = directory + "/" + set;
+    if (missing_index && missing_day(number, lines, header)) continue;
     if (redirects_within(lines, known)) {
-      std::fprintf(out, "\n%s", source.c_str());
-      ++exported;
+      sources[number] = redirection_source(number, header, lines[0].substr(6));
       continue;
     }
-    if (!builds_back(source, number, lines, width)) source = topic_source(number, lines, true, width, known);
-    if (!builds_back(source, number, lines, width))
+    // The first source that gives the page and the header line back, else
+    // the first that gives the page back.
+    std::string best;
+    Match best_match = MATCH_NONE;
+    for (const Heading& heading : headings(number, lines, header, titles)) {
+      for (bool exact : {false, true}) {
+        std::string source = topic_source(heading, lines, exact, width);
+        Match match = builds_back(source, number, lines, header, width, titles);
+        if (match > best_match) best = source, best_match = match;
+        if (best_match == MATCH_EXACT) break;
+      }
+      if (best_match == MATCH_EXACT) break;
+    }
+    if (best_match == MATCH_NONE) {
+      best = topic_source(Heading{"# " + std::to_string(number), 0}, lines, true, width);
       diag_warning(diag, path, 0,
                    "topic " + std::to_string(number) + " cannot be written back exactly; compare it after building");
+    } else if (best_match == MATCH_PAGE && made) {
+      // A set this tool made comes back byte for byte at the width it was
+      // made with; a wrapped title tells another one.
+      diag_warning(diag, path, 0,
+                   "topic " + std::to_string(number) + " comes back with another header line; export with the --width "
+                   "the set was made with");
+    }
+    sources[number] = best;
+  }
+
+  // Topic 0 that is the index dawndusk-make makes is left to it again, so
+  // that it follows later edits.
+  bool index_made = false;
+  if (sources.count(0)) {
+    std::string rest;
+    for (auto& [number, source] : sources)
+      if (number != 0) rest += source + "\n";
+    Diagnostics quiet;
+    quiet.out = nullptr;
+    std::vector<SourceTopic> parsed;
+    parse_source("export", rest, parsed, quiet);
+    MakeOptions options = build_options(width, titles);
+    options.set = set;
+    auto built = build_topics(parsed, options, quiet);
+    index_made = quiet.errors == 0 && built.count(0) && built[0].header == headers[0] && built[0].lines == pages[0];
+    if (index_made) sources.erase(0);
+  }
+
+  std::string command = "dawndusk-make THIS-FILE -o DIRECTORY --set " + set + " --width " + std::to_string(width);
+  if (!titles) command += " --no-titles";
+  if (set == "TOPICS" && !missing_index) command += " --missing none";
+  std::string note;
+  if (index_made && missing_index)
+    note = "\n     (topic 0, the index, and the days without a reading, which lead to it, are made again)";
+  else if (index_made)
+    note = "\n     (topic 0, the index, is made again)";
+  else if (missing_index)
+    note = "\n     (the days without a reading, which lead to topic 0, are made again)";
+  std::fprintf(out,
+               "<!-- Topic set %s, written back from %s by dawndusk-make --export.\n"
+               "     Build it again with: %s%s -->\n",
+               set.c_str(), directory.c_str(), command.c_str(), note.c_str());
+  int exported = 0;
+  for (auto& [number, source] : sources) {
     std::fprintf(out, "\n%s", source.c_str());
     ++exported;
   }

@@ -21,6 +21,7 @@ constexpr int WIDTH_MAX = 78;  // the page shows 79 cells from its second column
 const char USAGE[] =
     "usage: dawndusk-make SOURCE... [-o DIR] [--set NAME] [--width N] [--no-titles]\n"
     "                     [--missing index|none] [--strict] [--dry-run]\n"
+    "                     [--warnings all|summary]\n"
     "       dawndusk-make --export [DIR] [--set NAME] [--width N] [-o FILE]\n"
     "Builds a DAWNDUSK topic set from UTF-8 sources under DIR (DIR/TOPICS27/T27650,\n"
     "...), or writes a topic set back as one source (to standard output, or FILE).\n"
@@ -35,6 +36,8 @@ const char USAGE[] =
     "  --strict           warnings are errors; a character that cannot be shown\n"
     "                     fails the build\n"
     "  --dry-run          list what would be written, write nothing\n"
+    "  --warnings all     tell each changed character and each word that gained a ?\n"
+    "                     (default: one summary for each kind and script)\n"
     "  -h, --help         print this help and exit\n"
     "  -V, --version      print the version and exit\n"
     "  --                 what follows is a SOURCE, even when it begins with -\n"
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
   MakeOptions options;
   std::vector<std::string> sources;
   std::string output, export_dir;
-  bool exporting = false, strict = false, operands = false;
+  bool exporting = false, strict = false, operands = false, all_warnings = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     // --name=value gives the value in the same argument.
@@ -116,6 +119,9 @@ int main(int argc, char** argv) {
       options.missing_index = text == "index";
     } else if (arg == "--strict") {
       strict = true;
+    } else if (arg == "--warnings") {
+      if (!value(text) || (text != "all" && text != "summary")) return usage_error("--warnings takes all or summary");
+      all_warnings = text == "all";
     } else if (arg == "--dry-run") {
       options.dry_run = true;
     } else if (arg == "--version" || arg == "-V") {
@@ -130,6 +136,7 @@ int main(int argc, char** argv) {
     return usage_error("--set " + options.set + ": a set name is 1 to 6 upper-case letters or digits");
   Diagnostics diag;
   diag.strict = strict;
+  diag.all_warnings = all_warnings;
   if (exporting && !sources.empty()) return usage_error("--export takes no sources");
   if (!exporting && sources.empty()) return usage_error("no sources given");
   std::string& directory = exporting ? export_dir : output;
@@ -152,9 +159,12 @@ int main(int argc, char** argv) {
     return result;
   }
 
+  // The build's messages come in the order of the sources and their lines.
+  diag.hold = true;
   std::vector<SourceTopic> topics;
   std::vector<std::string> texts(sources.size());
   for (size_t i = 0; i < sources.size(); ++i) {
+    diag.files.push_back(sources[i]);
     if (!read_whole_file(sources[i], texts[i])) {
       diag_error(diag, sources[i], 0, "cannot be read");
       continue;
@@ -162,6 +172,8 @@ int main(int argc, char** argv) {
     parse_source(sources[i], texts[i], topics, diag);
   }
   auto built = build_topics(topics, options, diag);
+  diag_flush(diag);
+  diag.hold = false;
   if (diag.errors > 0 || (strict && diag.warnings > 0)) {
     std::fprintf(stderr, "dawndusk-make: %d error%s%s, nothing written\n", diag.errors, diag.errors == 1 ? "" : "s",
                  strict && diag.warnings ? (" and " + std::to_string(diag.warnings) + " warnings (--strict)").c_str()
@@ -175,6 +187,7 @@ int main(int argc, char** argv) {
   CheckOptions check;
   check.base_dir = output.c_str();
   check.only_set = options.set.c_str();
+  check.widths_told = true;
   int findings = check_collection(check, stdout);
   return findings > 0 && strict ? 1 : 0;
 }

@@ -14,23 +14,52 @@
 // Messages in the form of a compiler's, "file:line: text", counted.
 struct Diagnostics {
   FILE* out = stderr;
-  bool strict = false;  // a lost character is an error
+  bool strict = false;        // a lost character is an error
+  bool all_warnings = false;  // each changed character and word, not a summary by script
+  // Messages wait for diag_flush, which writes them in the order of the
+  // files as they were read and of their lines.
+  bool hold = false;
   int errors = 0;
   int warnings = 0;
+  struct Held {
+    std::string file;
+    int line, column;
+    const char* kind;
+    std::string text;
+  };
+  std::vector<Held> held;
+  std::vector<std::string> files;  // in the order they were read
 };
 
-void diag_error(Diagnostics& diag, const std::string& file, int line, const std::string& text);
-void diag_warning(Diagnostics& diag, const std::string& file, int line, const std::string& text);
+// A column above 0 (in characters, from 1) follows the line: "file:line:column: text".
+void diag_error(Diagnostics& diag, const std::string& file, int line, const std::string& text, int column = 0);
+void diag_warning(Diagnostics& diag, const std::string& file, int line, const std::string& text, int column = 0);
+// Writes the messages held so far, by file and line.
+void diag_flush(Diagnostics& diag);
 
 // ---- Characters -----------------------------------------------------------
 
 // Turns UTF-8 text into text that code page 437 can show, still in UTF-8:
 // characters it has stay, common typography becomes its plain form, other
 // letters are transliterated, and what cannot be rendered becomes '?'.
-// Each character changed so is reported once per run, at its first place.
-struct CharacterLog {
-  std::map<uint32_t, bool> reported;  // by code point
+// The changes are summed up by kind and script (diag_characters); with
+// all_warnings each character is told at its first place and each word
+// that lost a character where it stands.
+struct CharacterChanges {
+  long characters = 0;
+  long words = 0;
+  std::string file;  // the first place
+  int line = 0;
+  std::vector<std::string> examples;  // words that gained a '?', as written
 };
+struct CharacterLog {
+  std::map<uint32_t, bool> reported;                      // by code point
+  std::map<std::string, CharacterChanges> transliterated;  // by script
+  std::map<std::string, CharacterChanges> lost;            // by script
+  CharacterChanges typography;
+};
+// Reports the summaries of the changes logged.
+void diag_characters(Diagnostics& diag, const CharacterLog& log);
 std::string convert_text(const std::string& text, const std::string& file, int line, Diagnostics& diag,
                          CharacterLog& log);
 // Returns how many cells a converted text takes: one per character, the

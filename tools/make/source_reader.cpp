@@ -1,7 +1,10 @@
 // The sources' headings: each starts a topic, named by a reading's date and
 // half of day or by a number, with an optional title after the name.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "tool_common.h"
 #include "core/core.h"
@@ -51,6 +54,172 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
+
+// The letters of a word in lower-case ASCII, accents taken off ("März"
+// gives "marz"); other characters are dropped.
+std::string folded_letters(const std::string& word) {
+  // Latin-1 letters U+00C0 to U+00FF without their accents.
+  static const char LATIN1[] = "aaaaaaaceeeeiiiidnooooo?ouuuuyts" "aaaaaaaceeeeiiiidnooooo?ouuuuyty";
+  std::string out;
+  for (size_t i = 0; i < word.size(); ++i) {
+    unsigned char c = (unsigned char)word[i];
+    if (std::isalpha(c)) {
+      out += (char)std::tolower(c);
+    } else if (c == 0xC3 && i + 1 < word.size()) {
+      unsigned char next = (unsigned char)word[++i];
+      if (next >= 0x80 && next <= 0xBF && LATIN1[(next - 0x80) % 32] != '?') out += LATIN1[(next - 0x80) % 32];
+    }
+  }
+  return out;
+}
+
+// The edits (a letter changed, added, dropped, or two swapped) that turn
+// a into b.
+size_t edits(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// True when a word reads like a month's name cut short or misspelt
+// ("Sept", "Mar.", "Marhc", "Febuary"): the start of a name, at least three
+// letters of it, or with the same first letter within two edits of a long
+// name (seven letters or more) and one of March, April and August. The
+// short names take no edits, since too many words lie one letter from
+// May, June and July; their forms in other languages are in the table
+// below.
+bool like_a_month(const std::string& word) {
+  std::string letters = folded_letters(word);
+  if (letters.size() < 3) return false;
+  for (int month = 1; month <= READING_MONTHS; ++month) {
+    std::string name = folded_letters(month_name((int16_t)month));
+    if (name.compare(0, letters.size(), letters) == 0) return true;
+    if (letters[0] != name[0]) continue;
+    size_t allowed = name.size() >= 7 ? 2 : name.size() >= 5 ? 1 : 0;
+    if (edits(letters, name) <= allowed) return true;
+  }
+  return false;
+}
+
+// The names of months and halves of day in the other languages authors
+// write in, in lower case, as a heading might give them by mistake.
+const char* const FOREIGN_MONTHS[] = {
+    "januar", "februar", "jänner", "märz", "mär", "mrz", "mai", "juni", "juli", "okt", "oktober", "dez",
+    "dezember",  // German
+    "janvier", "février", "mars", "avril", "juin", "juillet", "août", "septembre", "octobre", "novembre",
+    "décembre",                                                                                        // French
+    "enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre", "octubre",
+    "noviembre", "diciembre",                                                                          // Spanish
+    "gennaio", "febbraio", "aprile", "maggio", "giugno", "luglio", "settembre", "ottobre", "dicembre",  // Italian
+    "leden", "ledna", "únor", "února", "březen", "března", "duben", "dubna", "květen", "května", "červen",
+    "června", "červenec", "července", "srpen", "srpna", "září", "říjen", "října", "listopad", "listopadu",
+    "prosinec", "prosince",  // Czech
+    "январь", "января", "февраль", "февраля", "март", "марта", "апрель", "апреля", "май", "мая", "июнь",
+    "июня", "июль", "июля", "август", "августа", "сентябрь", "сентября", "октябрь", "октября", "ноябрь",
+    "ноября", "декабрь", "декабря",  // Russian
+    "януари", "февруари", "април", "юни", "юли", "септември", "октомври", "ноември", "декември",  // Bulgarian
+};
+const char* const FOREIGN_HALVES[] = {
+    "morgen", "morgens", "abend", "abends", "matin", "soir", "mañana", "tarde", "noche", "mattina", "sera",
+    "ráno", "večer", "утро", "утром", "вечер", "вечером", "сутрин", "сутринта", "вечерта",
+};
+
+// Lower case of ASCII, Latin-1 and Cyrillic letters, enough to match the
+// names above however a heading capitalises them.
+std::string lower_case(const std::string& word) {
+  std::string out = word;
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = (unsigned char)out[i];
+    if (c >= 'A' && c <= 'Z') {
+      out[i] = (char)(c + 32);
+    } else if (c == 0xC3 && i + 1 < out.size() && (unsigned char)out[i + 1] >= 0x80 && (unsigned char)out[i + 1] <= 0x9E &&
+               (unsigned char)out[i + 1] != 0x97) {
+      out[i + 1] = (char)(out[i + 1] + 0x20);  // U+00C0-00DE
+    } else if (c == 0xD0 && i + 1 < out.size()) {
+      unsigned char next = (unsigned char)out[i + 1];
+      if (next >= 0x90 && next <= 0x9F) out[i + 1] = (char)(next + 0x20);                          // А-П
+      else if (next >= 0xA0 && next <= 0xAF) out[i] = (char)0xD1, out[i + 1] = (char)(next - 0x20);  // Р-Я
+    }
+  }
+  return out;
+}
+
+bool among(const std::string& word, const char* const* names, size_t count) {
+  std::string lower = lower_case(word);
+  for (size_t i = 0; i < count; ++i)
+    if (lower == names[i]) return true;
+  return false;
+}
+
+// True when a word reads like a half of day: "Morning", "evenign", "Abend".
+bool like_a_half(const std::string& word) {
+  std::string letters = folded_letters(word);
+  if (among(word, FOREIGN_HALVES, std::size(FOREIGN_HALVES))) return true;
+  return letters.size() >= 5 && (edits(letters, "morning") <= 2 || edits(letters, "evening") <= 2);
+}
+
+// Says what is wrong when a heading's number is followed by what reads
+// like the rest of a date ("16 Marhc, Morning", "16.03.", "1st January",
+// "16 Evening"); empty when it is a topic's number. A dash or colon after
+// the number means a numbered topic whatever follows.
+std::string date_like_number(const std::string& name, size_t digits) {
+  std::string number = name.substr(0, digits);
+  std::string rest = name.substr(digits);
+  if (rest.empty()) return std::string();
+  std::string title = rest[0] == '.' || rest[0] == '/' ? rest : title_after(rest[0] == ',' ? rest.substr(1) : rest);
+  std::string numbered = "write " + quoted("# " + number + " - " + title) + " for a topic numbered " + number;
+  std::string lower;
+  for (size_t i = 0; i < rest.size() && i < 3; ++i) lower += (char)std::tolower((unsigned char)rest[i]);
+  for (const char* suffix : {"st", "nd", "rd", "th"})
+    if (lower.compare(0, 2, suffix) == 0 && (lower.size() == 2 || !std::isalpha((unsigned char)lower[2])))
+      return quoted(name) + ": " + quoted(number + rest.substr(0, 2)) + " is no day: write the day as a number (" +
+             quoted(number + " January") + ")";
+  // 年 月 日: a date as Chinese and Japanese write it.
+  bool cjk = rest.compare(0, 3, "\u5e74") == 0 || rest.compare(0, 3, "\u6708") == 0 || rest.compare(0, 3, "\u65e5") == 0;
+  if (cjk)
+    return quoted(name) + ": " + quoted(number + rest.substr(0, 3)) + " starts no date: a date is written " +
+           quoted("16 March") + " or " + quoted("03-16") + "; " + numbered;
+  if (rest[0] == '.' || rest[0] == '/')
+    return quoted(name) + ": " + quoted(number + rest.substr(0, 1)) + " starts no date: a date is written " +
+           quoted("16 March") + " or " + quoted("03-16") + "; " + numbered;
+  std::string after = trim(rest);
+  if (after != rest && after.empty()) return std::string();
+  if (rest[0] != ' ' && rest[0] != '\t' && rest[0] != ',') return std::string();  // "150-Gardens"
+  if (title_after(rest) != after && after[0] != ',') return std::string();     // "150 - ...", "150: ..."
+  Words words{rest};
+  std::string word = words.next();
+  // "16 of March": the little word before a month.
+  for (const char* little : {"of", "de", "del", "du", "im", "am", "le"})
+    if (lower_case(word) == little) {
+      Words ahead = words;
+      std::string next = ahead.next();
+      if (month_of_name(next.c_str()) != 0)
+        return quoted(name) + ": a reading's name is written without " + quoted(word) + " (" +
+               quoted(number + " " + next) + "); " + numbered;
+      if (like_a_month(next) || among(next, FOREIGN_MONTHS, std::size(FOREIGN_MONTHS))) word = next;
+    }
+  // The word's letters up to a mark: "Mar." is read as "Mar".
+  size_t mark = 0;
+  while (mark < word.size() && (std::isalpha((unsigned char)word[mark]) || (unsigned char)word[mark] >= 0x80)) ++mark;
+  std::string shown = word;
+  word = word.substr(0, mark);
+  if (among(word, FOREIGN_MONTHS, std::size(FOREIGN_MONTHS)))
+    return quoted(name) + ": " + quoted(shown) + " is no month here: months are named in English (" +
+           quoted(number + " March, Morning") + "); " + numbered;
+  if (like_a_month(word))
+    return quoted(name) + ": " + quoted(shown) + " is no month; " + numbered;
+  if (like_a_half(word))
+    return quoted(name) + ": a reading's name needs its month (" + quoted(number + " March, " + word) + "); " +
+           numbered;
+  return std::string();
+}
+
 }  // namespace
 
 std::string reading_name(const ReadingDate& date) { return reading_name(date.month, date.day, date.evening); }
@@ -95,12 +264,23 @@ size_t parse_reading_name(const std::string& text, ReadingDate& date, std::strin
     return 0;
   }
   int evening = half_of_name(pointers[read.words]);
+  size_t end = after[read.words];
+  if (evening < 0) {
+    // "Evening: Title", "Evening-Title": a separator straight after the
+    // half of day.
+    const std::string& half = word[read.words];
+    size_t letters = half.find_first_of(":-\xE2");
+    if (letters != std::string::npos && letters > 0 && title_after(half.substr(letters)) != half.substr(letters)) {
+      evening = half_of_name(half.substr(0, letters).c_str());
+      end = after[read.words] - half.size() + letters;
+    }
+  }
   if (evening < 0) {
     if (error) *error = quoted(name) + " names no half of day: add Morning or Evening";
     return 0;
   }
   date = ReadingDate{read.month, read.day, evening};
-  return after[read.words];
+  return end;
 }
 
 void parse_source(const std::string& file, const std::string& text, std::vector<SourceTopic>& topics,
@@ -110,6 +290,17 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
   bool comment = false;
   bool warned_preamble = false;
   const size_t first_topic = topics.size();
+  if (std::find(diag.files.begin(), diag.files.end(), file) == diag.files.end()) diag.files.push_back(file);
+  int lookalike = 0;  // the first line that would be a heading with a blank after its #
+  if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
+    diag_error(diag, file, 1, "is UTF-16: save the source as UTF-8");
+    return;
+  }
+  if (size_t nul = text.find('\0'); nul != std::string::npos) {
+    diag_error(diag, file, 1 + (int)std::count(text.begin(), text.begin() + (long)nul, '\n'),
+               "holds a NUL byte: it is no text file");
+    return;
+  }
   // A byte order mark at the start is no text.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
   while (at < text.size()) {
@@ -129,11 +320,18 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
     bool heading = !line.empty() && line[0] == '#' && hashes != std::string::npos && line[hashes] == ' ';
     if (!heading) {
       if (topics.size() == first_topic) {
+        if (!lookalike && line.size() > 1 && line[0] == '#' && hashes != std::string::npos && line[hashes] != '\t')
+          lookalike = number;
         if (!trim(line).empty() && !warned_preamble)
           diag_warning(diag, file, number, "text before the first heading belongs to no topic and is left out");
         warned_preamble = warned_preamble || !trim(line).empty();
         continue;
       }
+      // "#16 March, Morning" or "#150 Gardens" in a body meant a heading.
+      if (line.size() > 1 && line[0] == '#' && hashes != std::string::npos && std::isdigit((unsigned char)line[hashes]))
+        diag_warning(diag, file, number,
+                     quoted(line) + " is no heading, so it stays text of the topic before: a heading has a blank "
+                                    "after its # (write \\# for text)");
       topics.back().body.push_back(SourceLine{line, number});
       continue;
     }
@@ -160,6 +358,10 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
           diag_error(diag, file, number, "topic " + value + " is beyond " + std::to_string(TOPIC_NUMBER_MAX) +
                                              ", the highest number the program's history keeps");
           topic.number = UINT32_MAX;
+        } else if (std::string wrong = date_like_number(name, digits == std::string::npos ? name.size() : digits);
+                   !wrong.empty()) {
+          diag_error(diag, file, number, wrong);
+          topic.number = UINT32_MAX;
         } else {
           topic.number = (TopicNumber)std::stoul(value);
           topic.title = digits == std::string::npos ? std::string() : title_after(name.substr(digits));
@@ -172,4 +374,11 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
     topics.push_back(topic);
   }
   if (comment) diag_error(diag, file, number, "a comment (<!--) is not closed (-->)");
+  if (topics.size() == first_topic) {
+    if (lookalike)
+      diag_error(diag, file, lookalike, "holds no topic: a heading has a blank after its # (\"# 16 March, Morning\")");
+    else
+      diag_error(diag, file, 0,
+                 "holds no topic: a topic starts with a heading line, \"# 16 March, Morning\" or \"# 150 Title\"");
+  }
 }

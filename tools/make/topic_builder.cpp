@@ -22,12 +22,27 @@ constexpr int PAGE_CELLS = 80 - PAGE_COLUMN;
 constexpr char ESCAPABLE[] = "#-*=0123456789";  // after a backslash at the start of a line
 constexpr char INDEX_TITLE[] = "Index";
 constexpr char TITLE_SEPARATOR[] = "  -  ";  // between a highlighted name and its title
+constexpr char GLUE = '\x01';  // a blank that holds two words together while they wrap
 
 struct Context {
   const std::map<TopicNumber, const SourceTopic*>& known;
   Diagnostics& diag;
   CharacterLog log;
+  const std::string* line_text = nullptr;  // the source line being read, for columns
 };
+
+// The column, in characters from 1, of position at of raw in the source
+// line it was taken from.
+int column_of(const Context& context, const std::string& raw, size_t at) {
+  size_t base = 0;
+  const std::string* line = context.line_text;
+  if (line && line->find(raw) != std::string::npos) base = line->find(raw);
+  const std::string& text = line && line->find(raw) != std::string::npos ? *line : raw;
+  int column = 1;
+  for (size_t i = 0; i < base + at && i < text.size(); ++i)
+    if (((unsigned char)text[i] & 0xC0) != 0x80) ++column;
+  return column;
+}
 
 int toggles(const std::string& text) {
   int count = 0;
@@ -69,19 +84,31 @@ bool resolve_reference(const std::string& inside, const std::string& file, int l
 // Turns a source text into topic text: **highlights**, [[references]],
 // the escapes \* and \[, and the characters code page 437 can show.
 std::string inline_text(const std::string& raw, const std::string& file, int line, Context& context) {
-  if (raw.find(TOGGLE) != std::string::npos) {
-    diag_error(context.diag, file, line,
-               "a double backslash cannot be shown: in a topic it switches the highlight; write **text** for that");
-    return std::string();
-  }
   std::string out;
+  // The page takes two backslashes in a row for the highlight switch, and
+  // a backslash beside a switch stands after it: so a run of backslashes
+  // and switches shows at most one backslash, and no page holds two side
+  // by side.
+  int run_backslashes = 0;
+  size_t run_start = 0;  // the run's first backslash
   for (size_t i = 0; i < raw.size();) {
     if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == '*' || raw[i + 1] == '[')) {
       out += raw[i + 1];
       i += 2;
+      run_backslashes = 0;
     } else if (raw.compare(i, 2, "**") == 0) {
       out += TOGGLE;
       i += 2;
+    } else if (raw[i] == '\\') {
+      if (run_backslashes == 0) run_start = i;
+      if (++run_backslashes == 2) {
+        diag_error(context.diag, file, line,
+                   "two backslashes side by side cannot be shown: the page takes them for its highlight switch; "
+                   "write them apart (\"\\ \\\") or write **text** for a highlight",
+                   column_of(context, raw, run_start));
+        return std::string();
+      }
+      out += raw[i++];
     } else if (raw.compare(i, 2, "[[") == 0) {
       size_t close = raw.find("]]", i + 2);
       if (close == std::string::npos) {
@@ -94,6 +121,7 @@ std::string inline_text(const std::string& raw, const std::string& file, int lin
       i = close + 2;
     } else {
       out += raw[i++];
+      run_backslashes = 0;
     }
   }
   return convert_text(out, file, line, context.diag, context.log);
@@ -128,20 +156,12 @@ std::vector<std::string> split_words(const std::string& text) {
   return words;
 }
 
-// Greedy filling of lines of at most width cells. A highlighted span is
-// kept on one line when it fits one; a longer one is broken, closed at the
-// end of its line and opened again on the next, since every line starts in
-// the normal colour.
-std::vector<std::string> wrap_words(const std::vector<std::string>& words, int width) {
-  std::vector<std::vector<std::string>> units;
-  bool inside = false;
-  for (const std::string& word : words) {
-    if (!inside || units.empty())
-      units.push_back({word});
-    else
-      units.back().push_back(word);
-    if (toggles(word) % 2) inside = !inside;
-  }
+// Greedy filling of lines of at most width cells, from words joined by
+// single blanks. A highlighted span is kept on one line when it fits one;
+// a longer one is broken, closed at the end of its line and opened again
+// on the next, since every line starts in the normal colour. The words are
+// taken in place, so a paragraph of any size costs little beyond its lines.
+std::vector<std::string> wrap_joined(const std::string& text, int width) {
   std::vector<std::string> lines;
   std::string current;
   int cells = 0;
@@ -155,22 +175,53 @@ std::vector<std::string> wrap_words(const std::vector<std::string>& words, int w
       current = (highlighted ? TOGGLE : "") + piece, cells = piece_cells;
     }
   };
-  for (const auto& unit : units) {
-    std::string joined;
-    for (const std::string& word : unit) joined += (joined.empty() ? "" : " ") + word;
-    int joined_cells = text_cells(joined);
-    if (joined_cells <= width || unit.size() == 1) {
-      place(joined, joined_cells, false);
+  auto word_end = [&](size_t at) {
+    size_t end = text.find(' ', at);
+    return end == std::string::npos ? text.size() : end;
+  };
+  for (size_t at = 0; at < text.size();) {
+    size_t end = word_end(at);
+    if (end == at) {
+      ++at;
       continue;
     }
-    bool highlighted = false;
-    for (const std::string& word : unit) {
-      place(word, text_cells(word), highlighted);
-      if (toggles(word) % 2) highlighted = !highlighted;
+    // A word that opens a highlight takes the words up to the one that
+    // closes it.
+    size_t unit_end = end;
+    bool several = false;
+    if (toggles(text.substr(at, end - at)) % 2)
+      while (unit_end < text.size()) {
+        size_t next = word_end(unit_end + 1);
+        if (next == unit_end + 1) break;
+        several = true;
+        bool closes = toggles(text.substr(unit_end + 1, next - unit_end - 1)) % 2;
+        unit_end = next;
+        if (closes) break;
+      }
+    std::string unit = text.substr(at, unit_end - at);
+    int unit_cells = text_cells(unit);
+    if (unit_cells <= width || !several) {
+      place(unit, unit_cells, false);
+    } else {
+      bool highlighted = false;
+      for (size_t word = at; word < unit_end;) {
+        size_t stop = word_end(word);
+        std::string piece = text.substr(word, stop - word);
+        place(piece, text_cells(piece), highlighted);
+        if (toggles(piece) % 2) highlighted = !highlighted;
+        word = stop + 1;
+      }
     }
+    at = unit_end + 1;
   }
   if (!current.empty()) lines.push_back(current);
   return lines;
+}
+
+std::vector<std::string> wrap_words(const std::vector<std::string>& words, int width) {
+  std::string joined;
+  for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+  return wrap_joined(joined, width);
 }
 
 // Returns the length of a list item's marker ("- ", "* ", "12. ") at the
@@ -187,7 +238,7 @@ size_t list_marker(const std::string& text) {
 // something ends them.
 struct Body {
   std::vector<std::string> lines;
-  std::vector<std::string> words;
+  std::string words;   // gathered, joined by single blanks
   std::string marker;  // of the list item being gathered; empty for a paragraph
   int first_line = 0;  // source line of the words' start
   bool blank = false;  // an empty line came since the last text
@@ -220,16 +271,14 @@ struct Body {
 
   void flush() {
     if (words.empty()) return;
-    std::string all;
     // Joined as the lines will hold them: a backslash ending one word and
     // one starting the next are no toggle.
-    for (const std::string& word : words) all += word + " ";
-    if (toggles(all) % 2)
+    if (toggles(words) % 2)
       diag_error(context->diag, *file, first_line, "** opens a highlight that its paragraph does not close");
     std::string indent(marker.size(), ' ');
     int room = width - (int)marker.size();
     bool first = true;
-    for (const std::string& line : wrap_words(words, room)) {
+    for (const std::string& line : wrap_joined(words, room)) {
       text_line(" " + (first ? marker : indent) + line, first_line);
       first = false;
     }
@@ -239,13 +288,19 @@ struct Body {
 
   void gather(const std::string& text, int line) {
     if (words.empty()) first_line = line;
-    for (std::string& word : split_words(text)) words.push_back(word);
+    for (size_t at = 0; at < text.size();) {
+      while (at < text.size() && text[at] == ' ') ++at;
+      size_t end = std::min(text.find(' ', at), text.size());
+      if (end > at) words.append(words.empty() ? "" : " ").append(text, at, end - at);
+      at = end;
+    }
   }
 };
 
 // Builds the lines of one topic.
 std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions& options, Context& context) {
   const std::string& file = source.file;
+  context.line_text = nullptr;
   Body body{{}, {}, {}, 0, false, false, &file, options.width, &context};
 
   // A redirection is the body's only text.
@@ -278,19 +333,39 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
     // The name is highlighted as a whole, so a ** in it has nothing to do.
     std::string shown = inline_text(name, file, source.line, context);
     for (size_t at = shown.find(TOGGLE); at != std::string::npos; at = shown.find(TOGGLE, at)) shown.erase(at, 2);
-    std::string line = " " + std::string(TOGGLE) + shown + TOGGLE;
+    std::string line = std::string(TOGGLE) + shown + TOGGLE;
+    std::string rest;
     if (!subtitle.empty()) {
-      std::string rest = inline_text(subtitle, file, source.line, context);
+      rest = inline_text(subtitle, file, source.line, context);
       if (toggles(rest) % 2) diag_error(context.diag, file, source.line, "** opens a highlight that the title does not close");
       line += TITLE_SEPARATOR + rest;
     }
-    body.lines.push_back(line);
+    if (text_cells(line) <= options.width) {
+      body.text_line(" " + line, source.line);
+    } else {
+      // Wrapped like a paragraph, the highlight closed at the end of each
+      // line and opened again; the separator stays with the name.
+      // The separator's blanks stand in as GLUE while the words wrap.
+      std::vector<std::string> words = split_words(TOGGLE + shown + TOGGLE);
+      std::vector<std::string> more = split_words(rest);
+      if (!more.empty() && !words.empty()) {
+        std::string separator = TITLE_SEPARATOR;
+        std::replace(separator.begin(), separator.end(), ' ', GLUE);
+        words.back() += separator + more.front();
+        words.insert(words.end(), more.begin() + 1, more.end());
+      }
+      for (std::string piece : wrap_words(words, options.width)) {
+        std::replace(piece.begin(), piece.end(), GLUE, ' ');
+        body.text_line(" " + piece, source.line);
+      }
+    }
     body.blank = true;
   }
 
   for (const SourceLine& source_line : source.body) {
     const std::string& raw = source_line.text;
     int line = source_line.line;
+    context.line_text = &raw;
     if (trim(raw).empty()) {
       body.flush();
       body.blank = body.gap = true;
@@ -329,7 +404,6 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
       body.gather(inline_text(text.substr(marker), file, line, context), line);
       continue;
     }
-    if (body.blank) body.flush();
     body.gather(inline_text(text, file, line, context), line);
   }
   body.flush();
@@ -508,6 +582,7 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
     topics[number] = topic;
   }
   check_circles(topics, diag);
+  diag_characters(diag, context.log);
   if (!topics.count(0)) {
     topics[0] = index_topic(topics, titles, options);
     if (!fits_buffer(topics[0])) {

@@ -23,6 +23,7 @@ int term_active;
 volatile sig_atomic_t term_gone;
 volatile sig_atomic_t term_resized;
 volatile sig_atomic_t term_suspend_requested;
+volatile sig_atomic_t term_continued;
 int term_mouse_enabled;
 int term_mouse_motion;
 int term_utf8;
@@ -61,7 +62,7 @@ int reset_length;
 // Room for one row of the closing screen at the widest screen possible.
 char closing_row[CELLS_MAX * TERMINAL_CELL_BYTES_MAX + TERMINAL_ROW_OVERHEAD];
 
-constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
+constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
 // Every other signal whose default action ends the process (the real-time
 // ones as well): the terminal is given back, then the default action runs.
 constexpr int FATAL_SIGNALS[] = {
@@ -121,6 +122,8 @@ void on_resize(int) { term_resized = 1; }
 
 void on_stop_request(int) { term_suspend_requested = 1; }
 
+void on_continue(int) { term_continued = 1; }
+
 // Writes to the terminal from here on fail at once instead of blocking
 // (a terminal that is not read any more). Returns the flags to put back:
 // they belong to the terminal, which the shell shares.
@@ -179,6 +182,7 @@ void install_signals() {
   install_ending_signals(0);
   set_handler(SIGWINCH, on_resize);
   set_handler(SIGTSTP, on_stop_request);
+  set_handler(SIGCONT, on_continue);
 }
 
 void restore_signals() {
@@ -312,6 +316,21 @@ void term_mouse_reporting(int on) {
     write_all(MOUSE_OFF, sizeof MOUSE_OFF - 1);
 }
 
+namespace {
+
+// Takes the terminal again after a stop: curses' modes and screen, the
+// mouse reports, a full repaint at the size the window has now.
+void resume_terminal() {
+  term_continued = 0;  // this stop is taken care of
+  refresh();
+  term_mouse_reporting(1);
+  term_resized = 1;  // the size may have changed meanwhile
+  term_repaint_all();
+  timer_note_time_jump();  // the time of day went on without us
+}
+
+}  // namespace
+
 // Ctrl-Z: the shell gets the terminal while the process is stopped.
 void term_suspend() {
   if (!term_active || term_gone) return;
@@ -330,11 +349,18 @@ void term_suspend() {
   install_ending_signals(0);
   sigaction(SIGTSTP, &previous, nullptr);
   term_suspend_requested = 0;
-  refresh();
-  term_mouse_reporting(1);
-  term_resized = 1;  // the size may have changed meanwhile
-  term_repaint_all();
-  timer_note_time_jump();  // the time of day went on without us
+  resume_terminal();
+}
+
+// The shell had the terminal while the process was stopped and left its
+// own modes (line editing, echo) and lines there: curses leaves and comes
+// back, which puts the modes and the screen back.
+void term_take_back() {
+  term_continued = 0;
+  if (!term_active || term_gone) return;
+  term_mouse_reporting(0);
+  endwin();
+  resume_terminal();
 }
 
 // Returns the ticks since the back end started.
@@ -421,6 +447,7 @@ int platform_start(int argc, char** argv) {
   timer_reset();
   term_gone = 0;
   term_resized = 0;
+  term_continued = 0;
   term_suspend_requested = 0;
   term_active = 1;
   term_screen_start();

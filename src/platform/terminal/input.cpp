@@ -133,6 +133,7 @@ void poll_input(int always, int ready = 0) {
     term_suspend_requested = 0;
     term_suspend();
   }
+  if (term_continued) term_take_back();
   // A new size is noted at once, so that a waiting viewer can take it.
   if (term_resized && !term_gone) term_take_size();
   uint32_t now = term_now_ms();
@@ -165,7 +166,7 @@ void platform_idle() {
   // Only input that came in this very call skips the sleep: a caller that
   // idles with keys or a break still waiting must not make the loop spin.
   int ready = 0;
-  if (!arrived && !term_resized && !term_suspend_requested) {
+  if (!arrived && !term_resized && !term_suspend_requested && !term_continued) {
     int timeout = term_ms_until_tick();
     int flush = term_decoder_wait_ms();
     if (flush >= 0 && flush < timeout) timeout = flush;

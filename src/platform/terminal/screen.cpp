@@ -70,6 +70,7 @@ wchar_t wide_glyph[ATTRIBUTES];
 chtype narrow_glyph[ATTRIBUTES];
 
 int shown_cursor_shape = CURSOR_UNKNOWN;
+int cursor_parked;  // hidden, but the terminal cannot hide it
 
 // One row's cells on their way to curses.
 constexpr int ROW_CELLS_MAX = CELLS_MAX;
@@ -301,12 +302,18 @@ void draw_cells(int row, int first, int count, const uint32_t* values) {
 void show_cursor() {
   int shape = platform_cursor_shape == CURSOR_HIDDEN ? CURSOR_HIDDEN : CURSOR_NORMAL;
   if (shape != shown_cursor_shape) {
-    curs_set(shape == CURSOR_HIDDEN ? 0 : 1);
-    leaveok(stdscr, shape == CURSOR_HIDDEN ? TRUE : FALSE);
+    // A terminal that cannot hide it (vt100, ansi) gets it parked instead.
+    cursor_parked = curs_set(shape == CURSOR_HIDDEN ? 0 : 1) == ERR && shape == CURSOR_HIDDEN;
+    leaveok(stdscr, shape == CURSOR_HIDDEN && !cursor_parked ? TRUE : FALSE);
     shown_cursor_shape = shape;
   }
-  if (shape == CURSOR_HIDDEN) return;
+  if (shape == CURSOR_HIDDEN && !cursor_parked) return;
   int row = platform_cursor_row, column = platform_cursor_column;
+  // Parked in the status row's last cell, where it stands least in the way.
+  if (cursor_parked) {
+    row = platform_rows - 1;
+    column = platform_columns - 1;
+  }
   if (row < 0) row = 0;
   if (column < 0) column = 0;
   if (row >= platform_rows) row = platform_rows - 1;

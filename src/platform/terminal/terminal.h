@@ -15,6 +15,9 @@ extern volatile sig_atomic_t term_gone;
 extern volatile sig_atomic_t term_resized;
 // Set by SIGTSTP from outside; the next input poll suspends.
 extern volatile sig_atomic_t term_suspend_requested;
+// Set by SIGCONT: the process ran on after a stop that was not its own
+// (kill -STOP), and the next input poll takes the terminal back.
+extern volatile sig_atomic_t term_continued;
 // The terminal is asked for mouse reports (DAWNDUSK_MOUSE is not 0, and
 // not unset under GNU screen).
 extern int term_mouse_enabled;
@@ -37,6 +40,9 @@ void term_mouse_reporting(int on);
 // Gives the terminal back, stops the process as Ctrl-Z does, and takes the
 // terminal again on resume with a full repaint.
 void term_suspend();
+// After a stop of someone else's: the terminal's modes, screen and mouse
+// reports taken back from the shell, and the whole screen repainted.
+void term_take_back();
 
 // Presentation: prepares colour pairs, glyphs and the shadow after curses
 // has started.
