@@ -11,5 +11,7 @@ int main(int argc, char** argv) {
   if (status != 0) return status;
   code = start_up(command_config_file());
   platform_stop();
+  // Below the closing screen, which the terminal keeps.
+  if (nothing_could_be_shown) report_nothing_shown(command_config_file());
   return code;
 }

@@ -1,6 +1,7 @@
 // The configuration file beside the program, read once at start-up.
 #pragma once
 #include <cstdint>
+#include "platform/platform.h"
 #include "topic/topic.h"
 
 constexpr int CONFIG_LINE_SIZE = 80;
@@ -38,8 +39,11 @@ enum ConfigSource : uint8_t {
   CONFIG_FROM_SYSTEM,       // system_config_file
   CONFIG_BESIDE_PROGRAM,    // configuration_path of the program
   CONFIG_NONE,              // none exists: every default holds
-  CONFIG_REFUSED,           // DAWNDUSK_CONFIG names no readable file
+  CONFIG_REFUSED,           // DAWNDUSK_CONFIG names no file
+  CONFIG_UNREADABLE,        // the first file that exists cannot be read
 };
+// Room for a refusal's text with its path.
+constexpr int CONFIG_REFUSAL_SIZE = HOST_PATH_MAX + 96;
 
 // What the lookup looks at; null or empty members count as not given.
 struct ConfigPlaces {
@@ -53,9 +57,13 @@ struct ConfigPlaces {
 // Writes the user's own configuration file's path into out. Returns false
 // (out empty) when there is no such place.
 bool config_user_file(const ConfigPlaces& places, char* out, int capacity);
-// Writes the first readable file of the places into out and returns its
-// source. CONFIG_NONE leaves out empty; CONFIG_REFUSED leaves the override.
+// Writes the first file of the places that exists into out and returns
+// its source. CONFIG_NONE leaves out empty; CONFIG_REFUSED leaves the
+// override; CONFIG_UNREADABLE the file that exists but cannot be read.
 ConfigSource config_choose(const ConfigPlaces& places, char* out, int capacity);
+// Writes the one-line reason for a refusal (CONFIG_REFUSED or
+// CONFIG_UNREADABLE, with the path config_choose left) into out.
+void config_refusal_text(ConfigSource source, const char* path, char* out, int capacity);
 // The places of this run: the environment, the installation, the program.
 ConfigPlaces config_places(const char* program_path);
 // The one lookup of the program and its tools: config_choose over

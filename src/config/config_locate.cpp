@@ -1,6 +1,7 @@
 // Which configuration file is read: a file named in the environment, the
 // user's own, the installation's, or the one beside the program, the first
 // of them that exists. The program and the tools all find it here.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,13 +19,8 @@ namespace {
 constexpr char USER_CONFIG_RELATIVE[] = "dawndusk/dawndusk.cfg";
 constexpr char HOME_CONFIG_DIRECTORY[] = ".config";
 
-// Returns true when the configuration reader could open the file.
-bool readable(const char* path) {
-  TextFile* file = text_open(path);
-  if (file == nullptr) return false;
-  text_close(file);
-  return true;
-}
+// The null device reads as an empty file: every default holds.
+bool usable(int kind) { return kind == TEXT_FILE_READABLE || kind == TEXT_FILE_EMPTY; }
 
 // Writes the parts one after the other into out, with a '/' between them.
 // Returns false (out empty) when they do not fit.
@@ -66,15 +62,20 @@ bool config_user_file(const ConfigPlaces& places, char* out, int capacity) {
   return join(out, capacity, home, HOME_CONFIG_DIRECTORY, USER_CONFIG_RELATIVE);
 }
 
-// Tries the places in their order and writes the first readable file into
-// out. Returns where it came from; CONFIG_NONE leaves out empty, and
-// CONFIG_REFUSED (an override that names no readable file) leaves the
-// override's value in out.
+// Tries the places in their order and writes the first file that exists
+// into out. Returns where it came from; CONFIG_NONE leaves out empty,
+// CONFIG_REFUSED (an override that names nothing) leaves the override's
+// value in out, and CONFIG_UNREADABLE the path of the file that exists but
+// cannot be read: a file that is there is never passed over in silence.
 ConfigSource config_choose(const ConfigPlaces& places, char* out, int capacity) {
   if (capacity <= 0) return CONFIG_NONE;
   out[0] = '\0';
   if (const char* override_file = given(places.override_file)) {
-    if (join(out, capacity, override_file, nullptr, nullptr) && readable(out)) return CONFIG_FROM_ENVIRONMENT;
+    if (join(out, capacity, override_file, nullptr, nullptr)) {
+      int kind = text_file_kind(out);
+      if (usable(kind)) return CONFIG_FROM_ENVIRONMENT;
+      if (kind != TEXT_FILE_MISSING) return CONFIG_UNREADABLE;
+    }
     // Named for the refusal, cut to fit.
     size_t length = std::strlen(override_file);
     if (length >= (size_t)capacity) length = (size_t)capacity - 1;
@@ -82,15 +83,35 @@ ConfigSource config_choose(const ConfigPlaces& places, char* out, int capacity) 
     out[length] = '\0';
     return CONFIG_REFUSED;
   }
-  if (config_user_file(places, out, capacity) && readable(out)) return CONFIG_FROM_USER;
-  if (given(places.system_file) && join(out, capacity, places.system_file, nullptr, nullptr) &&
-      readable(out))
-    return CONFIG_FROM_SYSTEM;
-  if (places.program_path != nullptr && configuration_path(places.program_path, out, capacity) == 0 &&
-      readable(out))
-    return CONFIG_BESIDE_PROGRAM;
+  const ConfigSource sources[] = {CONFIG_FROM_USER, CONFIG_FROM_SYSTEM, CONFIG_BESIDE_PROGRAM};
+  for (ConfigSource source : sources) {
+    bool named = source == CONFIG_FROM_USER     ? config_user_file(places, out, capacity)
+                 : source == CONFIG_FROM_SYSTEM ? given(places.system_file) != nullptr &&
+                                                      join(out, capacity, places.system_file, nullptr, nullptr)
+                                                : places.program_path != nullptr &&
+                                                      configuration_path(places.program_path, out, capacity) == 0;
+    if (!named) continue;
+    int kind = text_file_kind(out);
+    if (usable(kind)) return source;
+    if (kind != TEXT_FILE_MISSING) return CONFIG_UNREADABLE;
+  }
   out[0] = '\0';
   return CONFIG_NONE;
+}
+
+// Writes why the file that config_choose left in path cannot be used.
+void config_refusal_text(ConfigSource source, const char* path, char* out, int capacity) {
+  if (capacity <= 0) return;
+  if (source == CONFIG_REFUSED) {
+    std::snprintf(out, (size_t)capacity, "%s=%s names no file", CONFIG_VARIABLE, path);
+    return;
+  }
+  int kind = text_file_kind(path);
+  const char* why = kind == TEXT_FILE_DIRECTORY  ? "it is a directory"
+                    : kind == TEXT_FILE_NOT_PLAIN ? "it is no plain file (a FIFO, a socket or a device)"
+                    : kind == TEXT_FILE_MISSING   ? "there is no such file"
+                                                  : "permission denied";
+  std::snprintf(out, (size_t)capacity, "the configuration file %s cannot be read: %s", path, why);
 }
 
 // The places of this run: DAWNDUSK_CONFIG, XDG_CONFIG_HOME and HOME from

@@ -1,6 +1,7 @@
 // The command line: --help and --version, a reading named to open the
 // reader on, and the commands that print and need no terminal (--print,
 // --find). Everything here runs before the terminal is touched.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,8 +68,9 @@ constexpr char HELP_TEXT[] =
     "     --print: the topic does not exist, or standard output failed;\n"
     "     --find: nothing was found\n"
     "  2  a usage error: an unknown or misplaced option, a WHEN that cannot be\n"
-    "     read, a topic set that does not exist, --find without words, or a\n"
-    "     DAWNDUSK_CONFIG that names no readable file\n"
+    "     read, a topic set that does not exist, --find without words, a\n"
+    "     configuration file that exists but cannot be read, or a\n"
+    "     DAWNDUSK_CONFIG that names no file\n"
     "\n"
     "Keys:\n"
     "  Up, Down            scroll by one line\n"
@@ -111,12 +113,15 @@ char config_file[HOST_PATH_MAX];
 
 // Prints the help with the configuration files of this run.
 int print_help(ConfigSource source) {
-  static char beside[HOST_PATH_MAX], in_use[HOST_PATH_MAX + 64];
+  static char beside[HOST_PATH_MAX], in_use[CONFIG_REFUSAL_SIZE + 8];
   if (configuration_path(platform_program_path(), beside, (int)sizeof beside) != 0) beside[0] = '\0';
   if (source == CONFIG_NONE)
     std::snprintf(in_use, sizeof in_use, "none (every default holds)");
-  else if (source == CONFIG_REFUSED)
-    std::snprintf(in_use, sizeof in_use, "none: %s=%s names no readable file", CONFIG_VARIABLE, config_file);
+  else if (source == CONFIG_REFUSED || source == CONFIG_UNREADABLE) {
+    char reason[CONFIG_REFUSAL_SIZE];
+    config_refusal_text(source, config_file, reason, (int)sizeof reason);
+    std::snprintf(in_use, sizeof in_use, "none: %s", reason);
+  }
   else
     std::snprintf(in_use, sizeof in_use, "%s", config_file);
   std::printf(HELP_TEXT, system_config_file, beside, in_use);
@@ -239,8 +244,8 @@ int print_reading(const char* const* words, int count) {
   if (outcome != LOAD_SHOWN) {
     char report[TOPIC_REPORT_SIZE];
     topic_report_text(report, (int)sizeof report,
-                      outcome == LOAD_MISSING ? MISSING_TOPIC_ENDING : CIRCLE_ENDING);
-    std::fprintf(stderr, "%s\n", report);
+                      outcome == LOAD_MISSING ? MISSING_TOPIC_ENDING : CIRCLE_ENDING, false);
+    message_to_stderr(report);
     return EXIT_NOTHING;
   }
   TextStyle style = output_style(false);
@@ -299,6 +304,10 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
   static char texts[FIND_WORDS_MAX][FIND_WORD_MAX + 1];
   const char* words[FIND_WORDS_MAX];
   int count = 0;
+  // A character the pages show only as a stand-in (a control, a
+  // bidirectional control) is in no topic: its '?' would match every
+  // question mark.
+  bool unmatchable = false;
   for (int i = 0; i < given_count; ++i) {
     const char* argument = given[i];
     size_t length = std::strlen(argument);
@@ -311,7 +320,9 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
     // Typed in the locale's UTF-8, compared in the form the reader turns
     // such lines into.
     std::memcpy(texts[count], argument, length + 1);
-    topic_line_form(texts[count], (int)length, FIND_WORD_MAX + 1);
+    int marks_before = (int)std::count(argument, argument + length, '?');
+    int form_length = topic_line_form(texts[count], (int)length, FIND_WORD_MAX + 1);
+    if (std::count(texts[count], texts[count] + form_length, '?') != marks_before) unmatchable = true;
     words[count] = texts[count];
     ++count;
   }
@@ -335,7 +346,7 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
   static char output_buffer[1 << 16];
   if (!platform_stdout_is_terminal()) std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   int hits = 0;
-  for (int32_t set = 0; set < topic_set_count; ++set)
+  for (int32_t set = 0; set < topic_set_count && !unmatchable; ++set)
     if (only < 0 || set == only) hits += find_in_set(set, prepared, print_hit, &output);
   return finish_output(hits > 0 ? EXIT_OK : EXIT_NOTHING);
 }
@@ -359,9 +370,9 @@ int run_command_line(int argc, char** argv) {
   }
   ConfigSource source = config_locate(platform_program_path(), config_file, (int)sizeof config_file);
   if (options.mode == MODE_HELP) return print_help(source);
-  if (source == CONFIG_REFUSED) {
-    char refused[HOST_PATH_MAX + 64];
-    std::snprintf(refused, sizeof refused, "%s=%s names no readable file", CONFIG_VARIABLE, config_file);
+  if (source == CONFIG_REFUSED || source == CONFIG_UNREADABLE) {
+    char refused[CONFIG_REFUSAL_SIZE];
+    config_refusal_text(source, config_file, refused, (int)sizeof refused);
     return refuse(refused);
   }
   if (options.mode == MODE_PRINT) return print_reading(options.words, options.word_count);

@@ -161,6 +161,10 @@ int start_up(const char* config_file);
 // The one way out: stops the clock, draws the closing screen, releases the
 // topic buffer. Returns 0.
 int shut_down();
+// Writes the line that follows the closing screen on standard error when
+// nothing could be shown: where the topic was looked for, and the
+// configuration file (config_file, empty for none) that led there.
+void report_nothing_shown(const char* config_file);
 
 // ---- Menus and the smallest screen ------------------------------------------
 
@@ -227,8 +231,9 @@ constexpr char CIRCLE_ENDING[] = ") redirects in a circle!";
 // redirections followed since a topic was last shown.
 LoadOutcome load_topic_following(int* redirects);
 // Writes " Topic NNNNN (SET" and the ending, for current_topic in
-// current_set, into message.
-void topic_report_text(char* message, int capacity, const char* ending);
+// current_set, into message; the number whole where it has more than five
+// digits. Unpadded: "Topic N (SET" and the ending, for standard error.
+void topic_report_text(char* message, int capacity, const char* ending, bool padded = true);
 // The loop before its first pass: nothing shown, M&E chosen in the menu,
 // the set item on "*TOPICS", Point and History disabled.
 void main_loop_reset();
@@ -245,6 +250,9 @@ char* read_on_status_row(const char* prompt, int16_t cursor_column, uint8_t* cou
 
 // Runs until Quit or the last fallback. Returns shut_down's result.
 uint16_t run_main_loop();
+// The last run ended because no topic could be loaded, not even the one
+// to fall back on.
+extern bool nothing_could_be_shown;
 // The Topic# command. Returns the typed number; escape_flag tells whether
 // it counts as cancelled.
 TopicNumber prompt_topic_number();

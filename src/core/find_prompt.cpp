@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "text.h"
 
 namespace {
 
@@ -62,8 +63,12 @@ int prompt_words(const char** words) {
 // Writes the entry's row text, cut to the box: the number as the history
 // shows it, a blank and the title.
 void entry_text(const ListEntry& entry, int16_t room, char* out) {
-  format_number_field(out, entry.topic, NUMBER_FIELD, 1);
+  // A number the field would cut to another topic's is written whole.
   int at = NUMBER_FIELD;
+  if (entry.topic > NUMBER_FIELD_LARGEST)
+    at = text_decimal(out, entry.topic);
+  else
+    format_number_field(out, entry.topic, NUMBER_FIELD, 1);
   out[at++] = ' ';
   for (const char* p = entry.title; *p != '\0' && at < room; ++p) out[at++] = *p;
   if (at > room) at = room;
@@ -77,7 +82,10 @@ int pick_entry() {
   // As wide as the longest title asks for and the screen permits.
   int16_t width = LIST_WIDTH_MIN;
   for (int i = 0; i < entry_count; ++i) {
-    int16_t wanted = (int16_t)(1 + NUMBER_FIELD + 1 + std::strlen(entries[i].title) + 1);
+    char digits[DECIMAL_SIZE_MAX];
+    int number = text_decimal(digits, entries[i].topic);
+    if (number < NUMBER_FIELD) number = NUMBER_FIELD;
+    int16_t wanted = (int16_t)(1 + number + 1 + std::strlen(entries[i].title) + 1);
     if (wanted > width) width = wanted;
   }
   int16_t room_on_screen = (int16_t)(screen_columns - LIST_COLUMN - RIGHT_MARGIN);

@@ -96,14 +96,17 @@ void take_block(const char* entry, void* context) {
 
 bool by_number(const Entry& a, const Entry& b) { return a.number < b.number; }
 
-// The topic being read from a file.
+// The topic being read from a file: its lines as the reader loads them,
+// and as they are shown, folded, the words looked for in those.
 struct Reading {
   static char body[TOPIC_BUFFER_MAX];
   static char folded[TOPIC_BUFFER_MAX];
   static int starts[LINE_TABLE_SIZE + 1];
+  static int shown_starts[LINE_TABLE_SIZE + 1];
   static char title[READ_SIZE];
   int lines;
   int length;
+  int shown_length;
   bool collecting;
   TopicNumber topic;
   // The reader takes an empty line as a header of topic 0 too: inside
@@ -113,6 +116,7 @@ struct Reading {
 char Reading::body[TOPIC_BUFFER_MAX];
 char Reading::folded[TOPIC_BUFFER_MAX];
 int Reading::starts[LINE_TABLE_SIZE + 1];
+int Reading::shown_starts[LINE_TABLE_SIZE + 1];
 char Reading::title[READ_SIZE];
 
 // Reports the topic whose body is lines first.. of the reading when it
@@ -121,14 +125,15 @@ int report_topic(const Reading& r, TopicNumber topic, int first, const char* tit
                  const FindWords& words, FindSink found, void* context) {
   uint32_t all = find_all(words);
   Reading::starts[r.lines] = r.length;
-  int from = Reading::starts[first];
-  if (first >= r.lines || find_words_in(words, Reading::folded + from, r.length - from) != all) return 0;
+  Reading::shown_starts[r.lines] = r.shown_length;
+  int from = Reading::shown_starts[first];
+  if (first >= r.lines || find_words_in(words, Reading::folded + from, r.shown_length - from) != all) return 0;
   TopicNumber target;
-  if (redirect_target(Reading::body + from, &target)) return 0;
+  if (redirect_target(Reading::body + Reading::starts[first], &target)) return 0;
   int first_any = -1, first_all = -1;
   for (int i = first; i < r.lines && first_all < 0; ++i) {
-    uint32_t in_line = find_words_in(words, Reading::folded + Reading::starts[i],
-                                     Reading::starts[i + 1] - Reading::starts[i]);
+    uint32_t in_line = find_words_in(words, Reading::folded + Reading::shown_starts[i],
+                                     Reading::shown_starts[i + 1] - Reading::shown_starts[i]);
     if (in_line == all) first_all = i;
     if (in_line != 0 && first_any < 0) first_any = i;
   }
@@ -153,6 +158,7 @@ void start_topic_at(Reading* r, TopicNumber topic, const char* header) {
   r->topic = topic;
   r->lines = 0;
   r->length = 0;
+  r->shown_length = 0;
   r->zero_from = -1;
   const char* p = header;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
@@ -174,22 +180,21 @@ void start_topic_at(Reading* r, TopicNumber topic, const char* header) {
 // on in the next.
 void take_body_line(Reading* r, char* read, int length) {
   if (r->lines == LINE_TABLE_SIZE || r->length + READ_SIZE + BUFFER_RESERVE > TOPIC_BUFFER_MAX) return;
-  char* folded = Reading::folded + r->length;
-  bool high = fold_text(read, length, folded);
-  // The reader's form may be longer than the read: it is built aside.
+  // The reader's form may be longer than the read: it is built aside, with
+  // room for its newline and the NUL behind it, as in the reader.
   static char line[TOPIC_FORM_MAX + 2];
   std::memcpy(line, read, (size_t)length + 1);
-  // Room for its newline and the NUL behind it, as in the reader.
   int room = TOPIC_BUFFER_MAX - r->length - 2;
-  if (high) length = topic_line_form(line, length, room < TOPIC_FORM_MAX + 1 ? room : TOPIC_FORM_MAX + 1);
+  if (!text_is_ascii(line, length)) length = topic_line_form(line, length, room < TOPIC_FORM_MAX + 1 ? room : TOPIC_FORM_MAX + 1);
   length = (int)strnlen(line, (size_t)length);
   if (length == 0 || line[length - 1] != '\n') line[length++] = '\n';
-  if (high) fold_text(line, length, folded);
-  folded[length - 1] = '\n';
-  Reading::starts[r->lines++] = r->length;
+  Reading::starts[r->lines] = r->length;
+  Reading::shown_starts[r->lines] = r->shown_length;
+  ++r->lines;
   std::memcpy(Reading::body + r->length, line, (size_t)length);
   r->length += length;
   Reading::body[r->length] = '\0';
+  r->shown_length += fold_shown(line, length, Reading::folded + r->shown_length, nullptr);
 }
 
 // Reads one topic file line by line; the first header of each number of
@@ -237,6 +242,7 @@ constexpr int FILE_TEXT_MAX = 1 << 20;  // larger files are read line by line
 constexpr int HEADERS_MAX = 4096;
 
 char file_text[FILE_TEXT_MAX + 1];
+char shown_text[FILE_TEXT_MAX + 1];  // the file as shown, folded
 int header_starts[HEADERS_MAX];
 
 // A topic of the file: its header read, and its body up to the next header
@@ -374,6 +380,22 @@ int find_in_whole_file(const char* path, int32_t set_index, TopicNumber block, c
   const int length = text_read_whole(path, file_text, (int)sizeof file_text);
   if (length == TEXT_TOO_LONG) return find_in_file(path, set_index, block, words, found, context);
   if (length < 0) return 0;
+  // Words are found as shown, across highlight switches: such a file is
+  // looked for the words' keys without its switches (every key of a line
+  // as shown is one of the file so), then each topic through the reader's
+  // handling of its lines.
+  if (has_highlight_switch(file_text, length)) {
+    const int shown = fold_shown(file_text, length, shown_text, nullptr);
+    for (int w = 0; w < words.count; ++w)
+      if (find_key(words, w, shown_text, shown) < 0) return 0;
+    FileScan scan;
+    int headers = topic_file_scan(file_text, length, header_starts, HEADERS_MAX, &scan);
+    if (headers < 0 || scan.long_lines) return find_in_file(path, set_index, block, words, found, context);
+    const int topics = file_topics_of(file_text, length, header_starts, headers, block);
+    int hits = 0;
+    for (int t = 0; t < topics; ++t) hits += check_by_lines(file_topics[t], set_index, words, found, context);
+    return hits;
+  }
   // A file without a word holds no hit.
   int next = find_key(words, lead, file_text, length);
   if (next < 0) return 0;

@@ -28,7 +28,10 @@ const MenuItem MAIN_MENU_START[MAIN_MENU_COUNT] = {
 
 }  // namespace
 
+bool nothing_could_be_shown;
+
 void main_loop_reset() {
+  nothing_could_be_shown = false;
   shown_set_index = 0;
   first_shown = FirstShown{};
   load_result = 0;
@@ -90,12 +93,19 @@ int fall_back() {
 }  // namespace
 
 // Writes " Topic ", current_topic as a blank-filled five-character field,
-// " (", the current set's name and the ending into message.
-void topic_report_text(char* message, int capacity, const char* ending) {
-  char field[NUMBER_FIELD + 1];
-  format_number_field(field, current_topic, NUMBER_FIELD, 1);
+// " (", the current set's name and the ending into message. A number of
+// six digits or more is written whole, since the field would cut it to
+// another topic's; without padding the number stands alone and the text
+// begins at "Topic", as a line on standard error does.
+void topic_report_text(char* message, int capacity, const char* ending, bool padded) {
+  char field[DECIMAL_SIZE_MAX];
+  if (padded && current_topic <= NUMBER_FIELD_LARGEST)
+    format_number_field(field, current_topic, NUMBER_FIELD, 1);
+  else
+    text_decimal(field, current_topic);
   int at = 0;
-  text_append(message, capacity, &at, " Topic ");
+  message[0] = '\0';
+  text_append(message, capacity, &at, padded ? " Topic " : "Topic ");
   text_append(message, capacity, &at, field);
   text_append(message, capacity, &at, " (");
   text_append(message, capacity, &at, current_set->name);
@@ -141,7 +151,10 @@ Step load_step(LoadCounts* counts) {
   if (outcome == LOAD_MISSING) {
     view_start_line = -1;  // meant for the topic that failed
     report_topic(MISSING_TOPIC_ENDING);
-    if (fall_back() != 0 || ++counts->failed_loads >= MAX_FAILED_LOADS) return STEP_QUIT;
+    if (fall_back() != 0 || ++counts->failed_loads >= MAX_FAILED_LOADS) {
+      nothing_could_be_shown = true;
+      return STEP_QUIT;
+    }
     return STEP_LOAD;
   }
   if (outcome == LOAD_CIRCLE) {

@@ -1,4 +1,5 @@
 // The program's entry and its one way out.
+#include <cstdio>
 #include <cstring>
 #include "config/config.h"
 #include "core/core.h"
@@ -141,6 +142,24 @@ int start_up(const char* config_file) {
   idle_countdown = saver_timeout;
   console_set_cursor(CURSOR_HIDDEN);
   return run_main_loop();
+}
+
+// The directory of the topic file last looked for, as the host has it.
+void report_nothing_shown(const char* config_file) {
+  make_set_current();
+  build_topic_path(current_topic);
+  static char directory[TOPIC_PATH_SIZE];
+  std::strcpy(directory, topic_path);
+  if (char* separator = std::strrchr(directory, '\\')) *separator = '\0';
+  static char host[HOST_PATH_MAX];
+  if (dos_map_path(directory, host, sizeof host) != 0) std::strcpy(host, directory);
+  char number[DECIMAL_SIZE_MAX];
+  text_decimal(number, current_topic);
+  const bool configured = config_file != nullptr && config_file[0] != '\0';
+  std::fprintf(stderr, "dawndusk: nothing to show: topic %s of %s is not in %s (the set's directory %s, %s%s)\n",
+               number, current_set->name, host, current_set->directory,
+               configured ? "from the configuration " : "the default: no configuration file was found",
+               configured ? config_file : "");
 }
 
 // Stops the clock, leaves the closing screen with the cursor below it and

@@ -328,6 +328,28 @@ TextFile* text_open_host(const char* host_path) {
   return start_text_file(file, descriptor, nullptr);
 }
 
+int text_file_kind(const char* dos_path) {
+  if (find_memory_file(dos_path) != nullptr) return TEXT_FILE_READABLE;
+  char host_path[HOST_PATH_MAX];
+  if (dos_map_path(dos_path, host_path, sizeof host_path) != 0) return TEXT_FILE_MISSING;
+  if (find_memory_file(host_path) != nullptr) return TEXT_FILE_READABLE;
+  // What the shell's test -e sees: a link is followed, one to nothing is
+  // no file.
+  struct stat info;
+  if (stat(host_path, &info) != 0) return TEXT_FILE_MISSING;
+  if (S_ISDIR(info.st_mode)) return TEXT_FILE_DIRECTORY;
+  if (S_ISCHR(info.st_mode)) {
+    struct stat null_device;
+    if (stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) && null_device.st_rdev == info.st_rdev)
+      return TEXT_FILE_EMPTY;
+  }
+  if (!S_ISREG(info.st_mode)) return TEXT_FILE_NOT_PLAIN;
+  TextFile* file = text_open_host(host_path);
+  if (file == nullptr) return TEXT_FILE_DENIED;
+  text_close(file);
+  return TEXT_FILE_READABLE;
+}
+
 // Refills the window; returns false at the end of the file. A file in
 // memory comes in pieces of the buffer's size, as a read would bring it.
 static bool refill(TextFile* file) {

@@ -194,6 +194,17 @@ TextFile* text_open(const char* dos_path);
 // The same for a host path as it stands (one that dos_map_path gave, or
 // a name a directory listing of one gave).
 TextFile* text_open_host(const char* host_path);
+// What lies at a path that is to be read as a text file.
+enum TextFileKind : uint8_t {
+  TEXT_FILE_MISSING,     // nothing there (a link to nothing included)
+  TEXT_FILE_READABLE,    // a plain file that text_open opens
+  TEXT_FILE_EMPTY,       // the null device: read as an empty file
+  TEXT_FILE_DIRECTORY,   // the rest exist but cannot be read as text
+  TEXT_FILE_NOT_PLAIN,   // a FIFO, a socket or a device
+  TEXT_FILE_DENIED,      // a plain file that cannot be opened
+};
+// Returns what lies at the path, as text_open would map it.
+int text_file_kind(const char* dos_path);
 // Reads at most size - 1 characters, stopping after a newline; carriage
 // returns are dropped and Ctrl-Z ends the file. NUL-terminates dest.
 // Returns the number of characters stored, 0 at the end of the file.
@@ -216,8 +227,8 @@ const char* platform_program_path();
 // Standard output for commands that print and need no screen: whether it
 // is a terminal, whether the locale's character set is UTF-8, and the
 // terminfo string of a capability (with a parameter, or -1 for none) for
-// the terminal named by TERM. platform_terminal_string returns its length,
-// 0 when there is none.
+// the terminal named by TERM, without its padding delays.
+// platform_terminal_string returns its length, 0 when there is none.
 int platform_stdout_is_terminal();
 int platform_locale_utf8();
 int platform_terminal_string(const char* capability, int parameter, char* out, int capacity);

@@ -216,3 +216,35 @@ int terminal_format_row(const uint8_t* cells, int16_t columns, int16_t video_mod
   text_append_whole(out, capacity, &length, RESET, RESET_LENGTH);
   return length;
 }
+
+// Padding is "$<", a number of milliseconds with at most one decimal
+// place, then '*' and '/' in either order, each at most once, then '>'.
+int terminal_without_padding(const char* text, char* out, int capacity) {
+  if (capacity <= 0) return 0;
+  int length = 0;
+  for (int at = 0; text[at] != '\0';) {
+    if (text[at] == '$' && text[at + 1] == '<') {
+      int end = at + 2;
+      bool digits = false;
+      while (text[end] >= '0' && text[end] <= '9') ++end, digits = true;
+      if (text[end] == '.' && text[end + 1] >= '0' && text[end + 1] <= '9') end += 2;
+      bool star = false, slash = false;
+      for (;; ++end) {
+        if (text[end] == '*' && !star) star = true;
+        else if (text[end] == '/' && !slash) slash = true;
+        else break;
+      }
+      if (digits && text[end] == '>') {
+        at = end + 1;
+        continue;
+      }
+    }
+    if (length + 1 >= capacity) {
+      out[0] = '\0';
+      return 0;
+    }
+    out[length++] = text[at++];
+  }
+  out[length] = '\0';
+  return length;
+}

@@ -79,6 +79,11 @@ constexpr int TERMINAL_ROW_OVERHEAD = 8;
 // Returns the length, NUL-terminated.
 int terminal_format_row(const uint8_t* cells, int16_t columns, int16_t video_mode, int colours, int utf8,
                         char* out, int capacity);
+// Copies a terminfo string into out without its padding delays ("$<2>",
+// "$<5.5*/>"), which only curses' own output honours; anything else that
+// begins with "$<" is kept. Returns the length, NUL-terminated, or 0 when
+// it does not fit.
+int terminal_without_padding(const char* text, char* out, int capacity);
 
 // ---- Terminal mouse -----------------------------------------------------
 

@@ -30,8 +30,10 @@ bool is_body_line(const char* line) { return line[0] == ' ' || line[0] == '\n'; 
 // well-formed UTF-8 and holds at least one multi-byte character; characters
 // without a code page 437 glyph become '?'. Any other line is taken to be
 // code page 437 already and left alone. Returns the line's new length; the
-// text shrinks, so it is NUL-terminated again at that length.
-int utf8_to_cp437(char* line, int length) {
+// text shrinks, so it is NUL-terminated again at that length. *lacking,
+// when given, receives the number of characters that became '?'.
+int utf8_to_cp437(char* line, int length, int* lacking) {
+  if (lacking != nullptr) *lacking = 0;
   auto* text = reinterpret_cast<unsigned char*>(line);
   bool multi_byte = false;
   uint32_t code_point;
@@ -55,6 +57,7 @@ int utf8_to_cp437(char* line, int length) {
     }
     i += utf8_sequence(text + i, length - i, &code_point);
     int code = cp437_from_unicode(code_point);
+    if (code < 0 && lacking != nullptr) ++*lacking;
     text[out++] = code < 0 ? '?' : static_cast<unsigned char>(code);
   }
   text[out] = '\0';

@@ -37,8 +37,9 @@ uint16_t read_topic(const char* path, TopicNumber wanted);
 
 // Turns a line of well-formed UTF-8 with at least one multi-byte character
 // into code page 437 in place ('?' for characters it lacks); any other line
-// is left as it is. Returns the new length.
-int utf8_to_cp437(char* line, int length);
+// is left as it is. Returns the new length; *lacking (when given) receives
+// the number of characters that code page 437 lacks.
+int utf8_to_cp437(char* line, int length, int* lacking = nullptr);
 // Puts a line read from a topic file into the form the page shows, in
 // place, within capacity bytes with its NUL. A line that is not UTF-8 is
 // code page 437 and stays byte for byte; one whose characters code page
@@ -106,6 +107,13 @@ int find_words_prepare(const char* const* words, int count, FindWords* out);
 uint32_t find_words_in(const FindWords& words, const char* folded, int length);
 // Returns the mask of all the words.
 uint32_t find_all(const FindWords& words);
+// Writes the text as it is shown, every highlight switch (a pair of
+// backslashes) left out, with its case folded, into out (length bytes at
+// most). from, when given, receives for each byte written the offset of
+// the byte it came from. Returns the length written.
+int fold_shown(const char* text, int length, char* out, int* from);
+// Returns true when the text holds a highlight switch.
+bool has_highlight_switch(const char* text, int length);
 // Marks nonzero every byte of the line (to its newline or NUL, at most
 // TOPIC_FORM_MAX bytes) that is part of a word; marked holds the line's
 // length + 1 bytes. Returns the words that occur in the line.
@@ -188,6 +196,7 @@ constexpr int16_t MESSAGE_MAX = 56;
 constexpr int16_t PERCENT_COLUMN = 61;
 constexpr int16_t SET_TOPIC_COLUMN = 67;
 constexpr int16_t NUMBER_FIELD = 5;
+constexpr uint32_t NUMBER_FIELD_LARGEST = 99999;  // the largest the field shows whole
 
 void draw_set_and_topic();
 void draw_percentage(int16_t last_shown);

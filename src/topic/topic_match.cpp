@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/unicode.h"
+#include "screen/screen.h"
 #include "topic/topic.h"
 
 namespace {
@@ -250,16 +251,25 @@ int fold_text(const char* text, int length, char* out) {
   return high != 0;
 }
 
+// Returns true when the word is nothing but white space: it would be
+// found on nearly every line, as an empty word would be everywhere.
+static bool only_blanks(const char* word, int length) {
+  for (int i = 0; i < length; ++i)
+    if (word[i] != ' ' && (word[i] < '\t' || word[i] > '\r')) return false;
+  return true;
+}
+
 // Takes the words (code page 437) for matching. Returns 0, or -1 when there
-// are none, more than FIND_WORDS_MAX, or one is empty, longer than
-// FIND_WORD_MAX or holds a newline.
+// are none, more than FIND_WORDS_MAX, or one is empty or only blanks,
+// longer than FIND_WORD_MAX or holds a newline.
 int find_words_prepare(const char* const* words, int count, FindWords* out) {
   out->count = 0;
   if (count <= 0 || count > FIND_WORDS_MAX) return -1;
   for (int i = 0; i < count; ++i) {
     int length = (int)std::strlen(words[i]);
     // Words are found within a line, never across its end.
-    if (length == 0 || length > FIND_WORD_MAX || std::memchr(words[i], '\n', (size_t)length)) return -1;
+    if (only_blanks(words[i], length) || length > FIND_WORD_MAX || std::memchr(words[i], '\n', (size_t)length))
+      return -1;
     fold_text(words[i], length, out->folded[i]);
     out->folded[i][length] = '\0';
     out->length[i] = (uint8_t)length;
@@ -304,22 +314,56 @@ uint32_t find_words_in(const FindWords& words, const char* folded, int length) {
 // Returns the mask of all the words.
 uint32_t find_all(const FindWords& words) { return words.count >= 32 ? ~0u : (1u << words.count) - 1; }
 
+// Pairs are taken from the left, as the markup writer takes them; the
+// runs between switches are folded whole.
+int fold_shown(const char* text, int length, char* out, int* from) {
+  int shown = 0;
+  for (int at = 0; at < length;) {
+    int end = at;  // the run up to the next switch
+    for (;;) {
+      const void* backslash = std::memchr(text + end, MARKUP_TOGGLE, (size_t)(length - end));
+      if (backslash == nullptr) {
+        end = length;
+        break;
+      }
+      end = (int)(static_cast<const char*>(backslash) - text);
+      if (end + 1 < length && text[end + 1] == MARKUP_TOGGLE) break;
+      ++end;  // a lone backslash is shown
+    }
+    fold_text(text + at, end - at, out + shown);
+    if (from != nullptr)
+      for (int i = at; i < end; ++i) from[shown + i - at] = i;
+    shown += end - at;
+    at = end + 2;  // past the switch
+  }
+  return shown;
+}
+
+bool has_highlight_switch(const char* text, int length) {
+  constexpr char SWITCH[] = {MARKUP_TOGGLE, MARKUP_TOGGLE, '\0'};
+  return std::string_view(text, (size_t)length).find(SWITCH) != std::string_view::npos;
+}
+
 // Marks (nonzero) every byte of the line, up to its newline or NUL, that
-// belongs to an occurrence of a word. Returns the words that occur in it.
+// belongs to an occurrence of a word in the line as shown; the highlight
+// switches inside an occurrence are marked with it. Returns the words that
+// occur in it.
 uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marked) {
   int length = 0;
   while (line[length] != '\0' && line[length] != '\n') ++length;
   char folded[TOPIC_FORM_MAX + 1];
+  int from[TOPIC_FORM_MAX + 1];
   if (length > TOPIC_FORM_MAX) length = TOPIC_FORM_MAX;
-  fold_text(line, length, folded);
+  const int shown = fold_shown(line, length, folded, from);
   std::memset(marked, 0, (size_t)length + 1);
-  std::string_view text(folded, (size_t)length);
+  std::string_view text(folded, (size_t)shown);
   uint32_t found = 0;
   for (int i = 0; i < words.count; ++i) {
     std::string_view word(words.folded[i], words.length[i]);
     for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
       found |= 1u << i;
-      std::memset(marked + at, 1, word.size());
+      const int first = from[at], last = from[at + word.size() - 1];
+      std::memset(marked + first, 1, (size_t)(last - first + 1));
     }
   }
   return found;

@@ -69,7 +69,7 @@ TEST(CollectionCheck, TheSummaryCountsReadingsApartFromDaysThatLeadElsewhere) {
   collection.write_readings();
   collection.write("TOPICS00/T00000", "0 Index\n x\n");
   int problems = -1;
-  EXPECT_NE(collection.check(problems).find("clean: 733 topics in 1 topic set; all 732 readings present\n"),
+  EXPECT_NE(collection.check(problems).find("clean: 733 topics in 1 topic set; all 732 readings present ("),
             std::string::npos);
 
   Collection led;
@@ -77,7 +77,7 @@ TEST(CollectionCheck, TheSummaryCountsReadingsApartFromDaysThatLeadElsewhere) {
   led.write("TOPICS00/T00000", "0 Index\n x\n");
   std::string report = led.check(problems);
   EXPECT_EQ(problems, 0) << report;
-  EXPECT_NE(report.find("clean: 733 topics in 1 topic set; 62 readings; 670 of 732 days lead to the index\n"),
+  EXPECT_NE(report.find("clean: 733 topics in 1 topic set; 62 readings; 670 of 732 days lead to the index ("),
             std::string::npos)
       << report;
 
@@ -85,7 +85,7 @@ TEST(CollectionCheck, TheSummaryCountsReadingsApartFromDaysThatLeadElsewhere) {
   elsewhere.write_readings(12, 27601);  // December leads to 1 January, Morning
   elsewhere.write("TOPICS00/T00000", "0 Index\n x\n");
   report = elsewhere.check(problems);
-  EXPECT_NE(report.find("; 670 readings; 62 of 732 days lead to other topics\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("; 670 readings; 62 of 732 days lead to other topics ("), std::string::npos) << report;
 }
 
 TEST(CollectionCheck, MissingReadingsAreRangesOfTheYear) {
@@ -305,7 +305,29 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"LongLine", "; " + std::string(90, 'x') + "\nHOTKEYS\n", 1, "line is longer than 79 characters"},
         ConfigCase{"MissingSet", "TOPICS SET1 0\nTOPICS NOTES 7\n", 2, "TOPICS NOTES: no directory /"},
         ConfigCase{"MissingBase", "BIBLEDIR /nonexistent/books\n", 1,
-                   "BIBLEDIR: directory /NONEXISTENT/BOOKS does not exist"}),
+                   "BIBLEDIR: directory /NONEXISTENT/BOOKS does not exist"},
+        ConfigCase{"TabLedLine", "HOTKEYS\n\tTEXTCOL 14 1\n", 2,
+                   "a tab is no separator here: only blanks lead a line and separate its words, so the line "
+                   "matches no key and does nothing; write TEXTCOL with blanks"},
+        ConfigCase{"BlankThenTab", " \tHOTKEYS\n", 1, "a tab is no separator here"},
+        ConfigCase{"SaverWord", "SCREENSAVER abc\n", 1,
+                   "SCREENSAVER: \"ABC\" is not a number and reads as 0, which switches the screen saver off"},
+        ConfigCase{"SaverNegative", "SCREENSAVER -5\n", 1, "SCREENSAVER: -5 is below 0 and reads as 0"},
+        ConfigCase{"SaverTooLong", "SCREENSAVER 23598722\n", 1,
+                   "SCREENSAVER: 23598722 seconds is out of range: at most 23598721"},
+        ConfigCase{"SaverBeyond32Bits", "SCREENSAVER 99999999999\n", 1, "out of range"},
+        ConfigCase{"SaverUnit", "SCREENSAVER 5m\n", 1, "SCREENSAVER: \"5M\" reads as 5: only the digits before"},
+        ConfigCase{"SaverWithout", "SCREENSAVER\n", 1, "no number of seconds"},
+        ConfigCase{"SensitivityZero", "MOUSESENSI 0\n", 1, "MOUSESENSI: 0 gives the default 30"},
+        ConfigCase{"SensitivityTooLarge", "MOUSESENSITIVITY 40000\n", 1, "MOUSESENSI: 40000 is out of range"},
+        ConfigCase{"SensitivityWord", "MOUSESENSI fast\n", 1, "\"FAST\" is not a number"},
+        ConfigCase{"IndexTopicWord", "TOPICS SET1 index\n", 1, "TOPICS SET1: index topic \"INDEX\" is not a number"},
+        ConfigCase{"IndexTopicNegative", "TOPICS SET1 -7\n", 1, "index topic -7 is below 0"},
+        ConfigCase{"TildeBase", "HOTKEYS\nBIBLEDIR ~/readings\n", 2,
+                   "BIBLEDIR: \"~\" is not expanded: the program looks for a directory named ~; write the full "
+                   "path, for example "},
+        ConfigCase{"TildeSet", "TOPICS ~/notes 5\n", 1, "TOPICS ~/NOTES: \"~\" is not expanded"},
+        ConfigCase{"DollarBase", "BIBLEDIR $HOME/readings\n", 1, "BIBLEDIR: \"$\" is not expanded"}),
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
 
 TEST(CollectionCheck, ConfigurationFindingsNameTheFileAndLine) {
@@ -318,6 +340,42 @@ TEST(CollectionCheck, ConfigurationFindingsNameTheFileAndLine) {
   std::string report = collection.check(problems, config.c_str());
   EXPECT_EQ(problems, 1) << report;
   EXPECT_NE(report.find(config + ":2: \"SCREENSAVR\" matches no key"), std::string::npos) << report;
+}
+
+// What every number line sets as it says is no finding.
+TEST(CollectionCheck, NumbersInRangeAreClean) {
+  Collection collection;
+  collection.write("SET100/T00000", "0\n x\n");
+  collection.write("check.cfg",
+                   "SCREENSAVER 0\nSCREENSAVER 23598721\nSCREENSAVER +60\nMOUSESENSI 1\nMOUSESENSI 32767\n"
+                   "TOPICS SET1 4294967295\nTOPICS SET1\nBIBLEDIR " + collection.root + "\n");
+  std::string path = collection.root + "/check.cfg";
+  std::string all;
+  for (auto& finding : check_configuration_lines(path.c_str(), collection.root.c_str()))
+    all += std::to_string(finding.line) + ": " + finding.text + "\n";
+  EXPECT_EQ(all, "");
+}
+
+// The summary names the configuration whose lines were checked.
+TEST(CollectionCheck, SummaryNamesTheConfiguration) {
+  Collection collection;
+  collection.write_readings();
+  collection.write("TOPICS00/T00000", "0\n index\n");
+  collection.write("check.cfg", "HOTKEYS\n");
+  int problems = -1;
+  std::string config = collection.root + "/check.cfg";
+  std::string report = collection.check(problems, config.c_str());
+  EXPECT_EQ(problems, 0) << report;
+  EXPECT_NE(report.find("all 732 readings present (configuration " + config + ")\n"), std::string::npos) << report;
+  report = collection.check(problems, "/dev/null");  // an empty configuration
+  EXPECT_NE(report.find("(configuration /dev/null)\n"), std::string::npos) << report;
+  report = collection.check(problems);
+  EXPECT_NE(report.find("(no configuration file: every default holds)\n"), std::string::npos) << report;
+  collection.write("bad.cfg", "SCREENSAVER abc\n");
+  config = collection.root + "/bad.cfg";
+  report = collection.check(problems, config.c_str());
+  EXPECT_EQ(problems, 1) << report;
+  EXPECT_NE(report.find("1 problem found (configuration " + config + ")\n"), std::string::npos) << report;
 }
 
 TEST(CollectionCheck, ConfiguredSetIsChecked) {

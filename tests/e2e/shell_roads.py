@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 
 from harness import RUN_SECONDS, STATUS_ROW, check, faketime_command, faketime_library
-from roads import opened, wait_morning, write_collection, write_notes
+from roads import check_closing_screen, opened, wait_morning, write_collection, write_notes
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -121,8 +121,89 @@ def installed_lookup(s, short):
     s.shell("DAWNDUSK_CONFIG=nowhere.cfg ./dawndusk; echo EXIT=$?")
     code, row = s.wait_exit()
     screen = s.last
-    check(code == 2 and row == 3 and "DAWNDUSK_CONFIG=nowhere.cfg names no readable file" in screen[2],
+    check(code == 2 and row == 3 and "DAWNDUSK_CONFIG=nowhere.cfg names no file" in screen[2],
           "the refusal was not one line and exit code 2", screen)
+
+
+def test_a_configuration_that_exists_but_cannot_be_read_is_named(new_session):
+    """The first file of the lookup that exists is the one used: a
+    directory, a FIFO or a link to /dev/zero there is named with exit code
+    2 (the reader, --print, --find and --help alike), never passed over;
+    /dev/null is an empty configuration."""
+    s = opened(new_session, "cfgbad", cfg=notes_cfg("C:\\BIBLE"))
+    xdg = os.path.join(s.dir, "xdg")
+    user_file = os.path.join(xdg, "dawndusk", "dawndusk.cfg")
+    beside = os.path.join(s.dir, "dawndusk.cfg")
+    os.makedirs(os.path.dirname(user_file))
+
+    def refused(path, why, env):
+        for args in ([], ["--print"], ["--find", "index"], ["NOTES:7"]):
+            code, out, err = run_piped(s, args, env=env)
+            check(code == 2 and out == "" and err == "dawndusk: the configuration file %s cannot be read: %s\n"
+                  % (path, why), "%s with %s gave %d, %r, %r" % (args, path, code, out, err))
+        check(in_use(s, env=env) == "none: the configuration file %s cannot be read: %s" % (path, why),
+              "--help does not name %s" % path)
+
+    plain = "it is no plain file (a FIFO, a socket or a device)"
+    os.mkdir(user_file)
+    refused(user_file, "it is a directory", {"XDG_CONFIG_HOME": xdg})
+    os.rmdir(user_file)
+    os.mkfifo(user_file)
+    refused(user_file, plain, {"XDG_CONFIG_HOME": xdg})
+    os.unlink(user_file)
+    os.symlink("/dev/zero", user_file)
+    refused(user_file, plain, {"XDG_CONFIG_HOME": xdg})
+    refused("/dev/zero", plain, {"DAWNDUSK_CONFIG": "/dev/zero"})
+    os.unlink(user_file)
+    # The file beside the program, the last place.
+    os.rename(beside, beside + ".kept")
+    os.mkfifo(beside)
+    refused(beside, plain, {})
+    os.unlink(beside)
+    os.rename(beside + ".kept", beside)
+    # A link to nothing is no file: the next place is read.
+    os.symlink(os.path.join(s.dir, "gone.cfg"), user_file)
+    check(in_use(s, env={"XDG_CONFIG_HOME": xdg}) == beside, "a link to nothing was not passed over")
+    # The null device: nothing set, every default holds (the set NOTES is
+    # no more, the default set's directory is C:\\BIBLE\\TOPICS).
+    env = {"DAWNDUSK_CONFIG": "/dev/null"}
+    check(in_use(s, env=env) == "/dev/null", "/dev/null is not in use")
+    code, out, err = run_piped(s, ["--print"], env=env)
+    check(code == 0 and out.startswith(" Morning of the sixteenth, line 01") and err == "",
+          "--print with DAWNDUSK_CONFIG=/dev/null gave %d, %r, %r" % (code, out[:60], err))
+    code, out, err = run_piped(s, ["--print", "NOTES:7"], env=env)
+    check(code == 2 and "no topic set NOTES" in err, "NOTES is still a set with /dev/null: %r" % err)
+
+
+def test_nothing_to_show_names_where_it_looked(new_session):
+    """Neither the wanted topic nor topic 0 to be found: the closing screen
+    and exit code 0, then one line below it that names the directory and
+    the configuration file that led there."""
+    s = opened(new_session, "nothing", cfg="BIBLEDIR C:\\NOWHERE\n")
+    s.start(args="27702")
+    s.wait_text("Topic 27702 (TOPICS) doesn't exist!", row=STATUS_ROW, column=12)
+    s.keys("Enter")
+    s.wait_text("Topic     0 (TOPICS) doesn't exist!", row=STATUS_ROW, column=12)
+    s.keys("Enter")
+    code, row = s.wait_exit()
+    check_closing_screen(s, 11)
+    screen = s.last
+    line = "".join(screen[11:row])
+    want = ("dawndusk: nothing to show: topic 0 of TOPICS is not in %s (the set's directory "
+            "C:\\NOWHERE\\TOPICS, from the configuration %s)" %
+            (os.path.join(s.dir, "c", "NOWHERE", "TOPICS00"), os.path.join(s.dir, "dawndusk.cfg")))
+    check(code == 0 and line.startswith(want), "the line below the closing screen", screen)
+    # Without any configuration file, it says so.
+    os.unlink(os.path.join(s.dir, "dawndusk.cfg"))
+    shutil.rmtree(os.path.join(s.dir, "c"))
+    s.start()
+    s.wait_text("doesn't exist!", row=STATUS_ROW)
+    s.keys("Enter")
+    s.wait_text("Topic     0 (TOPICS) doesn't exist!", row=STATUS_ROW, column=12)
+    s.keys("Enter")
+    code, row = s.wait_exit()
+    line = "".join(s.last[11:row])
+    check(code == 0 and "the default: no configuration file was found)" in line, "no file named", s.last)
 
 
 def test_config_beside_the_program_as_before(new_session):
@@ -168,6 +249,13 @@ def test_open_on_a_topic_of_a_set_and_its_fallback(new_session):
     s.wait_exit()
     s.start(args="NOTES:99")
     s.wait_text("Topic    99 (NOTES) doesn't exist!", row=STATUS_ROW)
+    s.keys("Enter")
+    s.wait_status("NOTES:     0")
+    s.keys("C-c")
+    s.wait_exit()
+    # Six digits and more are named whole, not cut to another topic's.
+    s.start(args="NOTES:123456")
+    s.wait_text(" Topic 123456 (NOTES) doesn't exist!", row=STATUS_ROW, column=11)
     s.keys("Enter")
     s.wait_status("NOTES:     0")
 
@@ -219,8 +307,10 @@ def test_print_writes_the_named_topic(new_session):
         check(code == 0 and out == want, "--print in %s gave %r" % (locale, out))
 
     for args, want_code, want_err in [
-            (["151"], 1, " Topic   151 (TOPICS) doesn't exist!\n"),
-            (["NOTES:8"], 1, " Topic     8 (NOTES) doesn't exist!\n"),
+            (["151"], 1, "dawndusk: Topic 151 (TOPICS) doesn't exist!\n"),
+            (["NOTES:8"], 1, "dawndusk: Topic 8 (NOTES) doesn't exist!\n"),
+            (["100000"], 1, "dawndusk: Topic 100000 (TOPICS) doesn't exist!\n"),
+            (["NOTES:4294967295"], 1, "dawndusk: Topic 4294967295 (NOTES) doesn't exist!\n"),
             (["32", "March"], 2, 'dawndusk: "32 March" is not a date\n'),
             (["FOO:1"], 2, "dawndusk: no topic set FOO (the sets are TOPICS, NOTES)\n")]:
         code, out, err = run_piped(s, ["--print"] + args)
@@ -242,6 +332,28 @@ def test_print_in_a_terminal_shows_the_markup_bold(new_session):
         cells = s.cells()[2]
         check(all(c.bold == bold for c in cells[3:7]) and not any(c.bold for c in cells[8:12]),
               "the highlight is %sbold with %s" % ("not " if bold else "", env or "colours"), screen)
+        s.server.tmux("kill-session", "-t", s.name, check=False)
+
+
+def test_terminals_with_padding_show_no_delays(new_session):
+    """vt100 and vt102 write delays into their strings ($<2>): --print,
+    --find and the reader show the text without them."""
+    s = opened(new_session, "padding")
+    s.write("c/BIBLE/TOPICS00/T00200", "200 marked\n a \\\\bold\\\\ word\n")
+    for term in ("vt100", "vt102"):
+        s.open({"TERM": term})
+        s.clear(s.dir)
+        s.shell("./dawndusk --print 200; ./dawndusk --find bold; echo EXIT=$?")
+        code, row = s.wait_exit()
+        screen = s.last
+        check(code == 0 and screen[2].rstrip() == " a bold word" and
+              screen[3].rstrip() == "TOPICS:200 (marked): a bold word" and
+              not any("$<" in line for line in screen), "--print and --find with TERM=" + term, screen)
+        check(s.cells()[2][3].bold, "the highlight is not bold with TERM=" + term, screen)
+        s.start(args="200")
+        screen = s.wait_text("a bold word", row=0, column=2)
+        check(not any("$<" in line for line in screen), "the reader with TERM=" + term, screen)
+        s.finish()
         s.server.tmux("kill-session", "-t", s.name, check=False)
 
 
@@ -352,6 +464,21 @@ def test_find_lists_the_topics_of_every_set_that_hold_all_the_words(new_session)
         code, out, err = run_piped(s, args)
         check(code == want and out == "" and (want == 1) == (err == ""),
               "%s gave %d, %r, %r" % (" ".join(args), code, out, err))
+    # The text as shown: highlight switches are no characters; a character
+    # the pages cannot hold is in no topic; a word of blanks is no word.
+    s.write("c/BIBLE/TOPICS00/T00200",
+            "200 \\\\asked\\\\\n A \\\\question:\\\\ Which way? Under C:\\BIBLE\n")
+    for args, want_code, want_out in (
+            (["question: which"], 0, ["TOPICS:200 (asked): A question: Which way? Under C:\\BIBLE"]),
+            (["\\"], 0, ["TOPICS:200 (asked): A question: Which way? Under C:\\BIBLE"]),
+            (["\\\\"], 1, []), (["\u20ac"], 1, []), (["\u0416"], 1, []), (["way\u20ac"], 1, []),
+            (["   "], 2, []), (["way", " "], 2, []), ([""], 2, [])):
+        code, out, err = run_piped(s, ["--find"] + args)
+        check(code == want_code and out.splitlines() == want_out and (want_code == 2) == (err != ""),
+              "--find %r gave %d, %r, %r" % (args, code, out, err))
+    code, out, _ = run_piped(s, ["--find", "?"])
+    check(code == 0 and out.splitlines() == ["TOPICS:200 (asked): A question: Which way? Under C:\\BIBLE"],
+          "--find ? gave %d, %r" % (code, out))
     # On a terminal the words stand out, as grep --color shows them.
     s.clear(s.dir)
     s.shell("./dawndusk --find HUNDRED; echo EXIT=$?")

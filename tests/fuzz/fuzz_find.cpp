@@ -1,6 +1,7 @@
 // Any words over any topic file: every hit of the find is a topic the
 // reader loads from that file, holding all the words, with its matching
-// line among the loaded lines; the marks cover exactly the words. The
+// line among the loaded lines; the marks cover exactly the words, as the
+// line is shown. The
 // search of the file read whole reports exactly what the reader's line by
 // line reading does.
 #include <unistd.h>
@@ -28,9 +29,20 @@ struct Hit {
   bool operator==(const Hit&) const = default;
 };
 
-std::string folded(const char* text, size_t length) {
-  std::string out(length, '\0');
-  for (size_t i = 0; i < length; ++i) out[i] = (char)fold_case((uint8_t)text[i]);
+// The text as shown, folded: each pair of backslashes, taken from the
+// left, switches the highlight and is no character. from[i] is the offset
+// in the text of the shown byte i.
+std::string shown(const char* text, size_t length, std::vector<size_t>* from) {
+  std::string out;
+  from->clear();
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\\' && i + 1 < length && text[i + 1] == '\\') {
+      ++i;
+      continue;
+    }
+    out += (char)fold_case((uint8_t)text[i]);
+    from->push_back(i);
+  }
   return out;
 }
 
@@ -47,8 +59,9 @@ void check_hit(const FindHit& hit, void* context) {
   if (std::strncmp(line, hit.line_text, length) != 0) __builtin_trap();
   // Each word is somewhere in the loaded lines; the matching line holds one.
   uint32_t anywhere = 0;
+  std::vector<size_t> from;
   for (int16_t i = 0; i <= topic_text.last_line; ++i) {
-    std::string text = folded(topic_text.lines[i], std::strcspn(topic_text.lines[i], "\n"));
+    std::string text = shown(topic_text.lines[i], std::strcspn(topic_text.lines[i], "\n"), &from);
     for (int w = 0; w < words.count; ++w)
       if (text.find(std::string(words.folded[w], words.length[w])) != std::string::npos) anywhere |= 1u << w;
   }
@@ -56,15 +69,16 @@ void check_hit(const FindHit& hit, void* context) {
   uint8_t marked[TOPIC_READ_MAX + 1];
   uint32_t in_line = find_mark_line(words, line, marked);
   if (in_line == 0) __builtin_trap();
-  // A marked byte lies inside an occurrence of a word.
-  std::string text = folded(line, length);
+  // A marked byte lies inside an occurrence of a word in the line as
+  // shown, from its first byte to its last.
+  std::string text = shown(line, length, &from);
   for (size_t i = 0; i < length; ++i) {
     if (!marked[i]) continue;
     bool covered = false;
     for (int w = 0; w < words.count && !covered; ++w) {
       size_t n = words.length[w];
-      for (size_t start = i + 1 > n ? i + 1 - n : 0; start <= i && !covered; ++start)
-        covered = text.compare(start, n, words.folded[w], n) == 0;
+      for (size_t start = 0; start + n <= text.size() && !covered; ++start)
+        covered = from[start] <= i && i <= from[start + n - 1] && text.compare(start, n, words.folded[w], n) == 0;
     }
     if (!covered) __builtin_trap();
   }

@@ -64,16 +64,30 @@ def faults(tmux, root, env_for, link_program, report, logdir):
         code, screen = pane.wait_exit()
         return code, screen
 
-    # 2. A configuration that is a directory, or a link to itself: silent,
-    # defaults (set TOPICS under C:\BIBLE\).
+    # 2. A configuration that is a directory or a FIFO: named, exit code 2,
+    # the terminal untouched. A link to itself is no file (as for test -e):
+    # silent, defaults (set TOPICS under C:\BIBLE\).
     def config_unreadable(kind):
         def road(pane, coll):
             cfg = os.path.join(pane.dir, "dawndusk.cfg")
             os.unlink(cfg)
-            if kind == "directory":
-                os.makedirs(cfg)
-            else:
-                os.symlink("dawndusk.cfg", cfg)
+            if kind in ("directory", "fifo"):
+                if kind == "directory":
+                    os.makedirs(cfg)
+                else:
+                    os.mkfifo(cfg)
+                # Refused before the terminal is taken: no program to wait for.
+                try:
+                    os.unlink(os.path.join(pane.dir, "exit-code"))
+                except OSError:
+                    pass
+                pane.line("SOAKRUN")
+                code, screen = pane.wait_exit()
+                shown = "".join(screen or [])  # the line may wrap
+                if code != 2 or "dawndusk.cfg cannot be read" not in shown:
+                    raise Failure("exit code %d, and the file is not named" % code, screen)
+                return 0, screen
+            os.symlink("dawndusk.cfg", cfg)
             today = todays_topics()[0]
             write(topic_file(os.path.join(pane.dir, "c", "BIBLE", "TOPICS"), today),
                   topic(today, [" the default place"]))
@@ -189,7 +203,8 @@ def faults(tmux, root, env_for, link_program, report, logdir):
 
     roads = [
         ("fault: topic files vanish while shown", vanishing_files, True),
-        ("fault: configuration is a directory", config_unreadable("directory"), True),
+        ("fault: configuration is a directory", config_unreadable("directory"), False),
+        ("fault: configuration is a FIFO", config_unreadable("fifo"), False),
         ("fault: configuration is a link loop", config_unreadable("loop"), True),
         ("fault: SIGTERM ends like Ctrl-C", signal_road(signal.SIGTERM), True),
         ("fault: SIGINT ends like Ctrl-C", signal_road(signal.SIGINT), True),

@@ -21,6 +21,13 @@ FindWords prepare(const std::vector<std::string>& list) {
   return words;
 }
 
+uint32_t found_in_shown(const std::string& text, const std::vector<std::string>& list) {
+  FindWords words = prepare(list);
+  std::string shown(text.size(), '\0');
+  int length = fold_shown(text.data(), (int)text.size(), shown.data(), nullptr);
+  return find_words_in(words, shown.data(), length);
+}
+
 uint32_t found_in(const std::string& text, const std::vector<std::string>& list) {
   FindWords words = prepare(list);
   std::string folded(text.size(), '\0');
@@ -142,6 +149,35 @@ TEST(FindMatch, ScriptsBeyondCodePage437FoldTheirCase) {
   EXPECT_EQ(shown, "...^^^^^^..");
 }
 
+// Words are matched against the line as shown: a pair of backslashes
+// switches the highlight and is no character, a lone backslash is one.
+TEST(FindMatch, HighlightSwitchesAreNoCharacters) {
+  const struct {
+    const char* line;
+    const char* word;
+    bool found;
+  } cases[] = {
+      {R"( A \\question:\\ Which task)", "question: which", true},
+      {R"( \\16 January, Morning\\  -  Neighbours)", "morning  -  neighbours", true},
+      {R"( good\\morning)", "goodmorning", true},
+      {R"( good\\morning)", R"(\)", false},
+      {R"( a \\bold\\ word)", R"(\)", false},
+      {R"( BIBLEDIR C:\\BOOKS)", R"(\)", false},
+      {R"( BIBLEDIR C:\\BOOKS)", "c:books", true},
+      {R"( BIBLEDIR C:\\\\BOOKS)", "c:books", true},  // two switches
+      {R"( C:\\\BOOKS)", R"(c:\books)", true},        // a switch, then a backslash shown
+      {R"( C:\BOOKS)", R"(c:\books)", true},          // a lone backslash
+      {R"( C:\BOOKS \\x)", R"(\)", true},
+      {R"( two \\\\ shown as none)", R"(\\)", false},
+      {R"( ends in a switch\\)", "switch", true},
+      {R"( ends in one \\\)", R"(one \)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " / " + c.word);
+    EXPECT_EQ(found_in_shown(c.line, {c.word}), c.found ? 1u : 0u);
+  }
+}
+
 TEST(FindMatch, MarksEveryOccurrenceOfEveryWord) {
   FindWords words = prepare({"the", "he"});
   const char line[] = "The other theme\n";
@@ -150,14 +186,28 @@ TEST(FindMatch, MarksEveryOccurrenceOfEveryWord) {
   std::string shown;
   for (size_t i = 0; line[i] != '\n'; ++i) shown += marked[i] ? '^' : '.';
   EXPECT_EQ(shown, "^^^..^^^..^^^..");
+  // An occurrence across a highlight switch is marked with the switch.
+  FindWords across = prepare({"n: w"});
+  const char highlighted[] = R"(\\question\\: \\which\\)" "\n";
+  uint8_t marks[sizeof highlighted];
+  EXPECT_EQ(find_mark_line(across, highlighted, marks), 1u);
+  shown.clear();
+  for (size_t i = 0; highlighted[i] != '\n'; ++i) shown += marks[i] ? '^' : '.';
+  EXPECT_EQ(shown, ".........^^^^^^^^......");
 }
 
-TEST(FindMatch, WordsAreRefusedWhenNoneEmptyOrTooMany) {
+TEST(FindMatch, WordsAreRefusedWhenNoneEmptyBlankOrTooMany) {
   FindWords words;
   const char* newline[] = {"line\nend"};
   EXPECT_EQ(find_words_prepare(newline, 1, &words), -1);
   const char* empty[] = {"ok", ""};
   EXPECT_EQ(find_words_prepare(empty, 2, &words), -1);
+  for (const char* blanks : {" ", "   ", "\t", " \t "}) {
+    const char* only_blanks[] = {"ok", blanks};
+    EXPECT_EQ(find_words_prepare(only_blanks, 2, &words), -1) << "'" << blanks << "'";
+  }
+  const char* with_blanks[] = {" a ", "new notebook"};
+  EXPECT_EQ(find_words_prepare(with_blanks, 2, &words), 0);
   EXPECT_EQ(find_words_prepare(empty, 0, &words), -1);
   std::string long_word(FIND_WORD_MAX + 1, 'a');
   const char* too_long[] = {long_word.c_str()};
@@ -233,6 +283,33 @@ TEST_F(FindInSet, EveryHitIsWhatTheReaderLoads) {
     EXPECT_EQ(line.substr(0, line.find('\n')), hit.text);
   }
   EXPECT_EQ(find({"garden"}).size(), 6u);  // 0, 150, 160, 200, 3000, 27651
+}
+
+// A file with highlight switches, whole and line by line: the words as
+// shown, the lines as the reader loads them.
+TEST_F(FindInSet, WordsAsShownAcrossHighlightSwitches) {
+  collection.write("TOPICS00/T00050",
+                   R"(50 \\Gardens\\ in the title)" "\n" R"( \\50 - Garden\\  -  Gates)" "\n"
+                   R"( A \\question:\\ Which gate?)" "\n"
+                   "51 backslashes\n" R"( C:\\BIBLE)" "\n" R"( C:\BIBLE\TOPICS)" "\n");
+  for (bool by_lines : {false, true}) {
+    SCOPED_TRACE(by_lines ? "by lines" : "whole");
+    auto found = [&](const std::vector<std::string>& list) {
+      std::vector<Found> hits;
+      FindWords words = prepare(list);
+      int count = by_lines ? find_in_set_by_lines(0, words, collect, &hits) : find_in_set(0, words, collect, &hits);
+      EXPECT_EQ(count, (int)hits.size());
+      return hits;
+    };
+    const std::string title = R"(\\Gardens\\ in the title)";
+    EXPECT_EQ(found({"garden  -  gates"}), (std::vector<Found>{{50, 0, title, R"( \\50 - Garden\\  -  Gates)"}}));
+    EXPECT_EQ(found({"question: which", "gate?"}),
+              (std::vector<Found>{{50, 1, title, R"( A \\question:\\ Which gate?)"}}));
+    EXPECT_EQ(found({R"(\)"}), (std::vector<Found>{{51, 1, "backslashes", R"( C:\BIBLE\TOPICS)"}}));
+    EXPECT_EQ(found({"c:bible"}), (std::vector<Found>{{51, 0, "backslashes", R"( C:\\BIBLE)"}}));
+    EXPECT_TRUE(found({R"(\\)"}).empty());
+    EXPECT_TRUE(found({"gardens in"}).empty());  // titles are not searched
+  }
 }
 
 TEST_F(FindInSet, NothingFoundAndNoDirectory) {
@@ -322,7 +399,8 @@ TEST_F(WholeFilesAgainstLines, TrickyFiles) {
 TEST_F(WholeFilesAgainstLines, RandomFiles) {
   const std::string pieces[] = {" ",    " ",    "garden", "GaRdEn", "orchard", "\x8E",  "\x84",  "\xc3\x84", "\xc3\xa4",
                                 "\r",   "\n",   "\n ",    "\n\n",   "\t",      "\0"s,   "\x1a",  "next ",    "?",
-                                "-",    "\xe2\x80\x93", "e", "\xff", "garden orchard", "\xc3", "\n1 ", std::string(120, 'w')};
+                                "-",    "\xe2\x80\x93", "e", "\xff", "garden orchard", "\xc3", "\n1 ", std::string(120, 'w'),
+                                "\\",   "\\\\", "gar\\\\den"};
   std::mt19937 random(14);
   for (int block = 0; block < 600; block += 50) {
     std::string file;
@@ -338,7 +416,7 @@ TEST_F(WholeFilesAgainstLines, RandomFiles) {
     std::snprintf(name, sizeof name, "TOPICS00/T%05d", block);
     collection.write(name, file);
   }
-  compare({{"garden"}, {"garden", "orchard"}, {"\x84"}, {"\x8E", "garden"}, {"e"}, {"-"}, {"?"}}, true);
+  compare({{"garden"}, {"garden", "orchard"}, {"\x84"}, {"\x8E", "garden"}, {"e"}, {"-"}, {"?"}, {"\\"}}, true);
 }
 
 }  // namespace

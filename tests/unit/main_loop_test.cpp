@@ -312,6 +312,36 @@ TEST_F(MainLoop, MissingTodayFallsBackToTopicZero) {
   EXPECT_EQ(first_shown.number, 0u);
 }
 
+// The field would cut a number of six digits to another topic's: the
+// message names it whole, and on standard error without the padding.
+TEST_F(MainLoop, MissingTopicsOfEveryWidthAreNamedWhole) {
+  const struct {
+    TopicNumber topic;
+    const char* status_row;
+    const char* standard_error;
+  } cases[] = {
+      {0, " Topic     0 (TOPICS) doesn't exist!", "Topic 0 (TOPICS) doesn't exist!"},
+      {151, " Topic   151 (TOPICS) doesn't exist!", "Topic 151 (TOPICS) doesn't exist!"},
+      {99999, " Topic 99999 (TOPICS) doesn't exist!", "Topic 99999 (TOPICS) doesn't exist!"},
+      {100000, " Topic 100000 (TOPICS) doesn't exist!", "Topic 100000 (TOPICS) doesn't exist!"},
+      {123456, " Topic 123456 (TOPICS) doesn't exist!", "Topic 123456 (TOPICS) doesn't exist!"},
+      {4294967295u, " Topic 4294967295 (TOPICS) doesn't exist!", "Topic 4294967295 (TOPICS) doesn't exist!"},
+  };
+  for (const auto& c : cases) {
+    current_topic = c.topic;
+    char text[TOPIC_REPORT_SIZE];
+    topic_report_text(text, (int)sizeof text, ") doesn't exist!");
+    EXPECT_STREQ(text, c.status_row);
+    topic_report_text(text, (int)sizeof text, ") doesn't exist!", false);
+    EXPECT_STREQ(text, c.standard_error);
+  }
+  // On the status row, through a redirection to it; the set and number
+  // item keeps its five places.
+  collection.write("TOPICS00/T00050", "50\n next 123456\n");
+  run(50, std::vector<uint16_t>{' '} + QUIT);
+  EXPECT_EQ(message(0), " Topic 123456 (TOPICS) doesn't exist!");
+}
+
 TEST_F(MainLoop, NothingToShowEndsTheProgramWithTheClosingScreen) {
   std::strcpy(topic_sets[0].directory, collection.directory("EMPTY").c_str());
   run(27651, std::vector<uint16_t>{' ', ' '});
@@ -319,6 +349,24 @@ TEST_F(MainLoop, NothingToShowEndsTheProgramWithTheClosingScreen) {
   EXPECT_EQ(message(1), " Topic     0 (TOPICS) doesn't exist!");
   EXPECT_EQ(headless_text(8, 1, 13), std::string("DAWNDUSK 0.41"));
   EXPECT_EQ(topic_text.text_buffer, nullptr);
+  // Then one line names where topic 0 was looked for, and why there.
+  EXPECT_TRUE(nothing_could_be_shown);
+  const std::string directory = collection.directory("EMPTY");
+  for (const char* config : {"", "/etc/dawndusk/dawndusk.cfg"}) {
+    testing::internal::CaptureStderr();
+    report_nothing_shown(config);
+    std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line, "dawndusk: nothing to show: topic 0 of TOPICS is not in " + directory +
+                        "00 (the set's directory " + directory + ", " +
+                        (config[0] ? "from the configuration " + std::string(config)
+                                   : std::string("the default: no configuration file was found")) +
+                        ")\n");
+  }
+}
+
+TEST_F(MainLoop, QuitIsNoEndForWantOfTopics) {
+  run(150, QUIT);
+  EXPECT_FALSE(nothing_could_be_shown);
 }
 
 TEST_F(MainLoop, ShownTopicMissingInTheNewSetGoesToTheFirstTopicOfTheRun) {

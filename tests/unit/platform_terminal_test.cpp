@@ -111,6 +111,36 @@ TEST(TerminalSgr, SequencesFromNormal) {
 
 // Each length at its edges, written out by hand; the decoder reads each
 // back whole.
+// Terminfo strings go out among plain text: every delay is left out, and
+// what only looks like one stays.
+TEST(TerminalPadding, DelaysAreLeftOutAndTheRestKept) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"\033[1m$<2>", "\033[1m"},
+      {"\033[H\033[J$<50>", "\033[H\033[J"},
+      {"$<5>\033[%i%p1%d;%p2%dH$<5>", "\033[%i%p1%d;%p2%dH"},
+      {"\033[m\017$<2>", "\033[m\017"},
+      {"a$<2.5*/>b$<10/*>c", "abc"},
+      {"$<>", "$<>"},  // no number: not padding
+      {"$<2", "$<2"},
+      {"$<x>", "$<x>"},
+      {"$<2**>", "$<2**>"},
+      {"$$<3>", "$"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    char out[64];
+    EXPECT_EQ(terminal_without_padding(c.text, out, (int)sizeof out), (int)std::strlen(c.shown));
+    EXPECT_STREQ(out, c.shown);
+  }
+  char small[4];
+  EXPECT_EQ(terminal_without_padding("\033[1m$<2>", small, (int)sizeof small), 0);
+  EXPECT_STREQ(small, "");
+}
+
 TEST(Utf8, EncodesEachLengthAtItsEdges) {
   const struct {
     uint32_t code_point;

@@ -549,9 +549,9 @@ int check_collection(const CheckOptions& options, FILE* out) {
     std::strcpy(topic_sets[0].name, name.c_str());
     std::strcpy(topic_sets[0].directory, directory.c_str());
   } else if (options.config_path) {
-    TextFile* probe = text_open(options.config_path);
-    if (!probe) return -1;
-    text_close(probe);
+    // The null device is an empty configuration, as for the program.
+    int kind = text_file_kind(options.config_path);
+    if (kind != TEXT_FILE_READABLE && kind != TEXT_FILE_EMPTY) return -1;
     read_configuration(options.config_path);
     for (auto& finding : check_configuration_lines(options.config_path, options.base_dir))
       report(check, options.config_path, finding.line, finding.text);
@@ -603,10 +603,14 @@ int check_collection(const CheckOptions& options, FILE* out) {
   if (readings && led > 0)
     year = "; " + std::to_string(own) + " reading" + (own == 1 ? "" : "s") + "; " + std::to_string(led) + " of " +
            std::to_string(READINGS) + " days lead to " + (to_index ? "the index" : "other topics");
+  // Which configuration the findings come from: the summary names it.
+  std::string read_from = options.only_set      ? std::string()
+                          : options.config_path ? std::string(" (configuration ") + options.config_path + ")"
+                                                : std::string(" (no configuration file: every default holds)");
   if (check.problems == 0)
-    std::fprintf(out, "clean: %zu topics in %d topic set%s%s\n", topics_total, (int)topic_set_count,
-                 topic_set_count == 1 ? "" : "s", year.c_str());
+    std::fprintf(out, "clean: %zu topics in %d topic set%s%s%s\n", topics_total, (int)topic_set_count,
+                 topic_set_count == 1 ? "" : "s", year.c_str(), read_from.c_str());
   else
-    std::fprintf(out, "%d problem%s found\n", check.problems, check.problems == 1 ? "" : "s");
+    std::fprintf(out, "%d problem%s found%s\n", check.problems, check.problems == 1 ? "" : "s", read_from.c_str());
   return check.problems;
 }

@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -86,6 +88,83 @@ std::string colour_problem(const std::string& value, int maximum, const char* wh
   return std::string();
 }
 
+// How the program reads an unsigned number (SCREENSAVER, an index topic):
+// the digits up to the first other character, '-' as 0, beyond 32 bits as
+// 4294967295. Returns what of the text is not read as written, or an empty
+// string; *value receives the number read.
+std::string unsigned_problem(const std::string& text, uint64_t* value) {
+  *value = 0;
+  if (text.empty()) return std::string();
+  if (text[0] == '-') {
+    bool digits = text.size() > 1 && text.find_first_not_of("0123456789", 1) == std::string::npos;
+    return digits ? text + " is below 0 and reads as 0" : "\"" + text + "\" is not a number and reads as 0";
+  }
+  size_t at = text[0] == '+' ? 1 : 0;
+  size_t end = text.find_first_not_of("0123456789", at);
+  if (end == at) return "\"" + text + "\" is not a number and reads as 0";
+  for (size_t i = at; i < (end == std::string::npos ? text.size() : end) && *value <= UINT32_MAX; ++i)
+    *value = *value * 10 + (uint64_t)(text[i] - '0');
+  if (*value > UINT32_MAX) {
+    *value = UINT32_MAX;
+    return text + " is out of range and reads as 4294967295";
+  }
+  if (end != std::string::npos)
+    return "\"" + text + "\" reads as " + std::to_string(*value) + ": only the digits before \"" + text.substr(end) +
+           "\" count";
+  return std::string();
+}
+
+// The seconds above which the screen saver's time in ticks wraps around.
+constexpr uint64_t SAVER_SECONDS_MAX = UINT32_MAX / 182;
+
+// Returns what SCREENSAVER's value does otherwise than it says, or an
+// empty string.
+std::string saver_problem(const std::string& text) {
+  if (text.empty()) return "no number of seconds: it reads as 0, which switches the screen saver off";
+  uint64_t seconds;
+  std::string problem = unsigned_problem(text, &seconds);
+  if (!problem.empty() && seconds == 0) return problem + ", which switches the screen saver off";
+  if (!problem.empty()) return problem;
+  if (seconds > SAVER_SECONDS_MAX)
+    return text + " seconds is out of range: at most " + std::to_string(SAVER_SECONDS_MAX) +
+           ", as larger numbers wrap around to a shorter time";
+  return std::string();
+}
+
+// MOUSESENSI: a signed number of which the low 16 bits count, 0 or less
+// giving 30.
+std::string sensitivity_problem(const std::string& text) {
+  const std::string range = "sensitivities are numbers from 1 to 32767";
+  if (text.empty()) return "no number: it reads as 0, which gives the default 30";
+  size_t at = text[0] == '+' || text[0] == '-' ? 1 : 0;
+  size_t end = text.find_first_not_of("0123456789", at);
+  if (end == at) return "\"" + text + "\" is not a number and reads as 0, which gives the default 30";
+  std::string digits = text.substr(0, end);
+  long long value = digits.size() > 12 ? (text[0] == '-' ? -1 : 1LL << 40) : std::atoll(digits.c_str());
+  if (value <= 0) return digits + " gives the default 30: " + range;
+  if (value > 32767) return digits + " is out of range: " + range + "; larger numbers lose their high bits";
+  if (end != std::string::npos)
+    return "\"" + text + "\" reads as " + digits + ": only the digits before \"" + text.substr(end) + "\" count";
+  return std::string();
+}
+
+// Returns what a directory the program would not find as meant holds: a
+// '~' or a '$' that only a shell expands. Empty when there is none.
+// written is the directory as the line has it, before upper case.
+std::string unexpanded_problem(const std::string& directory, const std::string& written) {
+  if (!directory.empty() && directory[0] == '~') {
+    const char* home = std::getenv("HOME");
+    std::string full = (home != nullptr && home[0] == '/' ? std::string(home) : std::string("/home/me"));
+    bool own = written.size() == 1 || written[1] == '/';  // ~user has a home of its own
+    if (own) full += written.substr(1);
+    return "\"~\" is not expanded: the program looks for a directory named " + directory.substr(0, directory.find('/')) +
+           "; write the full path" + (own ? ", for example " + full : std::string());
+  }
+  if (directory.find('$') != std::string::npos)
+    return "\"$\" is not expanded: the program takes " + directory + " as it stands; write the full path";
+  return std::string();
+}
+
 // Returns what keeps a TOPICS directory from holding a set, or an empty
 // string when its folder holds at least one group directory of its name.
 std::string set_directory_problem(const std::string& directory) {
@@ -133,10 +212,23 @@ std::vector<ConfigFinding> check_configuration_lines(const char* path, const cha
     char* text = line;
     while (*text == ' ') ++text;
     if (*text == '\n' || *text == 0) continue;
+    const std::string written = text;  // its case, for the messages that quote it
     for (char* c = text; *c; ++c)
       if (*c >= 'a' && *c <= 'z') *c = (char)(*c - 'a' + 'A');
     std::string word = value_at(text);
     const char* key = configuration_key(text);
+    if (!key && word.find('\t') != std::string::npos) {
+      // Tabs before or inside the first word: no key can match it.
+      std::string bare = word.substr(word.find_first_not_of('\t') == std::string::npos ? word.size()
+                                                                                         : word.find_first_not_of('\t'));
+      bare = bare.substr(0, bare.find('\t'));
+      const char* meant = configuration_key(bare.c_str());
+      std::string hint = meant ? std::string(meant) : suggest_key(bare);
+      findings.push_back({number, std::string("a tab is no separator here: only blanks lead a line and separate its "
+                                              "words, so the line matches no key and does nothing") +
+                                      (hint.empty() ? std::string() : "; write " + hint + " with blanks")});
+      continue;
+    }
     if (!key) {
       std::string shown = word.substr(0, word.find('\t'));
       std::string hint = suggest_key(shown);
@@ -166,12 +258,32 @@ std::vector<ConfigFinding> check_configuration_lines(const char* path, const cha
         continue;
       }
       names.insert(name);
+      uint64_t index;
+      std::string index_problem = unsigned_problem(value_at(second), &index);
+      if (!index_problem.empty())
+        findings.push_back({number, "TOPICS " + directory + ": index topic " + index_problem});
+      std::string unexpanded = unexpanded_problem(directory, written.substr((size_t)(first - text), directory.size()));
+      if (!unexpanded.empty()) {
+        findings.push_back({number, "TOPICS " + directory + ": " + unexpanded});
+        continue;
+      }
       set_lines.push_back({number, directory});
     } else if (key_text == "BIBLEDIR") {
       std::string directory = value_at(first);
       if (directory.empty()) continue;
       base = directory;
       base_line = number;
+      std::string unexpanded = unexpanded_problem(directory, written.substr((size_t)(first - text), directory.size()));
+      if (!unexpanded.empty()) {
+        findings.push_back({number, "BIBLEDIR: " + unexpanded});
+        base_line = 0;  // its directory is named for that already
+      }
+    } else if (key_text == "SCREENSAVER") {
+      std::string problem = saver_problem(value_at(first));
+      if (!problem.empty()) findings.push_back({number, "SCREENSAVER: " + problem});
+    } else if (key_text == "MOUSESENSI") {
+      std::string problem = sensitivity_problem(value_at(first));
+      if (!problem.empty()) findings.push_back({number, "MOUSESENSI: " + problem});
     }
   }
   text_close(file);

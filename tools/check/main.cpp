@@ -79,15 +79,19 @@ int main(int argc, char** argv) {
   if (!options.config_path) {
     std::string program = program_beside_tool();
     ConfigSource source = config_locate(program.c_str(), located, (int)sizeof located);
-    if (source == CONFIG_REFUSED) {
-      std::fprintf(stderr, "dawndusk-check: %s (named by %s) cannot be read\n", located, CONFIG_VARIABLE);
+    if (source == CONFIG_REFUSED || source == CONFIG_UNREADABLE) {
+      char reason[CONFIG_REFUSAL_SIZE];
+      config_refusal_text(source, located, reason, (int)sizeof reason);
+      std::fprintf(stderr, "dawndusk-check: %s\n", reason);
       return 2;
     }
     if (source != CONFIG_NONE) options.config_path = located;
   }
   int problems = check_collection(options, stdout);
   if (problems < 0) {
-    std::fprintf(stderr, "dawndusk-check: %s: cannot be read\n", options.config_path);
+    char reason[CONFIG_REFUSAL_SIZE];
+    config_refusal_text(CONFIG_UNREADABLE, options.config_path, reason, (int)sizeof reason);
+    std::fprintf(stderr, "dawndusk-check: %s\n", reason);
     return 2;
   }
   return problems == 0 ? 0 : 1;

@@ -70,8 +70,10 @@ bool configured_base_dir(std::string& host, std::string& why) {
   offscreen_machine();
   char config[HOST_PATH_MAX];
   ConfigSource source = config_locate(program_beside_tool().c_str(), config, (int)sizeof config);
-  if (source == CONFIG_REFUSED) {
-    why = std::string(config) + " (named by " + CONFIG_VARIABLE + ") cannot be read";
+  if (source == CONFIG_REFUSED || source == CONFIG_UNREADABLE) {
+    char reason[CONFIG_REFUSAL_SIZE];
+    config_refusal_text(source, config, reason, (int)sizeof reason);
+    why = reason;
     return false;
   }
   if (source != CONFIG_NONE) read_configuration(config);

@@ -4,6 +4,7 @@
 // platform.h first: term.h defines macros (buttons, columns) that would
 // rewrite its declarations.
 #include "platform/platform.h"
+#include "platform/terminal_logic.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -33,8 +34,7 @@ int platform_terminal_string(const char* capability, int parameter, char* out, i
   if (value == nullptr || value == (char*)-1) return 0;
   const char* text = parameter >= 0 ? tiparm(value, parameter) : value;
   if (text == nullptr) return 0;
-  size_t length = std::strlen(text);
-  if (length >= (size_t)capacity) return 0;
-  std::memcpy(out, text, length + 1);
-  return (int)length;
+  // The strings go out among the text, not through curses: a delay
+  // written into them would be shown as it stands.
+  return terminal_without_padding(text, out, capacity);
 }
