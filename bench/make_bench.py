@@ -7,7 +7,9 @@ Writes sources of the 732 readings and 9,268 numbered topics into a
 temporary directory (paragraphs, lists, highlights, references, kept
 lines, a few characters that code page 437 lacks), runs BUILD/dawndusk-make
 on them N times into a fresh directory each time (the checks after writing
-included) and prints the median and the fastest wall-clock time.
+included) and prints the median and the fastest wall-clock time; then N
+times again over the collection the first run made, which rebuilds it
+beside itself with every file linked.
 """
 
 import argparse
@@ -81,6 +83,17 @@ def main():
         print("dawndusk-make, %d topics from %.1f MB: median %.3f s, fastest %.3f s (%d runs)"
               % (TOPICS, size / 1e6, statistics.median(times), min(times), args.repeat))
         print(result.stdout.strip().splitlines()[-1])
+        again = []
+        for run in range(args.repeat):
+            start = time.perf_counter()
+            result = subprocess.run([tool, os.path.join(folder, "readings.md"),
+                                     os.path.join(folder, "topics.md"), "-o", os.path.join(folder, "out0")],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            again.append(time.perf_counter() - start)
+            if result.returncode != 0:
+                raise SystemExit("dawndusk-make failed:\n" + result.stderr[-2000:])
+        print("dawndusk-make, the same again over its collection: median %.3f s, fastest %.3f s (%d runs)"
+              % (statistics.median(again), min(again), args.repeat))
     finally:
         shutil.rmtree(folder)
 

@@ -10,6 +10,7 @@
 #include "core/core.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
+#include "platform/visible_text.h"
 #include "text.h"
 
 namespace {
@@ -111,6 +112,15 @@ constexpr char HELP_TEXT[] =
 
 char config_file[HOST_PATH_MAX];
 
+// Flushes standard output. Returns the exit code, 1 when writing failed.
+int finish_output(int code) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    message_printf(stderr, "dawndusk: writing to standard output failed\n");
+    return EXIT_NOTHING;
+  }
+  return code;
+}
+
 // Prints the help with the configuration files of this run.
 int print_help(ConfigSource source) {
   static char beside[HOST_PATH_MAX], in_use[CONFIG_REFUSAL_SIZE + 8];
@@ -124,18 +134,23 @@ int print_help(ConfigSource source) {
   }
   else
     std::snprintf(in_use, sizeof in_use, "%s", config_file);
-  std::printf(HELP_TEXT, system_config_file, beside, in_use);
-  return EXIT_OK;
+  // The paths of the configuration are shown as text that cannot act on
+  // the terminal; the help's own lines are kept.
+  static char shown[3][HOST_PATH_MAX * VISIBLE_ESCAPE_MAX];
+  const char* paths[3] = {system_config_file, beside, in_use};
+  for (int i = 0; i < 3; ++i) visible_text(paths[i], std::strlen(paths[i]), shown[i], sizeof shown[i], 0);
+  std::printf(HELP_TEXT, shown[0], shown[1], shown[2]);
+  return finish_output(EXIT_OK);
 }
 
 int refuse(const char* reason) {
-  std::fprintf(stderr, "dawndusk: %s\n", reason);
+  message_printf(stderr, "dawndusk: %s\n", reason);
   return EXIT_USAGE;
 }
 
 // Refuses a command line whose options cannot be read, pointing at --help.
 int refuse_options(const char* reason) {
-  std::fprintf(stderr, "dawndusk: %s (see dawndusk --help)\n", reason);
+  message_printf(stderr, "dawndusk: %s (see dawndusk --help)\n", reason);
   return EXIT_USAGE;
 }
 
@@ -214,16 +229,7 @@ TextStyle output_style(bool marks) {
 
 // Writes a message of the reader (a full buffer) as one line on standard
 // error, without its leading blank.
-void message_to_stderr(const char* text) { std::fprintf(stderr, "dawndusk: %s\n", text); }
-
-// Flushes standard output. Returns the exit code, 1 when writing failed.
-int finish_output(int code) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "dawndusk: writing to standard output failed\n");
-    return EXIT_NOTHING;
-  }
-  return code;
-}
+void message_to_stderr(const char* text) { message_printf(stderr, "dawndusk: %s\n", text); }
 
 // --print [WHEN]: loads the topic as the main loop does, following
 // redirections, and writes its lines.
@@ -281,13 +287,16 @@ void print_hit(const FindHit& hit, void* context) {
     marks = marked;
   }
   int line_length = topic_line_text(text, marks, output.style, line, (int)sizeof line);
-  static char out[SET_NAME_SIZE + DECIMAL_SIZE_MAX + 2 * PRINT_LINE_SIZE + 8];
+  static char out[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX + DECIMAL_SIZE_MAX + 2 * PRINT_LINE_SIZE + 8];
   int at = 0;
   auto put = [&](const char* bytes, int length) {
     std::memcpy(out + at, bytes, (size_t)length);
     at += length;
   };
-  put(topic_sets[hit.set_index].name, (int)std::strlen(topic_sets[hit.set_index].name));
+  // The set's name comes from the configuration: shown, never acted on.
+  char name[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX];
+  const char* set_name = topic_sets[hit.set_index].name;
+  put(name, (int)visible_text(set_name, std::strlen(set_name), name, sizeof name, 0));
   out[at++] = ':';
   at += text_decimal(out + at, hit.topic);
   put(" (", 2);
@@ -366,7 +375,7 @@ int run_command_line(int argc, char** argv) {
     // The width table is the library's: its Unicode version says which
     // characters take two cells.
     std::printf("%s (Unicode %s)\n", VERSION_TEXT, unicode_version());
-    return EXIT_OK;
+    return finish_output(EXIT_OK);
   }
   ConfigSource source = config_locate(platform_program_path(), config_file, (int)sizeof config_file);
   if (options.mode == MODE_HELP) return print_help(source);

@@ -5,6 +5,7 @@
 #include "core/core.h"
 #include "input/input.h"
 #include "platform/platform.h"
+#include "platform/visible_text.h"
 #include "text.h"
 
 namespace {
@@ -156,7 +157,7 @@ void report_nothing_shown(const char* config_file) {
   char number[DECIMAL_SIZE_MAX];
   text_decimal(number, current_topic);
   const bool configured = config_file != nullptr && config_file[0] != '\0';
-  std::fprintf(stderr, "dawndusk: nothing to show: topic %s of %s is not in %s (the set's directory %s, %s%s)\n",
+  message_printf(stderr, "dawndusk: nothing to show: topic %s of %s is not in %s (the set's directory %s, %s%s)\n",
                number, current_set->name, host, current_set->directory,
                configured ? "from the configuration " : "the default: no configuration file was found",
                configured ? config_file : "");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -389,6 +390,125 @@ TEST(CollectionCheck, ConfiguredSetIsChecked) {
   std::string report = collection.check(problems, config.c_str());
   EXPECT_EQ(problems, 1) << report;
   EXPECT_NE(report.find("NOTES00/T00000:3: topic 0 appears again"), std::string::npos) << report;
+}
+
+// What a report may hold: no control byte but the newline, no DEL, no C1
+// control, no bidirectional or formatting character.
+bool shows_only_text(const std::string& report) {
+  for (size_t i = 0; i < report.size(); ++i) {
+    unsigned char c = (unsigned char)report[i];
+    if ((c < 0x20 && c != '\n') || c == 0x7F) return false;
+    if (c == 0xC2 && i + 1 < report.size() && (unsigned char)report[i + 1] < 0xA0) return false;  // U+0080-U+009F
+    if (report.compare(i, 3, "\u202E") == 0 || report.compare(i, 3, "\u2066") == 0 ||
+        report.compare(i, 3, "\u200D") == 0)
+      return false;
+  }
+  return true;
+}
+
+TEST(CollectionCheck, HostileNamesAndCharactersAreShownEscaped) {
+  Collection collection;
+  collection.write_readings();
+  collection.write("TOPICS00/T00000", "0\n index \u202E\u200D\u2066 and \xC2\x9B[2J\n");
+  collection.write("TOPICS00/\x1B]52;c;SEFDS0VE\x07\x1B[2J", "x\n");
+  int problems = 0;
+  std::string report = collection.check(problems);
+  EXPECT_TRUE(shows_only_text(report)) << report;
+  EXPECT_NE(report.find("TOPICS00/\\e]52;c;SEFDS0VE\\x07\\e[2J: not a topic file"), std::string::npos) << report;
+  EXPECT_NE(report.find("U+202E (U+202E) has no code page 437 form"), std::string::npos) << report;
+  EXPECT_NE(report.find("U+009B (\\x9b) has no code page 437 form"), std::string::npos) << report;
+}
+
+TEST(CollectionCheck, AFileThatIsNoPlainFileIsNamedAndSkipped) {
+  Collection collection;
+  collection.write_readings();
+  collection.write("TOPICS00/T00000", "0\n index\n");
+  ASSERT_EQ(mkfifo((collection.root + "/TOPICS00/T00050").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (collection.root + "/TOPICS00/T00100").c_str()), 0);
+  ASSERT_EQ(mkdir((collection.root + "/TOPICS00/T00150").c_str(), 0755), 0);
+  int problems = 0;
+  std::string report = collection.check(problems);  // a FIFO would hold it for ever
+  EXPECT_EQ(problems, 3) << report;
+  EXPECT_NE(report.find("TOPICS00/T00050: is a FIFO, not a topic file"), std::string::npos) << report;
+  EXPECT_NE(report.find("TOPICS00/T00100: is a character device, not a topic file"), std::string::npos) << report;
+  EXPECT_NE(report.find("TOPICS00/T00150: is a directory, not a topic file"), std::string::npos) << report;
+}
+
+TEST(CollectionCheck, AFileLargerThanTheToolsReadIsNotRead) {
+  Collection collection;
+  collection.write_readings();
+  collection.write("TOPICS00/T00000", "0\n index\n");
+  collection.write("TOPICS00/T00050", "");
+  ASSERT_EQ(truncate((collection.root + "/TOPICS00/T00050").c_str(), TOOL_FILE_MAX + 1), 0);  // sparse
+  int problems = 0;
+  std::string report = collection.check(problems);
+  EXPECT_EQ(problems, 1) << report;
+  EXPECT_NE(report.find("T00050: is 67108865 bytes, more than the 64 MB the tools read"), std::string::npos)
+      << report;
+}
+
+TEST(CollectionCheck, AFaultRepeatedInAFileIsShownAFewTimesThenCounted) {
+  Collection collection;
+  collection.write_readings();
+  std::string text = "0\n index\n";
+  for (int i = 0; i < 1000; ++i) text += " a\x01" "b\n";
+  collection.write("TOPICS00/T00000", text);
+  collection.write("TOPICS00/T00050", "50\n x\x01\n");
+  int problems = 0;
+  std::string report = collection.check(problems);
+  EXPECT_EQ(problems, 1001) << report;
+  size_t lines = 0;
+  for (char c : report) lines += c == '\n';
+  EXPECT_EQ(lines, 3 + 1 + 1 + 1u) << report;  // three, the count, the other file, the summary
+  EXPECT_NE(report.find("T00000:3: control byte 0x01 in the text\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("T00000: 997 more like this, not shown, from line 6: control byte 0x01"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("T00050:2: control byte 0x01"), std::string::npos) << report;
+}
+
+TEST(CollectionCheck, AFileThatCannotBeReadIsNamedAsSuch) {
+  Collection collection;
+  collection.write_readings();
+  // A link that leads nowhere cannot be opened, by any user.
+  ASSERT_EQ(mkdir((collection.root + "/TOPICS00").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/nonexistent/T00000", (collection.root + "/TOPICS00/T00000").c_str()), 0);
+  int problems = 0;
+  std::string report = collection.check(problems);
+  EXPECT_EQ(problems, 1) << report;
+  EXPECT_NE(report.find("TOPICS00/T00000: cannot be read (No such file or directory): the program cannot show its "
+                        "topics"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("topic 0 is missing"), std::string::npos) << report;
+}
+
+TEST(CollectionCheck, AFileOrGroupItMayNotReadIsNamedAsSuch) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  Collection collection;
+  collection.write_readings();
+  int problems = 0;
+  collection.write("TOPICS00/T00000", "0\n index\n");
+  chmod((collection.root + "/TOPICS00/T00000").c_str(), 0);
+  std::string report = collection.check(problems);
+  EXPECT_NE(report.find("T00000: cannot be read (Permission denied)"), std::string::npos) << report;
+  chmod((collection.root + "/TOPICS00").c_str(), 0);
+  report = collection.check(problems);
+  EXPECT_NE(report.find("TOPICS00: cannot be read (Permission denied): the program finds none of the topics in it"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("topic 0 is missing"), std::string::npos) << report;
+  chmod((collection.root + "/TOPICS00").c_str(), 0755);
+}
+
+TEST(CollectionCheck, AReportThatCannotBeWrittenIsAFailure) {
+  Collection collection;
+  collection.write_readings();
+  FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  CheckOptions options;
+  options.base_dir = collection.root.c_str();
+  EXPECT_EQ(check_collection(options, full), CHECK_OUTPUT_FAILED);
+  std::fclose(full);
 }
 
 }  // namespace

@@ -84,8 +84,9 @@ def test_options_take_the_gnu_forms_and_usage_errors_are_one_line(new_session, b
     got, out, err = run(build_dir, "dawndusk", ["--print", "--", "-1"], home)
     check(got == 2 and err.startswith('dawndusk: "-1" is not a day or a topic number'),
           "--print -- -1 gave %d, %r" % (got, err))
-    got, out, err = run(build_dir, "dawndusk-make", ["--", "-x.md"], home)
-    check(got == 1 and err.startswith("-x.md: cannot be read"), "dawndusk-make -- -x.md gave %d, %r" % (got, err))
+    got, out, err = run(build_dir, "dawndusk-make", ["-o", os.path.join(home, "out"), "--", "-x.md"], home)
+    check(got == 1 and err.startswith("-x.md: cannot be read") and not os.path.exists(os.path.join(home, "out")),
+          "dawndusk-make -o out -- -x.md gave %d, %r" % (got, err))
 
     # --help lists every exit status, --find's 2 among them.
     _, out, _ = run(build_dir, "dawndusk", ["--help"], home)

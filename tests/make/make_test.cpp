@@ -1,6 +1,13 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -647,6 +654,48 @@ TEST(Writing, NothingOutsideItsDirectoryIsWrittenOrRemoved) {
   EXPECT_NE(folder.read("out/TOPICS00/T00000").find(" second"), std::string::npos);
 }
 
+TEST(Writing, OnlyPlainFilesWithinTheLimitAreRead) {
+  Folder folder;
+  folder.write("plain.md", "# 1\nx\n");
+  mkfifo((folder.root + "/fifo.md").c_str(), 0644);
+  folder.write("big.md", "");
+  ASSERT_EQ(truncate((folder.root + "/big.md").c_str(), TOOL_FILE_MAX + 1), 0);  // sparse
+  struct Case {
+    std::string path;
+    bool read;
+    std::string why;
+  };
+  for (const Case& c : {Case{folder.root + "/plain.md", true, ""},
+                        Case{folder.root + "/fifo.md", false, "is a FIFO, not a file that can be read"},
+                        Case{"/dev/zero", false, "is a device, not a file that can be read"},
+                        Case{folder.root, false, "is a directory, not a source file"},
+                        Case{folder.root + "/big.md", false, "is 67108865 bytes, more than the 64 MB the tools read"},
+                        Case{folder.root + "/none.md", false, "cannot be read: No such file or directory"}}) {
+    std::string text, why;
+    EXPECT_EQ(read_whole_file(c.path, text, &why), c.read) << c.path;
+    EXPECT_EQ(why, c.why) << c.path;
+    if (c.read) {
+      EXPECT_EQ(text, "# 1\nx\n");
+    }
+  }
+
+  // A list of its files that is a FIFO is refused, not waited on.
+  std::string messages;
+  std::string out = folder.root + "/out";
+  ASSERT_EQ(make_into("# 1\nx\n", out, messages), 0) << messages;
+  std::remove((out + "/.dawndusk-make").c_str());
+  mkfifo((out + "/.dawndusk-make").c_str(), 0644);
+  EXPECT_EQ(make_into("# 1\ny\n", out, messages), 1);
+  EXPECT_NE(messages.find(".dawndusk-make: is a FIFO"), std::string::npos) << messages;
+}
+
+TEST(Sources, MessagesShowWhatTheSourceHoldsEscaped) {
+  Built built = build("# 1 T\u202Eitle\n\n[[32 March\x1B]52;c;SEFDS0VE\x07]]\n");
+  EXPECT_NE(built.messages.find("[[32 March\\e]52;c;SEFDS0VE\\x07]]"), std::string::npos) << built.messages;
+  EXPECT_EQ(built.messages.find('\x1B'), std::string::npos) << built.messages;
+  EXPECT_EQ(built.messages.find("\u202E"), std::string::npos) << built.messages;
+}
+
 TEST(Writing, SetsShareADirectory) {
   Folder folder;
   std::string messages;
@@ -658,6 +707,209 @@ TEST(Writing, SetsShareADirectory) {
   EXPECT_EQ(folder.read("c/NOTES00/T00000"), "0\n notes\n");
   EXPECT_NE(folder.read("c/TOPICS00/T00000"), "(missing)");
   EXPECT_EQ(folder.read("c/NOTES27/T27600"), "(missing)");  // only the first set has days
+}
+
+// ---- All or nothing -----------------------------------------------------------
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ino_t inode(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(Replacing, ARebuildPutsTheWholeNewCollectionInPlaceAndLeavesNothingBeside) {
+  Folder folder;
+  std::string messages;
+  std::string out = folder.root + "/c";
+  MakeOptions numbered;  // two files: T00000 and T00050
+  numbered.missing_index = false;
+  ASSERT_EQ(make_into("# 1\nfirst\n# 60\nsixty\n", out, messages, numbered), 0) << messages;
+  folder.write("c/TOPICS00/notes.txt", "the author's own\n");
+  ino_t unchanged = inode(out + "/TOPICS00/T00050"), own = inode(out + "/TOPICS00/notes.txt");
+  // What runs killed before their end left: the new collection beside the
+  // old, the lock file, and a file an earlier writer was replacing.
+  ASSERT_EQ(mkdir((folder.root + "/.c.dawndusk-make-new-Ab12Cd").c_str(), 0700), 0);
+  folder.write(".c.dawndusk-make-new-Ab12Cd/TOPICS00", "half written\n");
+  folder.write(".c.dawndusk-make-lock", "");
+  folder.write("c/TOPICS00/.T00000.newQw3rTy", "half written\n");
+
+  ASSERT_EQ(make_into("# 1\nsecond\n# 60\nsixty\n", out, messages, numbered), 0) << messages;
+  EXPECT_NE(messages.find("(1 written, 1 unchanged)"), std::string::npos) << messages;
+  EXPECT_NE(folder.read("c/TOPICS00/T00000").find(" second"), std::string::npos);
+  // Unchanged files are the same files, linked into the new directory.
+  EXPECT_EQ(inode(out + "/TOPICS00/T00050"), unchanged);
+  EXPECT_EQ(inode(out + "/TOPICS00/notes.txt"), own);
+  EXPECT_EQ(names_in(out + "/TOPICS00"), (std::vector<std::string>{"T00000", "T00050", "notes.txt"}));
+  EXPECT_EQ(names_in(folder.root), std::vector<std::string>{"c"});
+}
+
+// Where the file system cannot exchange two directories, the old
+// collection is renamed aside before the new one takes its place; a run
+// killed in between leaves it there and the next run puts it back.
+TEST(Replacing, AnOldCollectionSetAsideGoesBackInPlace) {
+  Folder folder;
+  std::string messages;
+  std::string out = folder.root + "/c";
+  ASSERT_EQ(make_into("# 1\nfirst\n# 60\nsixty\n", out, messages), 0) << messages;
+  ASSERT_EQ(std::rename(out.c_str(), (folder.root + "/.c.dawndusk-make-old-Zx98Yw").c_str()), 0);
+  ASSERT_EQ(make_into("# 1\nsecond\n", out, messages), 0) << messages;
+  EXPECT_NE(messages.find("1 removed"), std::string::npos) << messages;  // it was the old one's
+  EXPECT_NE(folder.read("c/TOPICS00/T00000").find(" second"), std::string::npos);
+  EXPECT_EQ(names_in(folder.root), std::vector<std::string>{"c"});
+}
+
+TEST(Replacing, AFailedRebuildLeavesTheOldCollectionAsItWas) {
+  Folder folder;
+  std::string messages;
+  std::string out = folder.root + "/c";
+  ASSERT_EQ(make_into("# 1\nfirst\n", out, messages), 0) << messages;
+  std::vector<std::string> before = names_in(out + "/TOPICS00");
+  ino_t old = inode(out + "/TOPICS00/T00000");
+  // A directory where the lock goes, which no lock can be taken on.
+  ASSERT_EQ(mkdir((folder.root + "/.c.dawndusk-make-lock").c_str(), 0755), 0);
+  EXPECT_EQ(make_into("# 1\nsecond\n", out, messages), 1);
+  EXPECT_NE(messages.find(".c.dawndusk-make-lock: cannot be made to lock " + out), std::string::npos)
+      << messages;
+  EXPECT_EQ(inode(out + "/TOPICS00/T00000"), old);
+  EXPECT_EQ(names_in(out + "/TOPICS00"), before);
+  EXPECT_NE(folder.read("c/TOPICS00/T00000").find(" first"), std::string::npos);
+}
+
+// ---- The tool -------------------------------------------------------------------
+
+struct ToolRun {
+  int code;
+  std::string out, err;
+};
+
+// Runs dawndusk-make through the shell with arguments already quoted;
+// redirect replaces the capture of its standard output.
+ToolRun run_make(const Folder& folder, const std::string& arguments, const std::string& redirect = "") {
+  std::string command = std::string("'") + DAWNDUSK_MAKE_TOOL + "' " + arguments + " " +
+                        (redirect.empty() ? "> '" + folder.root + "/.out'" : redirect) + " 2> '" + folder.root +
+                        "/.err'";
+  int status = std::system(command.c_str());
+  ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder.read(".out"), folder.read(".err")};
+  std::remove((folder.root + "/.out").c_str());
+  std::remove((folder.root + "/.err").c_str());
+  return run;
+}
+
+TEST(Tool, ABuildWithoutDashOIsAUsageErrorThatNamesTheConfiguredCollection) {
+  Folder folder;
+  folder.write("src.md", "# 1\nx\n");
+  mkdir((folder.root + "/readings").c_str(), 0755);
+  folder.write("my.cfg", "BIBLEDIR " + folder.root + "/readings\n");
+  setenv("DAWNDUSK_CONFIG", (folder.root + "/my.cfg").c_str(), 1);
+  ToolRun run = run_make(folder, "'" + folder.root + "/src.md'");
+  unsetenv("DAWNDUSK_CONFIG");
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.err.find("with -o DIR; the configured collection is "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("/readings (-o "), std::string::npos) << run.err;
+  EXPECT_EQ(names_in(folder.root + "/readings"), std::vector<std::string>{});
+}
+
+TEST(Tool, ASourceThatIsNoFileIsAnErrorNamingItAndNothingIsWritten) {
+  Folder folder;
+  folder.write("src.md", "# 1\nx\n");
+  mkdir((folder.root + "/dir.md").c_str(), 0755);
+  struct Case {
+    std::string source, says;
+  } cases[] = {
+      {folder.root + "/dir.md", "/dir.md: is a directory"},
+      {"/dev/zero", "/dev/zero: is a device"},
+      {folder.root + "/none.md", "/none.md: cannot be read: No such file"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = run_make(folder, "'" + folder.root + "/src.md' '" + c.source + "' -o '" + folder.root + "/c'");
+    EXPECT_EQ(run.code, 1) << c.source;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(folder.read("c/.dawndusk-make"), "(missing)") << c.source;
+  }
+}
+
+TEST(Tool, AFailedExportLeavesTheFileAsItWas) {
+  Folder folder;
+  folder.write("src.md", "# 1\nx\n");
+  std::string c = "'" + folder.root + "/c'", my = folder.root + "/my.md";
+  ASSERT_EQ(run_make(folder, "'" + folder.root + "/src.md' -o " + c).code, 0);
+  folder.write("my.md", "the author's text\n");
+  chmod(my.c_str(), 0640);
+  ToolRun run = run_make(folder, "--export '" + folder.root + "/none' -o '" + my + "'");
+  EXPECT_EQ(run.code, 1);
+  run = run_make(folder, "--export " + c + " --set NOSET -o '" + my + "'");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(folder.read("my.md"), "the author's text\n");
+  // A complete one replaces it, with its mode, and leaves nothing beside;
+  // the leftover of an export killed before its end goes.
+  folder.write(".my.md.dawndusk-make-Kk4Lm2", "half written\n");
+  run = run_make(folder, "--export " + c + " -o '" + my + "'");
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(folder.read("my.md").rfind("<!-- Topic set TOPICS", 0), 0u);
+  struct stat info;
+  ASSERT_EQ(stat(my.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(names_in(folder.root), (std::vector<std::string>{"c", "my.md", "src.md"}));
+}
+
+TEST(Tool, AnExportToAFullDeviceIsAnErrorNamingIt) {
+  Folder folder;
+  folder.write("src.md", "# 1\nx\n");
+  ASSERT_EQ(run_make(folder, "'" + folder.root + "/src.md' -o '" + folder.root + "/c'").code, 0);
+  ToolRun run = run_make(folder, "--export '" + folder.root + "/c'", "> /dev/full");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("standard output: cannot be written: No space left on device"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("written back"), std::string::npos) << run.err;
+  run = run_make(folder, "--export '" + folder.root + "/c' -o /dev/full");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("/dev/full: cannot be written"), std::string::npos) << run.err;
+}
+
+// A second run on one collection waits for the first to end, then writes.
+TEST(Tool, ASecondRunWaitsForTheLock) {
+  Folder folder;
+  folder.write("src.md", "# 1\nsecond\n");
+  std::string c = folder.root + "/c";
+  std::string messages;
+  ASSERT_EQ(make_into("# 1\nfirst\n", c, messages), 0) << messages;
+  int lock = open((folder.root + "/.c.dawndusk-make-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    std::string command = std::string("'") + DAWNDUSK_MAKE_TOOL + "' '" + folder.root + "/src.md' -o '" + c +
+                          "' > /dev/null 2> '" + folder.root + "/waiting'";
+    execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  std::string said;
+  for (int i = 0; i < 500 && said.find("waiting") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    said = folder.read("waiting");
+  }
+  EXPECT_NE(said.find(c + ": another dawndusk-make is writing it; waiting for it to end"), std::string::npos)
+      << said;
+  EXPECT_NE(folder.read("c/TOPICS00/T00000").find(" first"), std::string::npos);
+  unlink((folder.root + "/.c.dawndusk-make-lock").c_str());
+  close(lock);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(folder.read("c/TOPICS00/T00000").find(" second"), std::string::npos);
+  EXPECT_EQ(names_in(folder.root), (std::vector<std::string>{"c", "src.md", "waiting"}));
 }
 
 // ---- Export -------------------------------------------------------------------

@@ -22,8 +22,12 @@ struct CheckOptions {
   bool widths_told = false;
 };
 
-// Checks the collection. Writes one line per finding to out, then a summary
-// line. Returns the number of findings, or -1 when the configuration file
-// cannot be read.
+// What check_collection returns when its findings could not be written.
+constexpr int CHECK_OUTPUT_FAILED = -2;
+
+// Checks the collection. Writes one line per finding to out (a few of each
+// kind per file, then their count), then a summary line. Returns the
+// number of findings, -1 when the configuration file cannot be read, or
+// CHECK_OUTPUT_FAILED when out could not be written.
 int check_collection(const CheckOptions& options, FILE* out);
 

@@ -5,7 +5,11 @@
 #include "collection_check.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +23,8 @@
 #include "core/core.h"
 #include "input/input.h"
 #include "offscreen_machine.h"
+#include "platform/unicode.h"
+#include "platform/visible_text.h"
 #include "topic/topic.h"
 
 namespace {
@@ -29,6 +35,9 @@ constexpr int READINGS = 732;
 constexpr int PAGE_SCREEN_COLUMNS = 80;
 // The reader stops once a stored line leaves this little room or less.
 constexpr unsigned TOPIC_ROOM = TOPIC_BUFFER_MAX - BUFFER_RESERVE - 1;
+// Findings of one kind in one place shown before the rest are counted.
+constexpr int REPORTS_PER_KIND = 3;
+constexpr size_t SCAN_CHUNK = 1 << 16;
 
 struct TopicInfo {
   std::string file;
@@ -44,22 +53,64 @@ struct LostCharacter {
   int count;
 };
 
+// The findings of one kind in one place: how many, and the first left out.
+struct KindCount {
+  int count = 0;
+  std::string first_left_out;
+};
+
 struct Checker {
   FILE* out;
   int problems;
   const CheckOptions* options;
   std::map<uint32_t, LostCharacter> lost;  // by code point
+  // By place, then by the text with its digits left out.
+  std::map<std::string, std::map<std::string, KindCount>> kinds;
+  // Files and directories reported as unreadable, by host path.
+  std::set<std::string> unreadable;
+  bool output_failed = false;
 };
 
-// Reports one problem, prefixed with its place when there is one.
-void report(Checker& check, const std::string& place, int line, const std::string& text) {
+// Writes one line of findings; a failed write is remembered.
+void write_finding(Checker& check, const std::string& place, int line, const std::string& text) {
+  int result;
   if (place.empty())
-    std::fprintf(check.out, "%s\n", text.c_str());
+    result = message_printf(check.out, "%s\n", text.c_str());
   else if (line > 0)
-    std::fprintf(check.out, "%s:%d: %s\n", place.c_str(), line, text.c_str());
+    result = message_printf(check.out, "%s:%d: %s\n", place.c_str(), line, text.c_str());
   else
-    std::fprintf(check.out, "%s: %s\n", place.c_str(), text.c_str());
+    result = message_printf(check.out, "%s: %s\n", place.c_str(), text.c_str());
+  if (result != 0) check.output_failed = true;
+}
+
+// Reports one problem, prefixed with its place when there is one. Of one
+// kind of finding (the same text but for its numbers) a place shows the
+// first few; the rest are counted and summed up by report_left_out, so a
+// file of a million faulty lines takes a few lines.
+void report(Checker& check, const std::string& place, int line, const std::string& text) {
   ++check.problems;
+  std::string kind;
+  for (char c : text)
+    if (c < '0' || c > '9') kind += c;
+  KindCount& seen = check.kinds[place][kind];
+  if (++seen.count <= REPORTS_PER_KIND) {
+    write_finding(check, place, line, text);
+  } else if (seen.count == REPORTS_PER_KIND + 1) {
+    seen.first_left_out = (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + text;
+  }
+}
+
+// Writes one line for each kind of finding at place that had more than a
+// few, with how many were left out, and forgets the place's counts.
+void report_left_out(Checker& check, const std::string& place) {
+  auto kinds = check.kinds.find(place);
+  if (kinds == check.kinds.end()) return;
+  for (auto& [kind, seen] : kinds->second)
+    if (seen.count > REPORTS_PER_KIND)
+      write_finding(check, place, 0,
+                    std::to_string(seen.count - REPORTS_PER_KIND) + " more like this, not shown, from " +
+                        seen.first_left_out);
+  check.kinds.erase(kinds);
 }
 
 bool ends_with_separator(const std::string& path) {
@@ -111,25 +162,65 @@ int control_byte(const char* line) {
 }
 
 // Reports text that a Ctrl-Z hides: the reader ends a file at its first one.
-void check_ctrl_z(Checker& check, const std::string& host) {
-  FILE* file = std::fopen(host.c_str(), "rb");
-  if (!file) return;
+// Reads the open descriptor to its end.
+void check_ctrl_z(Checker& check, const std::string& host, int descriptor) {
+  static char chunk[SCAN_CHUNK];
   long offset = 0;
   long ctrl_z = -1;
-  int c;
-  while ((c = std::fgetc(file)) != EOF) {
-    if (ctrl_z < 0 && c == 0x1A) {
-      ctrl_z = offset;
-    } else if (ctrl_z >= 0 && !std::isspace(c) && c != 0x1A) {
-      report(check, host, 0,
-             "a Ctrl-Z at byte " + std::to_string(ctrl_z) + " ends the file; the text after it is never read");
-      break;
+  ssize_t got;
+  while ((got = read(descriptor, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
+    for (ssize_t i = 0; i < got; ++i, ++offset) {
+      int c = (unsigned char)chunk[i];
+      if (ctrl_z < 0 && c == 0x1A) {
+        ctrl_z = offset;
+      } else if (ctrl_z >= 0 && !std::isspace(c) && c != 0x1A) {
+        report(check, host, 0,
+               "a Ctrl-Z at byte " + std::to_string(ctrl_z) + " ends the file; the text after it is never read");
+        return;
+      }
     }
-    ++offset;
   }
-  std::fclose(file);
 }
 
+// Returns the kind of a file that is no plain file, for messages.
+const char* file_kind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no plain file";
+}
+
+// Opens a topic file as the tools open every file: without waiting on a
+// FIFO, and only when it is a plain file within the tools' limit. Returns
+// the descriptor, or -1 after reporting why the file is not checked.
+int open_topic_file(Checker& check, const std::string& host) {
+  int descriptor = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) {
+    check.unreadable.insert(host);
+    report(check, host, 0,
+           std::string("cannot be read (") + std::strerror(errno) + "): the program cannot show its topics");
+    return -1;
+  }
+  struct stat info;
+  const char* refusal = nullptr;
+  std::string why;
+  if (fstat(descriptor, &info) != 0) {
+    why = std::string("cannot be read (") + std::strerror(errno) + ")";
+  } else if (!S_ISREG(info.st_mode)) {
+    refusal = file_kind(info.st_mode);
+    why = std::string("is ") + refusal + ", not a topic file: the program does not read it; remove it";
+  } else if (info.st_size > TOOL_FILE_MAX) {
+    why = "is " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(TOOL_FILE_MAX >> 20) +
+          " MB the tools read: it is not checked";
+  }
+  if (why.empty()) return descriptor;
+  close(descriptor);
+  check.unreadable.insert(host);
+  report(check, host, 0, why);
+  return -1;
+}
 // What the text checks found in one file, reported once per file.
 struct FileText {
   int tab_lines = 0;
@@ -188,9 +279,11 @@ void check_body_text(Checker& check, const std::string& host, int number, const 
     i += step;
   }
   if (high && !utf8 && !check.options->cp437 && text.first_foreign == 0) text.first_foreign = number;
-  // A collection of code page 437 on purpose is asked whether it still fits
-  // it; elsewhere the page shows every character as written.
-  if (high && utf8 && check.options->cp437)
+  // A character the page never shows as itself (a control, a
+  // bidirectional control) is always worth naming; the rest only to a
+  // collection of code page 437 on purpose, asked whether it still fits
+  // it: elsewhere the page shows them as written.
+  if (high && utf8)
     for (int i = 0; i < length;) {
       uint32_t code_point;
       if (bytes[i] < 0x80) {
@@ -199,6 +292,7 @@ void check_body_text(Checker& check, const std::string& host, int number, const 
       }
       i += utf8_sequence(bytes + i, length - i, &code_point);
       if (cp437_from_unicode(code_point) >= 0) continue;
+      if (!check.options->cp437 && unicode_class(code_point) != UNICODE_HIDDEN) continue;
       auto [entry, added] = check.lost.try_emplace(code_point, LostCharacter{host, number, 0});
       ++entry->second.count;
     }
@@ -215,10 +309,14 @@ void check_body_text(Checker& check, const std::string& host, int number, const 
 // that the reader can reach in `topics`.
 void check_file(Checker& check, const std::string& host, unsigned group, unsigned block,
                 std::map<TopicNumber, TopicInfo>& topics) {
-  check_ctrl_z(check, host);
+  int descriptor = open_topic_file(check, host);
+  if (descriptor < 0) return;
+  check_ctrl_z(check, host, descriptor);
+  close(descriptor);
   TextFile* file = text_open(host.c_str());
   if (!file) {
-    report(check, host, 0, "cannot be read");
+    check.unreadable.insert(host);
+    report(check, host, 0, "cannot be read: the program cannot show its topics");
     return;
   }
   char line[READ_SIZE];
@@ -330,6 +428,7 @@ void check_file(Checker& check, const std::string& host, unsigned group, unsigne
     report(check, host, text.first_foreign,
            "bytes of 0x80 and above that are not UTF-8 are shown as code page 437 (is this file Latin-1 or "
            "Windows-1252?); save it as UTF-8, or check with --cp437 if it really is code page 437");
+  report_left_out(check, host);
 }
 
 bool same_name(const std::string& a, const std::string& b) {
@@ -379,7 +478,13 @@ void check_set(Checker& check, int index, std::map<TopicNumber, TopicInfo>& topi
 
   for (auto& [group, path] : groups) {
     DIR* files = opendir(path.c_str());
-    if (!files) continue;
+    if (!files) {
+      check.unreadable.insert(path);
+      report(check, path, 0,
+             std::string("cannot be read (") + std::strerror(errno) +
+                 "): the program finds none of the topics in it");
+      continue;
+    }
     std::vector<std::string> names;
     while (dirent* entry = readdir(files)) names.push_back(entry->d_name);
     closedir(files);
@@ -478,9 +583,12 @@ void check_readings(Checker& check, int index, const std::map<TopicNumber, Topic
   }
   if (missing == 0) return;
   if (check.options->all_missing) {
+    // Asked for one line each, they are all shown.
     for (auto& reading : year)
-      if (reading.missing)
-        report(check, place, 0, "reading " + reading.name + " (" + std::to_string(reading.number) + ") is missing");
+      if (reading.missing) {
+        ++check.problems;
+        write_finding(check, place, 0, "reading " + reading.name + " (" + std::to_string(reading.number) + ") is missing");
+      }
     return;
   }
   std::string ranges;
@@ -513,8 +621,10 @@ void report_lost_characters(Checker& check) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", (unsigned)code_point);
     report(check, lost.place, lost.line,
-           std::string(name) + " (" + utf8_text_of(code_point) + ") has no code page 437 form: shown as written where "
-                                         "the terminal is UTF-8, as ? elsewhere" +
+           std::string(name) + " (" + utf8_text_of(code_point) + ") has no code page 437 form: " +
+               (unicode_class(code_point) == UNICODE_HIDDEN
+                    ? std::string("it is never shown as itself, the page shows ?")
+                    : std::string("shown as written where the terminal is UTF-8, as ? elsewhere")) +
                (lost.count > 1 ? " (" + std::to_string(lost.count) + " times in all)" : std::string()) +
                "; write it with letters code page 437 has (dawndusk-make transliterates it)");
   }
@@ -538,7 +648,7 @@ bool split_set_directory(const char* directory, std::string& parent, std::string
 int check_collection(const CheckOptions& options, FILE* out) {
   offscreen_machine();
 
-  Checker check{out, 0, &options, {}};
+  Checker check{out, 0, &options, {}, {}, {}, false};
   if (options.only_set) {
     std::string name = options.only_set;
     std::string directory = std::string(options.base_dir ? options.base_dir : ".") + "/" + name;
@@ -587,7 +697,10 @@ int check_collection(const CheckOptions& options, FILE* out) {
         topic_file_of(topic_sets[0].directory, 0, path);
         char mapped[HOST_PATH_MAX];
         host = dos_map_path(path.c_str(), mapped, sizeof mapped) == 0 ? mapped : path;
-        report(check, host, 0,
+        // A file or group that could not be read is reported as such.
+        bool unread = check.unreadable.count(host) || check.unreadable.count(host.substr(0, host.find_last_of('/')));
+        if (!unread)
+          report(check, host, 0,
                "topic 0 is missing: without topic 0 the program ends on a day without a reading; add an "
                "index there (dawndusk-make writes one)");
       }
@@ -596,6 +709,7 @@ int check_collection(const CheckOptions& options, FILE* out) {
     topics_total += topics.size();
   }
   report_lost_characters(check);
+  while (!check.kinds.empty()) report_left_out(check, check.kinds.begin()->first);
 
   // Days that only lead elsewhere are told apart from readings of their own.
   std::string year;
@@ -607,10 +721,13 @@ int check_collection(const CheckOptions& options, FILE* out) {
   std::string read_from = options.only_set      ? std::string()
                           : options.config_path ? std::string(" (configuration ") + options.config_path + ")"
                                                 : std::string(" (no configuration file: every default holds)");
+  int result;
   if (check.problems == 0)
-    std::fprintf(out, "clean: %zu topics in %d topic set%s%s%s\n", topics_total, (int)topic_set_count,
-                 topic_set_count == 1 ? "" : "s", year.c_str(), read_from.c_str());
+    result = message_printf(out, "clean: %zu topics in %d topic set%s%s%s\n", topics_total, (int)topic_set_count,
+                            topic_set_count == 1 ? "" : "s", year.c_str(), read_from.c_str());
   else
-    std::fprintf(out, "%d problem%s found%s\n", check.problems, check.problems == 1 ? "" : "s", read_from.c_str());
+    result = message_printf(out, "%d problem%s found%s\n", check.problems, check.problems == 1 ? "" : "s",
+                            read_from.c_str());
+  if (result != 0 || std::fflush(out) != 0 || check.output_failed) return CHECK_OUTPUT_FAILED;
   return check.problems;
 }

@@ -10,6 +10,7 @@
 #include "collection_check.h"
 #include "config/config.h"
 #include "platform/platform.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -34,8 +35,18 @@ void usage(FILE* out) {
 }
 
 // A usage error: one line, and where the whole usage is.
+// Flushes standard output. Returns code, or 2 after a message when what
+// was written did not all arrive: the check's report is lost.
+int finish_output(int code) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    message_printf(stderr, "dawndusk-check: writing to standard output failed\n");
+    return 2;
+  }
+  return code;
+}
+
 int usage_error(const std::string& text) {
-  std::fprintf(stderr, "dawndusk-check: %s (see dawndusk-check --help)\n", text.c_str());
+  message_printf(stderr, "dawndusk-check: %s (see dawndusk-check --help)\n", text.c_str());
   return 2;
 }
 
@@ -63,10 +74,10 @@ int main(int argc, char** argv) {
       return usage_error(name + " takes no value");
     } else if (arg == "--help" || arg == "-h") {
       usage(stdout);
-      return 0;
+      return finish_output(0);
     } else if (arg == "--version" || arg == "-V") {
       std::fputs("dawndusk-check " DAWNDUSK_VERSION "\n", stdout);
-      return 0;
+      return finish_output(0);
     } else if (arg == "--cp437") {
       options.cp437 = true;
     } else if (arg == "--all") {
@@ -82,16 +93,17 @@ int main(int argc, char** argv) {
     if (source == CONFIG_REFUSED || source == CONFIG_UNREADABLE) {
       char reason[CONFIG_REFUSAL_SIZE];
       config_refusal_text(source, located, reason, (int)sizeof reason);
-      std::fprintf(stderr, "dawndusk-check: %s\n", reason);
+      message_printf(stderr, "dawndusk-check: %s\n", reason);
       return 2;
     }
     if (source != CONFIG_NONE) options.config_path = located;
   }
   int problems = check_collection(options, stdout);
+  if (problems == CHECK_OUTPUT_FAILED) return finish_output(2);
   if (problems < 0) {
     char reason[CONFIG_REFUSAL_SIZE];
     config_refusal_text(CONFIG_UNREADABLE, options.config_path, reason, (int)sizeof reason);
-    std::fprintf(stderr, "dawndusk-check: %s\n", reason);
+    message_printf(stderr, "dawndusk-check: %s\n", reason);
     return 2;
   }
   return problems == 0 ? 0 : 1;

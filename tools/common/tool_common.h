@@ -8,6 +8,10 @@
 
 #include "types.h"
 
+// The largest file the tools read (a source, a topic file, a list of
+// files): a larger one is refused before it is read.
+constexpr long long TOOL_FILE_MAX = 64LL << 20;
+
 // A reading's name as the collection shows it: "16 January, Morning".
 std::string reading_name(int month, int day, int evening);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "make.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -9,11 +10,11 @@ void emit(Diagnostics& diag, const std::string& file, int line, int column, cons
           const std::string& text) {
   if (!diag.out) return;
   if (line > 0 && column > 0)
-    std::fprintf(diag.out, "%s:%d:%d: %s%s\n", file.c_str(), line, column, kind, text.c_str());
+    message_printf(diag.out, "%s:%d:%d: %s%s\n", file.c_str(), line, column, kind, text.c_str());
   else if (line > 0)
-    std::fprintf(diag.out, "%s:%d: %s%s\n", file.c_str(), line, kind, text.c_str());
+    message_printf(diag.out, "%s:%d: %s%s\n", file.c_str(), line, kind, text.c_str());
   else
-    std::fprintf(diag.out, "%s: %s%s\n", file.c_str(), kind, text.c_str());
+    message_printf(diag.out, "%s: %s%s\n", file.c_str(), kind, text.c_str());
 }
 
 void hold_or_emit(Diagnostics& diag, const std::string& file, int line, int column, const char* kind,

@@ -1,8 +1,11 @@
 // A topic set written back as a source: each topic as the program's reader
 // loads it, in UTF-8, in the form that builds it again line for line.
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
@@ -10,6 +13,7 @@
 #include "core/core.h"
 #include "make.h"
 #include "offscreen_machine.h"
+#include "platform/visible_text.h"
 #include "platform/platform.h"
 #include "tool_common.h"
 #include "topic/topic.h"
@@ -300,7 +304,7 @@ bool missing_day(TopicNumber number, const std::vector<std::string>& lines, cons
 }  // namespace
 
 int export_collection(const std::string& directory, const std::string& set, int width, FILE* out,
-                      Diagnostics& diag) {
+                      Diagnostics& diag, const std::string& out_name) {
   offscreen_machine();
 
   std::vector<TopicNumber> numbers;
@@ -442,16 +446,28 @@ int export_collection(const std::string& directory, const std::string& set, int 
     note = "\n     (topic 0, the index, is made again)";
   else if (missing_index)
     note = "\n     (the days without a reading, which lead to topic 0, are made again)";
+  // The directory's name goes into the source as text that shows.
+  std::string shown(directory.size() * VISIBLE_ESCAPE_MAX + 1, '\0');
+  shown.resize(visible_text(directory.data(), directory.size(), shown.data(), shown.size(), 0));
   std::fprintf(out,
                "<!-- Topic set %s, written back from %s by dawndusk-make --export.\n"
                "     Build it again with: %s%s -->\n",
-               set.c_str(), directory.c_str(), command.c_str(), note.c_str());
+               set.c_str(), shown.c_str(), command.c_str(), note.c_str());
   int exported = 0;
   for (auto& [number, source] : sources) {
     std::fprintf(out, "\n%s", source.c_str());
     ++exported;
   }
+  // Every write counts: a full disk is an error, and a file is on disk
+  // before the export says it is done.
+  struct stat info;
+  int fd = fileno(out);
+  if (std::fflush(out) != 0 || std::ferror(out) ||
+      (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fsync(fd) != 0)) {
+    diag_error(diag, out_name, 0, std::string("cannot be written: ") + std::strerror(errno ? errno : EIO));
+    return 1;
+  }
   if (diag.out)
-    std::fprintf(diag.out, "dawndusk-make: %d topics of %s written back\n", exported, (directory + "/" + set).c_str());
+    message_printf(diag.out, "dawndusk-make: %d topics of %s written back\n", exported, (directory + "/" + set).c_str());
   return 0;
 }

@@ -2,15 +2,26 @@
 // sources; dawndusk-make --export DIR: writes a topic set back as a source.
 // Exit status 0 when done, 1 after errors (nothing is written), 2 on a
 // usage error.
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "check.h"
 #include "tool_common.h"
 #include "make.h"
+#include "platform/visible_text.h"
 #include "topic/topic.h"
 
 namespace {
@@ -19,14 +30,16 @@ constexpr int WIDTH_MIN = 20;
 constexpr int WIDTH_MAX = 78;  // the page shows 79 cells from its second column, the blank included
 
 const char USAGE[] =
-    "usage: dawndusk-make SOURCE... [-o DIR] [--set NAME] [--width N] [--no-titles]\n"
+    "usage: dawndusk-make SOURCE... -o DIR [--set NAME] [--width N] [--no-titles]\n"
     "                     [--missing index|none] [--strict] [--dry-run]\n"
     "                     [--warnings all|summary]\n"
     "       dawndusk-make --export [DIR] [--set NAME] [--width N] [-o FILE]\n"
     "Builds a DAWNDUSK topic set from UTF-8 sources under DIR (DIR/TOPICS27/T27650,\n"
     "...), or writes a topic set back as one source (to standard output, or FILE).\n"
-    "  -o DIR             the collection's directory (default: the BIBLEDIR of the\n"
-    "                     configuration that the program beside this tool reads)\n"
+    "  -o DIR             the collection's directory (always given: the tool\n"
+    "                     writes nowhere else); with --export, the file to write\n"
+    "  --export [DIR]     the collection to write back (default: the BIBLEDIR of\n"
+    "                     the configuration that the program beside this tool reads)\n"
     "  --set NAME         the topic set (default TOPICS, the one with the readings)\n"
     "  --width N          characters of a wrapped line after its leading blank\n"
     "                     (default 77)\n"
@@ -44,10 +57,32 @@ const char USAGE[] =
     "An option's value may also be given as --set=NAME.\n"
     "Exit status: 0 done, 1 errors (nothing written), 2 usage. See dawndusk-make(1).\n";
 
+constexpr char EXPORT_RANDOM[] = "XXXXXX";  // what mkstemp fills in
+
 // A usage error: one line, and where the whole usage is.
 int usage_error(const std::string& text) {
-  std::fprintf(stderr, "dawndusk-make: %s (see dawndusk-make --help)\n", text.c_str());
+  message_printf(stderr, "dawndusk-make: %s (see dawndusk-make --help)\n", text.c_str());
   return 2;
+}
+
+// Out of memory ends the run with a message and exit status 1, never an
+// abort; nothing is renamed into place after it.
+[[noreturn]] void out_of_memory() {
+  static const char message[] = "dawndusk-make: out of memory; nothing more is written\n";
+  std::fflush(stdout);
+  ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+// Flushes standard output. Returns code, or 1 after a message when what
+// was written did not all arrive.
+int finish_output(int code) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    message_printf(stderr, "dawndusk-make: writing to standard output failed\n");
+    return 1;
+  }
+  return code;
 }
 
 bool valid_set_name(const std::string& name) {
@@ -57,9 +92,100 @@ bool valid_set_name(const std::string& name) {
   return true;
 }
 
+// Takes away what exports killed before their end left beside file: a
+// temporary file that no running export holds locked.
+void clear_export_leftovers(const std::string& folder, const std::string& prefix) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> found;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() == prefix.size() + sizeof EXPORT_RANDOM - 1 && name.compare(0, prefix.size(), prefix) == 0)
+      found.push_back(folder + "/" + name);
+  }
+  closedir(dir);
+  for (const std::string& path : found) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+    close(fd);
+  }
+}
+
+// Exports into file: a new file beside it, renamed over it only when the
+// whole source is written and synced, so that a failed export leaves file
+// as it was. What is no plain file (a device, a pipe) is written as it is.
+int export_to_file(const std::string& directory, const std::string& file, const MakeOptions& options,
+                   Diagnostics& diag) {
+  auto cannot = [&](int error) {
+    message_printf(stderr, "dawndusk-make: %s: cannot be written: %s\n", file.c_str(), std::strerror(error));
+    return 1;
+  };
+  std::string target = file;
+  struct stat info;
+  bool existed = stat(file.c_str(), &info) == 0;
+  if (existed && !S_ISREG(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) {
+      message_printf(stderr, "dawndusk-make: %s: is a directory; give a file to write the source to\n", file.c_str());
+      return 1;
+    }
+    FILE* out = std::fopen(file.c_str(), "w");
+    if (!out) return cannot(errno);
+    int result = export_collection(directory, options.set, options.width, out, diag, file);
+    if (std::fclose(out) != 0 && result == 0) return cannot(errno);
+    return result;
+  }
+  // A link stands for its target, which is what gets replaced.
+  if (existed) {
+    char* real = realpath(file.c_str(), nullptr);
+    if (real) target = real;
+    std::free(real);
+  }
+  size_t slash = target.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string prefix = "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + SIDE_TAG;
+  clear_export_leftovers(folder, prefix);
+  std::string fresh = folder + "/" + prefix + EXPORT_RANDOM;
+  int fd = mkstemp(fresh.data());
+  if (fd < 0) return cannot(errno);
+  flock(fd, LOCK_EX);  // held to its end: no other export takes it for a leftover
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, existed ? info.st_mode & 07777 : 0666 & ~mask);
+  FILE* out = fdopen(fd, "w");
+  if (!out) {
+    int error = errno;
+    close(fd);
+    unlink(fresh.c_str());
+    return cannot(error);
+  }
+  int result = export_collection(directory, options.set, options.width, out, diag, file);
+  int error = 0;
+  if (std::fclose(out) != 0) error = errno;
+  if (result == 0 && error == 0 && std::rename(fresh.c_str(), target.c_str()) != 0) error = errno;
+  if (result != 0 || error != 0) {
+    unlink(fresh.c_str());
+    return result != 0 ? result : cannot(error);
+  }
+  return 0;
+}
+
+// The usage error of a build without -o: it names the collection that
+// the configuration names, the place it could write to.
+int no_output() {
+  std::string configured, why;
+  if (configured_base_dir(configured, why))
+    return usage_error("give the directory to write with -o DIR; the configured collection is " + configured +
+                       " (-o " + configured + " writes there); nothing is written");
+  return usage_error("give the directory to write with -o DIR (no collection is configured: " + why +
+                     "); nothing is written");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(out_of_memory);
   MakeOptions options;
   std::vector<std::string> sources;
   std::string output, export_dir;
@@ -100,7 +226,7 @@ int main(int argc, char** argv) {
     }
     if (arg == "--help" || arg == "-h") {
       std::fputs(USAGE, stdout);
-      return 0;
+      return finish_output(0);
     } else if (arg == "-o") {
       if (!value(output)) return usage_error("-o needs a directory");
     } else if (arg == "--set") {
@@ -126,7 +252,7 @@ int main(int argc, char** argv) {
       options.dry_run = true;
     } else if (arg == "--version" || arg == "-V") {
       std::fputs("dawndusk-make " DAWNDUSK_VERSION "\n", stdout);
-      return 0;
+      return finish_output(0);
     } else {
       return usage_error(arg + ": unknown option");
     }
@@ -139,49 +265,54 @@ int main(int argc, char** argv) {
   diag.all_warnings = all_warnings;
   if (exporting && !sources.empty()) return usage_error("--export takes no sources");
   if (!exporting && sources.empty()) return usage_error("no sources given");
-  std::string& directory = exporting ? export_dir : output;
-  if (directory.empty()) {
+  // A build writes only where it is told to: the configured collection
+  // may be the one a checkout or an installation brings.
+  if (!exporting && output.empty()) return no_output();
+  if (exporting && export_dir.empty()) {
     std::string why;
-    if (!configured_base_dir(directory, why)) {
-      std::fprintf(stderr, "dawndusk-make: %s; give the directory%s\n", why.c_str(), exporting ? "" : " with -o DIR");
+    if (!configured_base_dir(export_dir, why)) {
+      message_printf(stderr, "dawndusk-make: %s; give the directory\n", why.c_str());
       return 2;
     }
   }
 
   if (exporting) {
-    FILE* out = stdout;
-    if (!output.empty() && !(out = std::fopen(output.c_str(), "w"))) {
-      std::fprintf(stderr, "dawndusk-make: %s: cannot be written\n", output.c_str());
-      return 1;
-    }
-    int result = export_collection(export_dir, options.set, options.width, out, diag);
-    if (out != stdout) std::fclose(out);
-    return result;
+    if (!output.empty()) return export_to_file(export_dir, output, options, diag);
+    return export_collection(export_dir, options.set, options.width, stdout, diag, "standard output");
   }
 
-  // The build's messages come in the order of the sources and their lines.
+  // Every source is read before anything is written: one that cannot be
+  // read (a directory, a device) is an error, never an empty source. The
+  // build's messages come in the order of the sources and their lines.
   diag.hold = true;
   std::vector<SourceTopic> topics;
   std::vector<std::string> texts(sources.size());
   for (size_t i = 0; i < sources.size(); ++i) {
     diag.files.push_back(sources[i]);
-    if (!read_whole_file(sources[i], texts[i])) {
-      diag_error(diag, sources[i], 0, "cannot be read");
+    std::string why;
+    if (!read_whole_file(sources[i], texts[i], &why)) {
+      diag_error(diag, sources[i], 0, why);
       continue;
     }
     parse_source(sources[i], texts[i], topics, diag);
+    std::string().swap(texts[i]);  // the topics hold their lines now
   }
-  auto built = build_topics(topics, options, diag);
+  auto built = build_topics(std::move(topics), options, diag);
+  std::vector<SourceTopic>().swap(topics);  // the built topics are all that is written
   diag_flush(diag);
   diag.hold = false;
   if (diag.errors > 0 || (strict && diag.warnings > 0)) {
-    std::fprintf(stderr, "dawndusk-make: %d error%s%s, nothing written\n", diag.errors, diag.errors == 1 ? "" : "s",
+    message_printf(stderr, "dawndusk-make: %d error%s%s, nothing written\n", diag.errors, diag.errors == 1 ? "" : "s",
                  strict && diag.warnings ? (" and " + std::to_string(diag.warnings) + " warnings (--strict)").c_str()
                                          : "");
     return 1;
   }
-  if (write_collection(built, output, options, stdout, diag) != 0) return 1;
-  if (options.dry_run) return 0;
+  if (write_collection(built, output, options, stdout, diag) != 0) return finish_output(1);
+  if (options.dry_run) return finish_output(0);
+  // The checker reads what was written; the memory of the build goes back
+  // to the system first, so that the check does not add to its peak.
+  built.clear();
+  malloc_trim(0);
 
   // What the program will make of it, by the checker's own reading.
   CheckOptions check;
@@ -189,5 +320,6 @@ int main(int argc, char** argv) {
   check.only_set = options.set.c_str();
   check.widths_told = true;
   int findings = check_collection(check, stdout);
-  return findings > 0 && strict ? 1 : 0;
+  if (findings == CHECK_OUTPUT_FAILED) return finish_output(1);
+  return finish_output(findings > 0 && strict ? 1 : 0);
 }

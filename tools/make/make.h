@@ -129,6 +129,13 @@ struct Topic {
 // when the options ask for them. Returns them by number.
 std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag);
+// The same, letting each source's lines go once its topic is built, so
+// that the text is held once (the sources keep their headings).
+std::map<TopicNumber, Topic> build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
+                                          Diagnostics& diag);
+// Builds as above; with spent (the same vector as sources) the lines go.
+std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+                                          Diagnostics& diag, std::vector<SourceTopic>* spent);
 
 // Wraps topic text (highlight toggles counted as nothing) into lines of at
 // most width cells, as paragraphs are wrapped.
@@ -136,23 +143,33 @@ std::vector<std::string> wrap_text(const std::string& text, int width);
 
 // ---- Writing ------------------------------------------------------------
 
-// Reads a whole file into text. Returns false when it cannot be read.
-bool read_whole_file(const std::string& path, std::string& text);
+// Reads a whole file into text: only a plain file (a FIFO or a device is
+// refused without waiting on it) of at most TOOL_FILE_MAX bytes. Returns
+// false, with why set (when given) to the reason, when it cannot be read.
+bool read_whole_file(const std::string& path, std::string& text, std::string* why = nullptr);
 
 // The file that marks a directory as made by dawndusk-make and lists what
 // it wrote.
 extern const char MARKER_NAME[];
+// In the name of every file and directory that a run keeps beside what it
+// writes while it works (".NAME.dawndusk-make-..."); a later run takes away
+// what a killed one left.
+extern const char SIDE_TAG[];
 
 // The lines a topic takes in its topic file: its header line, then its
 // body lines, each with its newline. A topic file is the entries of its
 // block's topics in the order of their numbers.
 std::string topic_entry(const Topic& topic);
+// Appends the entry of a topic to the text of its topic file.
+void append_topic_entry(std::string& text, const Topic& topic);
 
 // Writes the topics into their topic files under directory, as the program
-// looks for them in the set options.set. Replaces only files it made before
-// (each by writing a new file and renaming it over the old one) and writes
-// nothing when the directory holds anything else. With dry_run it lists
-// what it would write. Returns 0, or 1 after reporting why it wrote nothing.
+// looks for them in the set options.set: builds the new collection beside
+// the old one, syncs it and puts it in place in one step, under a lock
+// that a second run waits for. Replaces only files it made before and
+// writes nothing when the directory holds anything else. With dry_run it
+// lists what it would write. Returns 0, or 1 after reporting why it wrote
+// nothing (the old collection then stands as it was).
 int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
                      const MakeOptions& options, FILE* out, Diagnostics& diag);
 
@@ -160,6 +177,7 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
 
 // Writes the topic set `set` under directory back as one source, in UTF-8,
 // so that building it again gives the same topics. width is the width the
-// source will be built with. Returns 0, or 1 when nothing could be read.
+// source will be built with. Returns 0, or 1 when nothing could be read or
+// out, named out_name in the message, could not be written.
 int export_collection(const std::string& directory, const std::string& set, int width, FILE* out,
-                      Diagnostics& diag);
+                      Diagnostics& diag, const std::string& out_name = "standard output");

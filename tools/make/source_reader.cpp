@@ -54,6 +54,18 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
+// True for a line that the builder takes for an empty one.
+bool blank_line(const SourceLine& line) { return line.text.find_first_not_of(" \t") == std::string::npos; }
+
+// Ends a topic's lines, gathered in lines: the empty lines at its end,
+// which change nothing of what is built, go, and the rest become its body
+// in a list of their own size, so that many small topics take little
+// more than their text.
+void end_body(SourceTopic& topic, std::vector<SourceLine>& lines) {
+  while (!lines.empty() && blank_line(lines.back())) lines.pop_back();
+  topic.body.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+  lines.clear();
+}
 
 // The letters of a word in lower-case ASCII, accents taken off ("März"
 // gives "marz"); other characters are dropped.
@@ -290,6 +302,12 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
   bool comment = false;
   bool warned_preamble = false;
   const size_t first_topic = topics.size();
+  std::vector<SourceLine> lines;  // of the topic being read
+  // Room for every topic at once: a source of many small topics takes no
+  // more for its list than the list holds.
+  size_t headings = text.compare(0, 1, "#") == 0;
+  for (size_t at = text.find("\n#"); at != std::string::npos; at = text.find("\n#", at + 2)) ++headings;
+  topics.reserve(topics.size() + headings);
   if (std::find(diag.files.begin(), diag.files.end(), file) == diag.files.end()) diag.files.push_back(file);
   int lookalike = 0;  // the first line that would be a heading with a blank after its #
   if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
@@ -332,9 +350,10 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
         diag_warning(diag, file, number,
                      quoted(line) + " is no heading, so it stays text of the topic before: a heading has a blank "
                                     "after its # (write \\# for text)");
-      topics.back().body.push_back(SourceLine{line, number});
+      lines.push_back(SourceLine{std::move(line), number});
       continue;
     }
+    if (topics.size() > first_topic) end_body(topics.back(), lines);
     std::string name = trim(line.substr(hashes));
     SourceTopic topic{0, false, ReadingDate{0, 0, 0}, std::string(), file, number, {}};
     std::string error;
@@ -371,9 +390,10 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
     if (topic.title.size() > HEADER_TITLE_MAX && topic.number != UINT32_MAX)
       diag_warning(diag, file, number, "the title is longer than " + std::to_string(HEADER_TITLE_MAX) +
                                            " characters; the page shows it in full, the header line only its start");
-    topics.push_back(topic);
+    topics.push_back(std::move(topic));
   }
   if (comment) diag_error(diag, file, number, "a comment (<!--) is not closed (-->)");
+  if (topics.size() > first_topic) end_body(topics.back(), lines);
   if (topics.size() == first_topic) {
     if (lookalike)
       diag_error(diag, file, lookalike, "holds no topic: a heading has a blank after its # (\"# 16 March, Morning\")");

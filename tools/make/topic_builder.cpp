@@ -224,6 +224,75 @@ std::vector<std::string> wrap_words(const std::vector<std::string>& words, int w
   return wrap_joined(joined, width);
 }
 
+// The same filling as wrap_joined, a word at a time, each full line handed
+// on as it is made, so that a paragraph of any length
+// takes no more than its lines. A highlighted span is kept on one line
+// when it fits one; a longer one is broken, closed at the end of its line
+// and opened again on the next, since every line starts in the normal
+// colour.
+struct Wrapper {
+  int width;
+  void (*emit)(const std::string& line, void* context);
+  void* context;
+  std::string current;
+  int cells = 0;
+  // The highlighted span being gathered: its words joined by blanks.
+  std::string unit;
+  int unit_words = 0;
+  bool inside = false;
+
+  void place(const std::string& piece, int piece_cells, bool highlighted) {
+    if (current.empty()) {
+      current = piece, cells = piece_cells;
+    } else if (cells + 1 + piece_cells <= width) {
+      current += ' ';
+      current += piece;
+      cells += 1 + piece_cells;
+    } else {
+      if (highlighted) current += TOGGLE;
+      emit(current, context);
+      current = (highlighted ? TOGGLE : "") + piece, cells = piece_cells;
+    }
+  }
+
+  void place_unit() {
+    int unit_cells = text_cells(unit);
+    if (unit_cells <= width || unit_words == 1) {
+      place(unit, unit_cells, false);
+    } else {
+      bool highlighted = false;
+      for (const std::string& piece : split_words(unit)) {
+        place(piece, text_cells(piece), highlighted);
+        if (toggles(piece) % 2) highlighted = !highlighted;
+      }
+    }
+    unit.clear();
+    unit_words = 0;
+  }
+
+  void word(const std::string& piece) {
+    bool toggling = toggles(piece) % 2 != 0;
+    if (!inside && !toggling) {
+      place(piece, text_cells(piece), false);
+      return;
+    }
+    if (!unit.empty()) unit += ' ';
+    unit += piece;
+    ++unit_words;
+    if (inside && toggling) place_unit();
+    if (toggling) inside = !inside;
+  }
+
+  // Places what is left and hands on the last line.
+  void finish() {
+    if (unit_words > 0) place_unit();
+    inside = false;
+    if (!current.empty()) emit(current, context);
+    current.clear();
+    cells = 0;
+  }
+};
+
 // Returns the length of a list item's marker ("- ", "* ", "12. ") at the
 // start of text, or 0.
 size_t list_marker(const std::string& text) {
@@ -235,10 +304,9 @@ size_t list_marker(const std::string& text) {
 }
 
 // The body being built: paragraphs and list items gather words until
-// something ends them.
+// something ends them; their lines are made as the words come.
 struct Body {
   std::vector<std::string> lines;
-  std::string words;   // gathered, joined by single blanks
   std::string marker;  // of the list item being gathered; empty for a paragraph
   int first_line = 0;  // source line of the words' start
   bool blank = false;  // an empty line came since the last text
@@ -246,12 +314,20 @@ struct Body {
   const std::string* file;
   int width;
   Context* context;
+  Wrapper wrapper{0, nullptr, nullptr, {}, 0, {}, 0, false};
+  bool gathering = false;  // words have come since the last flush
+  bool lined = false;      // the gathered words have made a line
+  int toggle_parity = 0;   // of the gathered words
 
   // Adds a page line from the source line at, which is told when the line
   // is wider than the page shows.
   void text_line(const std::string& line, int at) {
     if (blank && !lines.empty()) lines.push_back(" ");
     blank = false;
+    page_line(line, at);
+  }
+
+  void page_line(const std::string& line, int at) {
     lines.push_back(line);
     // The reader takes a line in reads of TOPIC_READ_MAX bytes with its
     // newline; the rest of a longer one would come back as a line of its
@@ -269,30 +345,44 @@ struct Body {
                        " and cuts off the rest");
   }
 
+  // A wrapped line of the words gathered: the first after an empty line
+  // brings the empty page line, as a whole paragraph would at its end.
+  static void wrapped(const std::string& line, void* self) {
+    Body& body = *static_cast<Body*>(self);
+    if (!body.lined && body.blank && !body.lines.empty()) body.lines.push_back(" ");
+    std::string indent(body.marker.size(), ' ');
+    body.page_line(" " + (body.lined ? indent : body.marker) + line, body.first_line);
+    body.lined = true;
+  }
+
   void flush() {
-    if (words.empty()) return;
-    // Joined as the lines will hold them: a backslash ending one word and
-    // one starting the next are no toggle.
-    if (toggles(words) % 2)
+    if (!gathering) return;
+    wrapper.finish();
+    if (toggle_parity)
       diag_error(context->diag, *file, first_line, "** opens a highlight that its paragraph does not close");
-    std::string indent(marker.size(), ' ');
-    int room = width - (int)marker.size();
-    bool first = true;
-    for (const std::string& line : wrap_joined(words, room)) {
-      text_line(" " + (first ? marker : indent) + line, first_line);
-      first = false;
-    }
-    words.clear();
+    if (lined) blank = false;
+    gathering = lined = false;
+    toggle_parity = 0;
     marker.clear();
   }
 
   void gather(const std::string& text, int line) {
-    if (words.empty()) first_line = line;
+    if (!gathering) first_line = line;
+    // Word by word as split_words splits, without a list of them: a
+    // source line may be a whole paragraph.
+    std::string word;
     for (size_t at = 0; at < text.size();) {
       while (at < text.size() && text[at] == ' ') ++at;
       size_t end = std::min(text.find(' ', at), text.size());
-      if (end > at) words.append(words.empty() ? "" : " ").append(text, at, end - at);
+      if (end == at) break;
+      word.assign(text, at, end - at);
       at = end;
+      if (!gathering) {
+        wrapper = Wrapper{width - (int)marker.size(), wrapped, this, {}, 0, {}, 0, false};
+        gathering = true;
+      }
+      toggle_parity ^= toggles(word) % 2;
+      wrapper.word(word);
     }
   }
 };
@@ -301,16 +391,16 @@ struct Body {
 std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions& options, Context& context) {
   const std::string& file = source.file;
   context.line_text = nullptr;
-  Body body{{}, {}, {}, 0, false, false, &file, options.width, &context};
+  Body body{{}, {}, 0, false, false, &file, options.width, &context};
 
   // A redirection is the body's only text.
   const SourceLine* redirect = nullptr;
   int texts = 0;
   for (const SourceLine& line : source.body) {
-    std::string text = trim(line.text);
-    if (text.empty()) continue;
+    size_t start = line.text.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
     ++texts;
-    if (text.compare(0, 2, REDIRECT) == 0 && !redirect) redirect = &line;
+    if (line.text.compare(start, 2, REDIRECT) == 0 && !redirect) redirect = &line;
   }
   if (redirect) {
     if (texts > 1) {
@@ -366,7 +456,7 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
     const std::string& raw = source_line.text;
     int line = source_line.line;
     context.line_text = &raw;
-    if (trim(raw).empty()) {
+    if (raw.find_first_not_of(" \t") == std::string::npos) {
       body.flush();
       body.blank = body.gap = true;
       continue;
@@ -383,11 +473,16 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
       body.text_line(kept, line);
       continue;
     }
-    std::string text = raw[0] == ' ' ? raw.substr(1) : raw;
+    // The line as it stands is copied only when its start goes: a line
+    // may be a whole paragraph.
+    std::string cut;
+    const std::string* whole = &raw;
+    if (raw[0] == ' ') whole = &(cut = raw.substr(1));
     // A backslash before what would start a heading, a list item or a
     // redirection makes the line plain text.
-    bool escaped = text.size() > 1 && text[0] == '\\' && std::strchr(ESCAPABLE, text[1]);
-    if (escaped) text = text.substr(1);
+    bool escaped = whole->size() > 1 && (*whole)[0] == '\\' && std::strchr(ESCAPABLE, (*whole)[1]);
+    if (escaped) whole = &(cut = whole->substr(1));
+    const std::string& text = *whole;
     if (text.size() >= 1 && text.back() == '\\' && (text.size() < 2 || text[text.size() - 2] != '\\')) {
       // A line that ends in a backslash stands as written.
       body.flush();
@@ -414,7 +509,7 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
     diag_error(context.diag, file, source.line,
                "the topic's first line begins with \"next\", so the program takes it for a redirection to topic " +
                    std::to_string(target) + " and never shows it");
-  return body.lines;
+  return std::move(body.lines);  // a topic may hold a whole source: never copied
 }
 
 // True when the program takes the topic for a redirection, as its main
@@ -559,6 +654,16 @@ std::vector<std::string> wrap_text(const std::string& text, int width) { return 
 
 std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag) {
+  return build_topics(sources, options, diag, nullptr);
+}
+
+std::map<TopicNumber, Topic> build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
+                                          Diagnostics& diag) {
+  return build_topics(sources, options, diag, &sources);
+}
+
+std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+                                          Diagnostics& diag, std::vector<SourceTopic>* spent) {
   std::map<TopicNumber, const SourceTopic*> known;
   for (const SourceTopic& source : sources) {
     if (source.number == UINT32_MAX) continue;
@@ -576,16 +681,28 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
     if (!options.titles && source->title.find(TOGGLE) != std::string::npos)
       diag_error(diag, source->file, source->line, "a double backslash cannot be shown, not even in the index");
     std::string title = convert_text(source->title, source->file, source->line, diag, context.log);
-    titles[number] = title;
+    if (!title.empty()) titles[number] = title;  // the index shows no empty one
     // A reading's header carries its date, a numbered topic's its title.
     topic.header = header_text(number, source->dated ? reading_name(source->date) : title);
-    topics[number] = topic;
+    topics[number] = std::move(topic);
+    // Each source's lines are let go once built: its text is in the topic.
+    if (spent) std::vector<SourceLine>().swap((*spent)[(size_t)(source - sources.data())].body);
+  }
+  if (spent) {
+    known.clear();  // it points into the sources, which are done with
+    std::vector<SourceTopic>().swap(*spent);
   }
   check_circles(topics, diag);
   diag_characters(diag, context.log);
   if (!topics.count(0)) {
-    topics[0] = index_topic(topics, titles, options);
-    if (!fits_buffer(topics[0])) {
+    // An index of more topics than the reader holds lines cannot fit: it
+    // is not made only to be thrown away.
+    size_t listed = 0;
+    TopicNumber target;
+    for (auto& [number, topic] : topics) listed += !redirects(topic, target);
+    bool fits = listed < LINE_TABLE_SIZE;
+    if (fits) topics[0] = index_topic(topics, titles, options);
+    if (!fits || !fits_buffer(topics[0])) {
       topics[0] = compact_index(topics, options);
       diag_warning(diag, "topic 0", 0,
                    "the index lists numbers only: with titles it would not fit the program's topic buffer");

@@ -18,6 +18,7 @@
 #include "platform/backend.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal_logic.h"
+#include "platform/visible_text.h"
 
 int term_active;
 volatile sig_atomic_t term_gone;
@@ -396,7 +397,9 @@ int platform_start(int argc, char** argv) {
   term_escape_delay_ms = choose_escape_delay();
   install_signals();
 
-  term_screen = newterm(nullptr, stdout, stdin);
+  // A terminal that terminfo does not know is found out before newterm,
+  // which would keep the screen it began to set up for good.
+  if (term_type_known()) term_screen = newterm(nullptr, stdout, stdin);
   // Without cursor addressing (TERM=dumb) no screen can be drawn: refused
   // like an unknown terminal, before anything is written to it (curses has
   // only changed the modes, which go back as the shell had them).
@@ -411,7 +414,7 @@ int platform_start(int argc, char** argv) {
     if (type == nullptr || *type == 0)
       fputs("dawndusk: TERM is not set, so the terminal cannot be driven\n", stderr);
     else
-      fprintf(stderr, "dawndusk: cannot drive a terminal of type \"%s\"\n", type);
+      message_printf(stderr, "dawndusk: cannot drive a terminal of type \"%s\"\n", type);
     return 1;
   }
   set_term(term_screen);

@@ -44,6 +44,10 @@ void term_suspend();
 // reports taken back from the shell, and the whole screen repainted.
 void term_take_back();
 
+// Returns nonzero when terminfo describes the terminal that TERM names;
+// nothing of the description is kept.
+int term_type_known();
+
 // Presentation: prepares colour pairs, glyphs and the shadow after curses
 // has started.
 void term_screen_start();

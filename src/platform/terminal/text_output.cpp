@@ -38,3 +38,10 @@ int platform_terminal_string(const char* capability, int parameter, char* out, i
   // written into them would be shown as it stands.
   return terminal_without_padding(text, out, capacity);
 }
+
+int term_type_known() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return 0;
+  del_curterm(cur_term);
+  return 1;
+}
