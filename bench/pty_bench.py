@@ -12,6 +12,7 @@ come or not, is not counted against a key.
 usage: pty_bench.py BUILD_DIR [--repeat N] [--idle SECONDS] [--presses N]
 """
 import argparse
+import unicodedata
 import fcntl
 import os
 import select
@@ -43,13 +44,30 @@ def todays_topic():
     return topic, "T%05d" % (topic // 50 * 50)
 
 
-def make_lines(count):
-    words = ("morning evening light quiet window river stone garden lamp road "
-             "bread letter season harbour candle meadow").split()
+# The words of a page in each script the harness can write; a Chinese
+# character takes two cells, so a line holds half as many of them.
+WORDS = {
+    "latin": ("morning evening light quiet window river stone garden lamp road "
+              "bread letter season harbour candle meadow").split(),
+    "cyrillic": ("утро вечер свет тихий окно река камень сад лампа дорога "
+                 "хлеб письмо время гавань свеча луг").split(),
+    "chinese": "早上 晚上 光 安静 窗户 河流 石头 花园 灯 道路 面包 信 季节 港口 蜡烛 草地".split(),
+}
+LINE_CELLS = 76
+
+
+def cells(text):
+    return sum(2 if unicodedata.east_asian_width(ch) in ("W", "F") else 1 for ch in text)
+
+
+def make_lines(count, script="latin"):
+    words = WORDS[script]
     lines = []
     for i in range(count):
-        text = " ".join(words[(i * 7 + k * 3) % len(words)] for k in range(9))
-        lines.append(f"{i:5d} {text}"[:76])
+        text = f"{i:5d} " + " ".join(words[(i * 7 + k * 3) % len(words)] for k in range(9))
+        while cells(text) > LINE_CELLS:
+            text = text[:-1]
+        lines.append(text.rstrip())
     return lines
 
 
@@ -177,12 +195,12 @@ class Setup:
         os.makedirs(topics)
         self.lines = lines
         topic, name = todays_topic()
-        with open(os.path.join(topics, name), "w") as f:
+        with open(os.path.join(topics, name), "w", encoding="utf-8") as f:
             f.write(f"{topic} bench\n")
             for line in lines:
                 f.write(" " + line + "\n")
         self.text = os.path.join(self.dir, "text.txt")
-        with open(self.text, "w") as f:
+        with open(self.text, "w", encoding="utf-8") as f:
             for line in lines:
                 f.write(" " + line + "\n")
         # The big collection: 2 MB of other topics before the wanted one.
@@ -191,7 +209,7 @@ class Setup:
         os.makedirs(big_topics)
         filler = make_lines(400)
         self.big_text = os.path.join(self.dir, "big.txt")
-        with open(os.path.join(big_topics, name), "w") as f, open(self.big_text, "w") as plain:
+        with open(os.path.join(big_topics, name), "w", encoding="utf-8") as f, open(self.big_text, "w", encoding="utf-8") as plain:
             size, n = 0, 0
             while size < big_mb * 1024 * 1024:
                 header = f"{topic + 1 + n % 40} filler\n"
@@ -320,11 +338,15 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--idle", type=float, default=10.0)
     parser.add_argument("--presses", type=int, default=50)
+    parser.add_argument("--script", choices=sorted(WORDS), default="latin",
+                        help="the script of the page (latin: the ASCII page of every earlier figure)")
     args = parser.parse_args()
     for tool in ("less",):
         if not shutil.which(tool):
             sys.exit(f"pty_bench: {tool} is not installed")
-    setup = Setup(args.build, make_lines(600), 2)
+    # 600 lines of another script would not fit the topic buffer: half as
+    # many, and as many presses as keep PgDn inside them.
+    setup = Setup(args.build, make_lines(600 if args.script == "latin" else 300, args.script), 2)
     rows = {}
 
     def add(name, unit, ours, theirs):

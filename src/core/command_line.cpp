@@ -1,6 +1,7 @@
 // The command line: --help and --version, a reading named to open the
 // reader on, and the commands that print and need no terminal (--print,
 // --find). Everything here runs before the terminal is touched.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,7 +280,7 @@ void print_hit(const FindHit& hit, void* context) {
   const char* text = hit.line_text;
   while (*text == ' ') ++text;
   // Without emphasis to show, the marks would change nothing.
-  uint8_t marked[TOPIC_READ_MAX + 1];
+  uint8_t marked[TOPIC_FORM_MAX + 1];
   const uint8_t* marks = nullptr;
   if (output.style.mark_on[0] != '\0' || output.style.highlight_on[0] != '\0') {
     find_mark_line(*output.words, text, marked);
@@ -312,8 +313,9 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
   static char texts[FIND_WORDS_MAX][FIND_WORD_MAX + 1];
   const char* words[FIND_WORDS_MAX];
   int count = 0;
-  // A character the pages cannot hold is in no topic: its '?' would match
-  // every question mark.
+  // A character the pages show only as a stand-in (a control, a
+  // bidirectional control) is in no topic: its '?' would match every
+  // question mark.
   bool unmatchable = false;
   for (int i = 0; i < given_count; ++i) {
     const char* argument = given[i];
@@ -324,12 +326,12 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
                     FIND_WORDS_MAX, FIND_WORD_MAX);
       return refuse(reason);
     }
-    // Typed in the locale's UTF-8, compared in code page 437 as the
-    // reader turns such lines.
+    // Typed in the locale's UTF-8, compared in the form the reader turns
+    // such lines into.
     std::memcpy(texts[count], argument, length + 1);
-    int lacking = 0;
-    utf8_to_cp437(texts[count], (int)length, &lacking);
-    if (lacking > 0) unmatchable = true;
+    int marks_before = (int)std::count(argument, argument + length, '?');
+    int form_length = topic_line_form(texts[count], (int)length, FIND_WORD_MAX + 1);
+    if (std::count(texts[count], texts[count] + form_length, '?') != marks_before) unmatchable = true;
     words[count] = texts[count];
     ++count;
   }

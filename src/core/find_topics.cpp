@@ -171,16 +171,21 @@ void start_topic_at(Reading* r, TopicNumber topic, const char* header) {
     ++length;
   }
   Reading::title[length] = '\0';
-  utf8_to_cp437(Reading::title, length);
+  topic_line_form(Reading::title, length, READ_SIZE);
 }
 
 // Keeps a body line (length bytes in a buffer of READ_SIZE + 1) as the
 // reader keeps it: as much as its line table and its buffer hold, up to a
-// NUL, converted from UTF-8, one line per read even where a long line goes
+// NUL, in the reader's form, one line per read even where a long line goes
 // on in the next.
-void take_body_line(Reading* r, char* line, int length) {
+void take_body_line(Reading* r, char* read, int length) {
   if (r->lines == LINE_TABLE_SIZE || r->length + READ_SIZE + BUFFER_RESERVE > TOPIC_BUFFER_MAX) return;
-  if (!text_is_ascii(line, length)) length = utf8_to_cp437(line, length);
+  // The reader's form may be longer than the read: it is built aside, with
+  // room for its newline and the NUL behind it, as in the reader.
+  static char line[TOPIC_FORM_MAX + 2];
+  std::memcpy(line, read, (size_t)length + 1);
+  int room = TOPIC_BUFFER_MAX - r->length - 2;
+  if (!text_is_ascii(line, length)) length = topic_line_form(line, length, room < TOPIC_FORM_MAX + 1 ? room : TOPIC_FORM_MAX + 1);
   length = (int)strnlen(line, (size_t)length);
   if (length == 0 || line[length - 1] != '\n') line[length++] = '\n';
   Reading::starts[r->lines] = r->length;

@@ -133,13 +133,10 @@ int cell_shown_text(const uint8_t* memory, int columns, int visible_columns, int
 
 void cell_extras_save(const uint8_t* buffer, int16_t left, int16_t top, int16_t right, int16_t bottom,
                       const uint8_t* memory, int columns, int rows) {
+  if (!cell_extras_used) return;  // nothing saved before either
   SavedRect* rect = nullptr;
   for (SavedRect& each : saved)
     if (each.buffer == buffer) rect = &each;
-  if (!cell_extras_used) {
-    if (rect != nullptr) rect->buffer = nullptr;
-    return;
-  }
   for (int i = 0; rect == nullptr && i < SAVED_MAX; ++i)
     if (saved[i].buffer == nullptr) rect = &saved[i];
   if (rect == nullptr) {
@@ -168,6 +165,7 @@ void cell_extras_save(const uint8_t* buffer, int16_t left, int16_t top, int16_t 
 
 void cell_extras_restore(const uint8_t* buffer, int16_t left, int16_t top, int16_t right, int16_t bottom,
                          const uint8_t* memory, int columns, int rows) {
+  if (!cell_extras_used) return;
   const SavedRect* rect = nullptr;
   for (const SavedRect& each : saved)
     if (each.buffer == buffer && each.left == left && each.top == top && each.right == right &&
@@ -189,9 +187,11 @@ void cell_extras_restore(const uint8_t* buffer, int16_t left, int16_t top, int16
 }
 
 void cell_extras_reset() {
+  // Nothing was touched before the first cluster: a page of code page 437
+  // never brings these pages in.
+  if (!cell_extras_used) return;
   for (SavedRect& each : saved) each.buffer = nullptr;
   next_evicted = 0;
-  if (!cell_extras_used) return;
   std::memset(extras_mono, 0, sizeof extras_mono);
   std::memset(extras_colour, 0, sizeof extras_colour);
   std::memset(hash_slots, 0, sizeof hash_slots);

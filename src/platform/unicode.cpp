@@ -69,4 +69,13 @@ int unicode_text_cells(const char* text, int length) {
   return cells;
 }
 
+uint32_t unicode_fold(uint32_t code_point) {
+  if (code_point > 0x10FFFF) return code_point;
+  utf8proc_int32_t folded[4];
+  int last_class = 0;
+  utf8proc_ssize_t count = utf8proc_decompose_char((utf8proc_int32_t)code_point, folded, 4,
+                                                   UTF8PROC_CASEFOLD, &last_class);
+  return count == 1 ? (uint32_t)folded[0] : code_point;
+}
+
 const char* unicode_version() { return utf8proc_unicode_version(); }

@@ -24,5 +24,10 @@ int unicode_cells(uint32_t code_point);
 // Returns the cells of a UTF-8 text of length bytes by unicode_cells; a
 // byte that starts no well-formed sequence counts as one cell.
 int unicode_text_cells(const char* text, int length);
+// Returns the character that Unicode's case folding gives a code point
+// when it gives one character (Cyrillic, Greek, Armenian and the rest), else
+// the code point itself (a folding into several, as of the sharp s, is
+// left out).
+uint32_t unicode_fold(uint32_t code_point);
 // The Unicode version of the table, as "15.0.0".
 const char* unicode_version();

@@ -108,7 +108,7 @@ int topic_line_form(char* line, int length, int capacity) {
   // character that must not reach the terminal is a stand-in. Escapes make
   // the line longer, so it is built aside and cut, a cluster whole, at the
   // room there is (its newline kept).
-  char form[2 * (TOPIC_READ_MAX + 1)];
+  char form[TOPIC_FORM_MAX];
   bool newline = length > 0 && line[length - 1] == '\n';
   int text_end = newline ? length - 1 : length;
   int room = capacity - 1 - (newline ? 1 : 0);
@@ -122,7 +122,7 @@ int topic_line_form(char* line, int length, int capacity) {
     for (int next; i > 0 && (next = next_character(text, text_end, end, &mark)) > 1 &&
                    unicode_class(mark) == UNICODE_COMBINING;)
       end += next;
-    char piece[2 * (TOPIC_READ_MAX + 1)];
+    char piece[TOPIC_FORM_MAX];
     int piece_length = 0;
     if (step == 1 && end == i + 1) {
       piece[piece_length++] = line[i];  // ASCII, a code of its own

@@ -5,6 +5,10 @@
 #include "rules/collection_rules.h"
 #include "types.h"
 
+// A read in the reader's form at its longest: an escape before each
+// character beyond code page 437 makes it at most half as long again.
+constexpr int TOPIC_FORM_MAX = 2 * TOPIC_READ_MAX;
+
 // ---- Topic file reader ----------------------------------------------------
 
 constexpr uint16_t LINE_TABLE_SIZE = 1696;
@@ -111,7 +115,7 @@ int fold_shown(const char* text, int length, char* out, int* from);
 // Returns true when the text holds a highlight switch.
 bool has_highlight_switch(const char* text, int length);
 // Marks nonzero every byte of the line (to its newline or NUL, at most
-// TOPIC_READ_MAX bytes) that is part of a word; marked holds the line's
+// TOPIC_FORM_MAX bytes) that is part of a word; marked holds the line's
 // length + 1 bytes. Returns the words that occur in the line.
 uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marked);
 

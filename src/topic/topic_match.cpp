@@ -8,6 +8,8 @@
 #define FIND_SSE2 1
 #endif
 
+#include "platform/platform.h"
+#include "platform/unicode.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
 
@@ -182,6 +184,41 @@ bool has_long_line(const char* text, int length) {
 
 uint8_t fold_case(uint8_t c) { return FOLD.small[c]; }
 
+namespace {
+
+// Folds the clusters of a text in the reader's form, which the byte table
+// took for codes of code page 437: each character by Unicode's case
+// folding where its folded form is as long (so every byte keeps its
+// place, for marking), else as written.
+void fold_clusters(const char* text, int length, char* out) {
+  auto* s = reinterpret_cast<const unsigned char*>(text);
+  for (const char* escape = static_cast<const char*>(std::memchr(text, TEXT_CLUSTER_ESCAPE, (size_t)length));
+       escape != nullptr;) {
+    int at = (int)(escape - text) + 1;
+    uint16_t entry;
+    int cells;
+    int end = at + text_cluster(text + at, &entry, &cells);
+    if (end > length) end = at;  // cut short: left as the table folded it
+    while (at < end) {
+      uint32_t code_point = s[at];
+      int step = s[at] < 0x80 ? 1 : utf8_sequence(s + at, end - at, &code_point);
+      if (step == 0) break;
+      char folded[4];
+      uint32_t folded_point = unicode_fold(code_point);
+      if (utf8_encode(folded_point, folded) == step) {
+        std::memcpy(out + at, folded, (size_t)step);
+      } else {
+        std::memcpy(out + at, text + at, (size_t)step);
+      }
+      at += step;
+    }
+    if (end >= length) break;
+    escape = static_cast<const char*>(std::memchr(text + end, TEXT_CLUSTER_ESCAPE, (size_t)(length - end)));
+  }
+}
+
+}  // namespace
+
 // Writes the text, length bytes, with its case folded into out. Returns
 // nonzero when the text holds a byte of 0x80 or above. ASCII goes eight
 // bytes at a time: every find reads whole collections.
@@ -210,6 +247,7 @@ int fold_text(const char* text, int length, char* out) {
     high |= (uint8_t)text[i] & 0x80;
     out[i] = (char)FOLD.small[(uint8_t)text[i]];
   }
+  if (high != 0) fold_clusters(text, length, out);
   return high != 0;
 }
 
@@ -313,9 +351,9 @@ bool has_highlight_switch(const char* text, int length) {
 uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marked) {
   int length = 0;
   while (line[length] != '\0' && line[length] != '\n') ++length;
-  char folded[TOPIC_READ_MAX + 1];
-  int from[TOPIC_READ_MAX + 1];
-  if (length > TOPIC_READ_MAX) length = TOPIC_READ_MAX;
+  char folded[TOPIC_FORM_MAX + 1];
+  int from[TOPIC_FORM_MAX + 1];
+  if (length > TOPIC_FORM_MAX) length = TOPIC_FORM_MAX;
   const int shown = fold_shown(line, length, folded, from);
   std::memset(marked, 0, (size_t)length + 1);
   std::string_view text(folded, (size_t)shown);

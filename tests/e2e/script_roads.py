@@ -5,6 +5,7 @@ every character the locale cannot show is one ? in each of its cells.
 """
 
 import os
+import subprocess
 import unicodedata
 
 from harness import check
@@ -197,8 +198,40 @@ def test_without_utf8_each_cell_shows_one_stand_in(new_session):
     check(code == 0, "exit code %d" % code, s.screen())
 
 
+def run_program(s, args, lang):
+    env = {"PATH": "/usr/bin:/bin", "HOME": s.dir, "LANG": lang, "LC_ALL": lang,
+           "DAWNDUSK_DRIVE_C": os.path.join(s.dir, "c"), "ASAN_OPTIONS": "verify_asan_link_order=0"}
+    result = subprocess.run([s.program] + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=env, cwd=s.dir, timeout=30)
+    return result.returncode, result.stdout.decode("utf-8", errors="replace")
+
+
+def test_print_and_find_in_every_script(new_session):
+    s = scripts_session(new_session, "scripts-shell")
+    # --print: as written in a UTF-8 locale, a ? a cell elsewhere.
+    for number in (3, 9, 11, 14):
+        lines = topic_lines(number)
+        code, out = run_program(s, ["--print", str(number)], "C.UTF-8")
+        check(code == 0 and out.split("\n")[:len(lines)] == lines,
+              "--print %d in UTF-8 gave %d: %r" % (number, code, out[:300]))
+        code, out = run_program(s, ["--print", str(number)], "C")
+        check(code == 0 and out.split("\n")[:len(lines)] == [stand_ins(line) for line in lines],
+              "--print %d under LANG=C gave %d: %r" % (number, code, out[:300]))
+    # --find folds the case of every script; marks count.
+    for word, topic in (("\u0434\u043e\u0431\u0440\u043e\u0435", 3),   # доброе in Доброе
+                        ("\u039a\u0391\u039b\u0397\u039c\u0388\u03a1\u0391", 2),  # ΚΑΛΗΜΈΡΑ
+                        ("\u665a\u4e0a", 11),                            # 晚上
+                        ("\u0442\u0432\u042a\u0440", None)):           # no such word
+        code, out = run_program(s, ["--find", word], "C.UTF-8")
+        if topic is None:
+            check(code == 1 and out == "", "--find %s found %r" % (word, out))
+        else:
+            check(code == 0 and ("TOPICS:%d (" % topic) in out, "--find %s gave %d: %r" % (word, code, out))
+
+
 TESTS = [test_readings_in_every_script_are_shown_as_written,
          test_the_saver_runs_over_wide_text_and_puts_it_back,
-         test_without_utf8_each_cell_shows_one_stand_in]
+         test_without_utf8_each_cell_shows_one_stand_in,
+         test_print_and_find_in_every_script]
 
 __all__ = ["TESTS"]

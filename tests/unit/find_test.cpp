@@ -1,6 +1,7 @@
 // Finding topics by their words: the matcher's cases and the walk over a
 // set's files, which must report exactly the topics the reader shows.
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -109,6 +110,43 @@ TEST(FindMatch, NoCharacterOfUtf8BecomesAnAsciiLetterOrDigit) {
     bool letter_or_digit = (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
     ASSERT_FALSE(letter_or_digit) << std::hex << code_point;
   }
+}
+
+// Lines and words beyond code page 437 meet in the reader's form, their
+// letters folded by Unicode's case folding; marks count.
+std::string reader_form(const std::string& utf8) {
+  char line[TOPIC_FORM_MAX + 1];
+  std::memcpy(line, utf8.c_str(), utf8.size() + 1);
+  int length = topic_line_form(line, (int)utf8.size(), (int)sizeof line);
+  return std::string(line, (size_t)length);
+}
+
+TEST(FindMatch, ScriptsBeyondCodePage437FoldTheirCase) {
+  const struct {
+    const char* text;
+    const char* word;
+    uint32_t found;
+  } cases[] = {
+      {" \xd0\x9c\xd0\x9e\xd0\xa1\xd0\x9a\xd0\x92\xd0\x90", "\xd0\xbc\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0", 1},  // МОСКВА, москва
+      {" \xd0\xbc\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0", "\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0", 1},  // and back
+      {" \xce\x91\xce\x98\xce\x97\xce\x9d\xce\x91", "\xce\xb1\xce\xb8\xce\xb7\xce\xbd\xce\xb1", 1},               // ΑΘΗΝΑ, αθηνα
+      {" Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87", "ZA\xc5\xbb\xc3\x93\xc5\x81\xc4\x86", 1},                            // Zażółć, ZAŻÓŁĆ
+      {" \xce\xb1\xce\xb8\xce\xae\xce\xbd\xce\xb1", "\xce\xb1\xce\xb8\xce\xb7\xce\xbd\xce\xb1", 0},               // marks count: αθήνα
+      {" \xe4\xb8\xad\xe6\x96\x87 12", "\xe6\x96\x87", 1},                                                  // 文 in 中文
+      {" \xd0\x96 abc", "\xd0\x97", 0},                                                                   // Ж is no З
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(found_in(reader_form(c.text), {reader_form(c.word)}), c.found);
+  }
+  // The marks of a line fall on its bytes as they stand.
+  FindWords words = prepare({reader_form("\xd0\xbc\xd0\xbe")});
+  std::string line = reader_form(" x \xd0\x9c\xd0\x9e y") + "\n";
+  uint8_t marked[TOPIC_FORM_MAX + 1];
+  EXPECT_EQ(find_mark_line(words, line.c_str(), marked), 1u);
+  std::string shown;
+  for (size_t i = 0; line[i] != '\n'; ++i) shown += marked[i] ? '^' : '.';
+  EXPECT_EQ(shown, "...^^^^^^..");
 }
 
 // Words are matched against the line as shown: a pair of backslashes

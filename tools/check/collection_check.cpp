@@ -23,6 +23,7 @@
 #include "core/core.h"
 #include "input/input.h"
 #include "offscreen_machine.h"
+#include "platform/unicode.h"
 #include "platform/visible_text.h"
 #include "topic/topic.h"
 
@@ -278,9 +279,11 @@ void check_body_text(Checker& check, const std::string& host, int number, const 
     i += step;
   }
   if (high && !utf8 && !check.options->cp437 && text.first_foreign == 0) text.first_foreign = number;
-  // A collection of code page 437 on purpose is asked whether it still fits
-  // it; elsewhere the page shows every character as written.
-  if (high && utf8 && check.options->cp437)
+  // A character the page never shows as itself (a control, a
+  // bidirectional control) is always worth naming; the rest only to a
+  // collection of code page 437 on purpose, asked whether it still fits
+  // it: elsewhere the page shows them as written.
+  if (high && utf8)
     for (int i = 0; i < length;) {
       uint32_t code_point;
       if (bytes[i] < 0x80) {
@@ -289,6 +292,7 @@ void check_body_text(Checker& check, const std::string& host, int number, const 
       }
       i += utf8_sequence(bytes + i, length - i, &code_point);
       if (cp437_from_unicode(code_point) >= 0) continue;
+      if (!check.options->cp437 && unicode_class(code_point) != UNICODE_HIDDEN) continue;
       auto [entry, added] = check.lost.try_emplace(code_point, LostCharacter{host, number, 0});
       ++entry->second.count;
     }
@@ -617,8 +621,10 @@ void report_lost_characters(Checker& check) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", (unsigned)code_point);
     report(check, lost.place, lost.line,
-           std::string(name) + " (" + utf8_text_of(code_point) + ") has no code page 437 form: shown as written where "
-                                         "the terminal is UTF-8, as ? elsewhere" +
+           std::string(name) + " (" + utf8_text_of(code_point) + ") has no code page 437 form: " +
+               (unicode_class(code_point) == UNICODE_HIDDEN
+                    ? std::string("it is never shown as itself, the page shows ?")
+                    : std::string("shown as written where the terminal is UTF-8, as ? elsewhere")) +
                (lost.count > 1 ? " (" + std::to_string(lost.count) + " times in all)" : std::string()) +
                "; write it with letters code page 437 has (dawndusk-make transliterates it)");
   }

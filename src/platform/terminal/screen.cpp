@@ -275,13 +275,24 @@ bool is_drawable(uint16_t entry) {
 void draw_cells(int row, int first, int count, const uint32_t* values) {
   if (term_utf8) {
     int entries = 0;
+    bool wide_drawn = false;
     for (int i = 0; i < count; ++i) {
       uint8_t code = (uint8_t)values[i];
       uint16_t shows = (uint16_t)(values[i] >> SHOWS_SHIFT);
-      if (shows == EXTRA_WIDE_RIGHT) continue;
+      // Only a wide character drawn just before takes this cell; else it
+      // is a blank of its own.
+      if (shows == EXTRA_WIDE_RIGHT && wide_drawn) {
+        wide_drawn = false;
+        continue;
+      }
       const CursesLook& look = look_of((uint8_t)(values[i] >> 8));
-      wchar_t text[CCHARW_MAX + 1] = {look.blank ? L' ' : wide_glyph[code], 0};
-      if (shows >= EXTRA_FIRST_CLUSTER && !look.blank) cluster_characters(cell_cluster(shows), text);
+      wchar_t text[CCHARW_MAX + 1] = {look.blank || shows == EXTRA_WIDE_RIGHT ? L' ' : wide_glyph[code], 0};
+      wide_drawn = shows >= EXTRA_FIRST_CLUSTER && !look.blank;
+      if (wide_drawn) {
+        const CellCluster* cluster = cell_cluster(shows);
+        cluster_characters(cluster, text);
+        wide_drawn = cluster->cells == 2;
+      }
       setcchar(&row_cells[entries++], text, look.attributes, pair_to_hand(look), nullptr);
     }
     mvadd_wchnstr(row, first, row_cells, entries);
