@@ -172,7 +172,7 @@ void set_handler(int signal_number, void (*handler)(int)) {
 void install_ending_signals(int defaults) {
   set_handler(SIGINT, defaults ? SIG_DFL : on_break_signal);
   set_handler(SIGTERM, defaults ? SIG_DFL : on_break_signal);
-  set_handler(SIGHUP, defaults ? SIG_DFL : on_hangup);
+  set_handler(SIGHUP, defaults ? (term_gone ? SIG_IGN : SIG_DFL) : on_hangup);
   for (int signal_number : FATAL_SIGNALS) set_handler(signal_number, defaults ? SIG_DFL : on_fatal);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
     set_handler(signal_number, defaults ? SIG_DFL : on_fatal);
@@ -187,9 +187,11 @@ void install_signals() {
 }
 
 void restore_signals() {
-  install_ending_signals(1);
   // After a hangup the process is on its way out with code 0; a second
-  // SIGHUP (the terminal's and the session's) must not end it by the signal.
+  // SIGHUP (the terminal's and the session's) must not end it by the signal,
+  // not even between two of the settings below.
+  if (term_gone) set_handler(SIGHUP, SIG_IGN);
+  install_ending_signals(1);
   for (int signal_number : CAUGHT_SIGNALS)
     set_handler(signal_number, signal_number == SIGHUP && term_gone ? SIG_IGN : SIG_DFL);
 }
