@@ -66,7 +66,7 @@ void check_hit(const FindHit& hit, void* context) {
       if (text.find(std::string(words.folded[w], words.length[w])) != std::string::npos) anywhere |= 1u << w;
   }
   if (anywhere != find_all(words)) __builtin_trap();
-  uint8_t marked[TOPIC_READ_MAX + 1];
+  uint8_t marked[TOPIC_FORM_MAX + 1];  // a line of clusters outgrows one read
   uint32_t in_line = find_mark_line(words, line, marked);
   if (in_line == 0) __builtin_trap();
   // A marked byte lies inside an occurrence of a word in the line as

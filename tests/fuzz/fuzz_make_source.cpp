@@ -22,11 +22,20 @@ char* buffer;
 
 // True when the checker passes the topic: every line in one read, no more
 // lines than the line table holds and no more bytes than the buffer.
+// A line in the form the reader keeps it: as topic_line_form makes it of
+// the line and its newline.
+std::string reader_form(const std::string& line) {
+  std::string form = line + "\n";
+  form.resize(form.size() * 2 + 8);  // an escape at most before each byte
+  form.resize((size_t)topic_line_form(form.data(), (int)line.size() + 1, (int)form.size()));
+  return form;
+}
+
 bool checker_passes(const Topic& topic) {
   size_t bytes = 0;
   for (const std::string& line : topic.lines) {
     if (line.size() + 1 > READ_ROOM) return false;
-    bytes += line.size() + 1;
+    bytes += reader_form(line).size();
   }
   return topic.lines.size() < LINE_TABLE_SIZE && bytes < (size_t)(TOPIC_BUFFER_MAX - BUFFER_RESERVE - 1);
 }
@@ -40,19 +49,16 @@ void check_read_back(const Topic& topic, const std::string& file_text) {
   topic_text.last_line = -1;
   if (read_topic(FUZZ_FILE, topic.number) != TOPIC_LOADED) __builtin_trap();
   if (topic_text.last_line + 1 != (int)topic.lines.size()) __builtin_trap();
-  char expected[TOPIC_READ_MAX + 1];
   for (size_t i = 0; i < topic.lines.size(); ++i) {
-    std::memcpy(expected, topic.lines[i].data(), topic.lines[i].size() + 1);
-    int length = utf8_to_cp437(expected, (int)topic.lines[i].size());
-    const char* line = topic_text.lines[i];
-    if (std::memcmp(line, expected, (size_t)length) != 0 || line[length] != '\n') __builtin_trap();
+    std::string expected = reader_form(topic.lines[i]);
+    if (std::memcmp(topic_text.lines[i], expected.data(), expected.size()) != 0) __builtin_trap();
   }
 }
 
 // A line the program reads as one body line: a leading blank, no line end
-// inside, the highlight closed, well-formed UTF-8 of characters that code
-// page 437 shows.
-void check_body_line(const std::string& line) {
+// inside, the highlight closed, well-formed UTF-8, and on code page 437
+// pages only characters that code page 437 shows.
+void check_body_line(const std::string& line, bool cp437) {
   if (line.empty() || line[0] != ' ' || line.find_first_of(std::string("\n\r\0\x1a", 4)) != std::string::npos)
     __builtin_trap();
   int toggles = 0;
@@ -62,7 +68,7 @@ void check_body_line(const std::string& line) {
   for (int i = 0; i < (int)line.size();) {
     uint32_t code_point = bytes[i];
     int step = code_point < 0x80 ? 1 : utf8_sequence(bytes + i, (int)line.size() - i, &code_point);
-    if (step == 0 || cp437_from_unicode(code_point) < 0) __builtin_trap();
+    if (step == 0 || (cp437 && cp437_from_unicode(code_point) < 0)) __builtin_trap();
     i += step;
   }
 }
@@ -82,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // times the rest of a run, so one input in 128 asks for them.
   MakeOptions options;
   options.titles = (data[0] & 1) != 0;
+  options.cp437 = (data[0] & 2) != 0;
   options.set = data[0] >= 0xFE ? "TOPICS" : "NOTES";
   options.width = WIDTH_MIN + data[1] % WIDTH_SPAN;
   std::string text((const char*)data + 2, size - 2);
@@ -111,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The header line is read in one piece, so its rest is never taken
     // for a line of its own.
     if (std::to_string(number).size() + 1 + topic.header.size() + 1 > READ_ROOM) __builtin_trap();
-    for (const std::string& line : topic.lines) check_body_line(line);
+    for (const std::string& line : topic.lines) check_body_line(line, options.cp437);
   }
   // The topics of the sources and the index, read back from their files.
   std::vector<TopicNumber> read_back{0};

@@ -1,11 +1,14 @@
-// Any text at any width through dawndusk-make's wrapper: every line fits
-// the width unless it is one word too long for any line, and the words
-// come out whole and in their order, the highlight toggles aside.
+// Any text at any width through dawndusk-make's wrappers. At blanks (the
+// code page 437 pages): every line fits the width unless it is one word
+// too long for any line, and the words come out whole and in their order,
+// the highlight toggles aside. By Unicode's rules: every line holds
+// something and fits one read of the reader.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "make.h"
+#include "rules/collection_rules.h"
 
 namespace {
 
@@ -32,8 +35,15 @@ std::vector<std::string> plain_words(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   int width = 1 + data[0] % 90;
+  bool cp437 = (data[0] & 0x80) == 0;
   std::string text((const char*)data + 1, size - 1);
-  std::vector<std::string> lines = wrap_text(text, width);
+  constexpr int ROOM = TOPIC_READ_MAX - 2;  // the leading blank and the newline
+  std::vector<std::string> lines = wrap_text(text, width, cp437, ROOM);
+  if (!cp437) {
+    for (const std::string& line : lines)
+      if (line.empty() || (int)line.size() > ROOM) __builtin_trap();
+    return 0;
+  }
   std::vector<std::string> words_out;
   for (const std::string& line : lines) {
     if (line.empty() || line[0] == ' ' || line.back() == ' ') __builtin_trap();
