@@ -161,7 +161,7 @@ struct Place {
   bool existed = false;
   mode_t mode = 0;
   std::vector<std::string> made_parents;
-  int lock_fd = -1;
+  CollectionLock lock;
 };
 
 std::string side_path(const Place& place, const std::string& suffix) {
@@ -249,18 +249,12 @@ bool lock_place(Place& place, Diagnostics& diag) {
       }
     }
     if (stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-      place.lock_fd = fd;
+      place.lock.fd = fd;
+      place.lock.path = path;
       return true;
     }
     close(fd);
   }
-}
-
-void unlock_place(Place& place) {
-  if (place.lock_fd < 0) return;
-  unlink(side_path(place, LOCK_SUFFIX).c_str());
-  close(place.lock_fd);
-  place.lock_fd = -1;
 }
 
 // Takes away what a run killed before its end left beside the collection.
@@ -411,7 +405,7 @@ bool swap_in(Place& place, const std::string& fresh, std::string& old_at, bool& 
 // so do the parents it made.
 void abandon(Place& place, const std::string& fresh) {
   if (!fresh.empty()) remove_tree(fresh);
-  unlock_place(place);
+  release_collection_lock(place.lock);
   for (auto parent = place.made_parents.rbegin(); parent != place.made_parents.rend(); ++parent)
     rmdir(parent->c_str());
 }
@@ -490,8 +484,15 @@ std::string topic_entry(const Topic& topic) {
   return text;
 }
 
+void release_collection_lock(CollectionLock& lock) {
+  if (lock.fd < 0) return;
+  unlink(lock.path.c_str());
+  close(lock.fd);
+  lock.fd = -1;
+}
+
 int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
-                     const MakeOptions& options, FILE* out, Diagnostics& diag) {
+                     const MakeOptions& options, FILE* out, Diagnostics& diag, CollectionLock& held) {
   std::map<std::string, std::string> files;  // relative path -> text
   std::map<std::string, int> counts;
   std::map<std::string, std::pair<TopicNumber, TopicNumber>> numbers;
@@ -652,6 +653,7 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
                options.set.c_str(), topics.size(), files.size(), files.size() == 1 ? "" : "s", directory.c_str(),
                changed.size(), files.size() - changed.size(),
                stale.empty() ? "" : (", " + std::to_string(stale.size()) + " removed").c_str());
-  unlock_place(place);
+  held = place.lock;
+  place.lock = CollectionLock{};
   return 0;
 }
