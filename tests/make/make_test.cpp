@@ -963,6 +963,45 @@ TEST(Tool, ASecondRunWaitsUntilTheFirstHasCheckedWhatItWrote) {
   EXPECT_EQ(names_in(folder.root), (std::vector<std::string>{"c", "src.md"}));
 }
 
+// An export reads under the lock, shared: while a build holds it, the
+// export waits and reads the collection only once the build has let go.
+TEST(Tool, AnExportWaitsForABuildsLockAndLeavesNoLockBehind) {
+  Folder folder;
+  std::string c = folder.root + "/c", source = folder.root + "/source.md";
+  std::string messages;
+  ASSERT_EQ(make_into("# 1\nfirst\n", c, messages), 0) << messages;
+  CollectionLock held;
+  ASSERT_EQ(make_into("# 1\nsecond\n", c, messages, {}, &held), 0) << messages;
+  ASSERT_GE(held.fd, 0);
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(said[1], STDERR_FILENO);
+    close(said[0]);
+    close(said[1]);
+    execl(DAWNDUSK_MAKE_TOOL, "dawndusk-make", "--export", c.c_str(), "-o", source.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  close(said[1]);
+  std::string text;
+  char buffer[256];
+  ssize_t got;
+  while (text.find("waiting for it to end") == std::string::npos && (got = read(said[0], buffer, sizeof buffer)) > 0)
+    text.append(buffer, got);
+  EXPECT_NE(text.find(c + ": another dawndusk-make is writing it; waiting for it to end"), std::string::npos)
+      << text;
+  EXPECT_EQ(folder.read("source.md"), "(missing)");
+  release_collection_lock(held);
+  while ((got = read(said[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+  close(said[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_NE(folder.read("source.md").find("second"), std::string::npos);
+  EXPECT_EQ(names_in(folder.root), (std::vector<std::string>{"c", "source.md"}));
+}
+
 // ---- Export -------------------------------------------------------------------
 
 // Every topic of a set as the program's reader loads it.

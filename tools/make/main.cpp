@@ -70,8 +70,9 @@ const char USAGE[] =
 
 constexpr char EXPORT_RANDOM[] = "XXXXXX";  // what mkstemp fills in
 
-// The build's lock on its collection, held from its writing to the end of
-// its checks; kept here so that the out-of-memory road lets it go too.
+// The run's lock on its collection: a build's from its writing to the end
+// of its checks, an export's (shared) while it reads; kept here so that
+// the out-of-memory road lets it go too.
 CollectionLock build_lock;
 
 // A usage error: one line, and where the whole usage is.
@@ -84,8 +85,8 @@ int usage_error(const std::string& text) {
 // abort; nothing is renamed into place after it.
 [[noreturn]] void out_of_memory() {
   static const char message[] = "dawndusk-make: out of memory; nothing more is written\n";
-  // No lock file stays beside the collection; the exit closes the lock.
-  if (build_lock.fd >= 0) unlink(build_lock.path.c_str());
+  // No lock file stays beside the collection.
+  release_collection_lock(build_lock);
   std::fflush(stdout);
   ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
   (void)ignored;
@@ -306,8 +307,13 @@ int main(int argc, char** argv) {
   }
 
   if (exporting) {
-    if (!output.empty()) return export_to_file(export_dir, output, options, diag);
-    return export_collection(export_dir, options.set, options.width, stdout, diag, "standard output", options.cp437);
+    // A build's exchange does not come in the middle of the reading.
+    share_collection_lock(export_dir, build_lock, diag);
+    int result = !output.empty() ? export_to_file(export_dir, output, options, diag)
+                                 : export_collection(export_dir, options.set, options.width, stdout, diag,
+                                                     "standard output", options.cp437);
+    release_collection_lock(build_lock);
+    return result;
   }
 
   // Every source is read before anything is written: one that cannot be

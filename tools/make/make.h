@@ -190,8 +190,17 @@ struct CollectionLock {
   std::string path;  // the lock file, removed when the lock is let go
 };
 
-// Lets the lock go and removes its file; nothing when none is held.
+// Lets the lock go and removes its file when no other run holds it;
+// nothing when none is held. Makes no allocation, so that the
+// out-of-memory road may call it.
 void release_collection_lock(CollectionLock& lock);
+
+// Takes the lock of the collection at directory shared, for a run that
+// only reads it, waiting (and saying so) while a build holds it. Returns
+// false, with no lock held, when there is no such directory or the lock
+// file cannot be made beside it (a directory this user may not write):
+// the reading then goes without it.
+bool share_collection_lock(const std::string& directory, CollectionLock& lock, Diagnostics& diag);
 
 // Writes the topics into their topic files under directory, as the program
 // looks for them in the set options.set: builds the new collection beside
