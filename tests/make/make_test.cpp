@@ -556,16 +556,20 @@ struct Folder : TempTree {
 };
 
 // Builds a source and writes it under directory; returns the writer's
-// result and its messages.
+// result and its messages. The collection's lock stays in held when it is
+// given, and is let go at once otherwise, as the tool does after its checks.
 int make_into(const std::string& source, const std::string& directory, std::string& messages,
-              MakeOptions options = {}) {
+              MakeOptions options = {}, CollectionLock* held = nullptr) {
   Built built = build(source, options);
   char* buffer = nullptr;
   size_t size = 0;
   FILE* out = open_memstream(&buffer, &size);
   Diagnostics diag;
   diag.out = out;
-  int result = write_collection(built.topics, directory, options, out, diag);
+  CollectionLock lock;
+  int result = write_collection(built.topics, directory, options, out, diag, lock);
+  if (held) *held = lock;
+  else release_collection_lock(lock);
   std::fclose(out);
   messages.assign(buffer, size);
   std::free(buffer);
@@ -914,6 +918,88 @@ TEST(Tool, ASecondRunWaitsForTheLock) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NE(folder.read("c/TOPICS00/T00000").find(" second"), std::string::npos);
   EXPECT_EQ(names_in(folder.root), (std::vector<std::string>{"c", "src.md", "waiting"}));
+}
+
+// A build holds its lock until its checks have read what it wrote: a
+// second run started after the writing says it waits, and writes nothing
+// before the lock is let go.
+TEST(Tool, ASecondRunWaitsUntilTheFirstHasCheckedWhatItWrote) {
+  Folder folder;
+  folder.write("src.md", "# 1\nsecond\n");
+  std::string c = folder.root + "/c", source = folder.root + "/src.md";
+  std::string messages;
+  CollectionLock held;
+  ASSERT_EQ(make_into("# 1\nfirst\n", c, messages, {}, &held), 0) << messages;
+  ASSERT_GE(held.fd, 0);
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    dup2(said[1], STDERR_FILENO);
+    close(said[0]);
+    close(said[1]);
+    execl(DAWNDUSK_MAKE_TOOL, "dawndusk-make", source.c_str(), "-o", c.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  close(said[1]);
+  // The pipe gives the second run's message as it is written, or its end.
+  std::string text;
+  char buffer[256];
+  ssize_t got;
+  while (text.find("waiting for it to end") == std::string::npos && (got = read(said[0], buffer, sizeof buffer)) > 0)
+    text.append(buffer, got);
+  EXPECT_NE(text.find(c + ": another dawndusk-make is writing it; waiting for it to end"), std::string::npos)
+      << text;
+  EXPECT_NE(folder.read("c/TOPICS00/T00000").find(" first"), std::string::npos);
+  release_collection_lock(held);
+  while ((got = read(said[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+  close(said[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_NE(folder.read("c/TOPICS00/T00000").find(" second"), std::string::npos);
+  EXPECT_EQ(names_in(folder.root), (std::vector<std::string>{"c", "src.md"}));
+}
+
+// An export reads under the lock, shared: while a build holds it, the
+// export waits and reads the collection only once the build has let go.
+TEST(Tool, AnExportWaitsForABuildsLockAndLeavesNoLockBehind) {
+  Folder folder;
+  std::string c = folder.root + "/c", source = folder.root + "/source.md";
+  std::string messages;
+  ASSERT_EQ(make_into("# 1\nfirst\n", c, messages), 0) << messages;
+  CollectionLock held;
+  ASSERT_EQ(make_into("# 1\nsecond\n", c, messages, {}, &held), 0) << messages;
+  ASSERT_GE(held.fd, 0);
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(said[1], STDERR_FILENO);
+    close(said[0]);
+    close(said[1]);
+    execl(DAWNDUSK_MAKE_TOOL, "dawndusk-make", "--export", c.c_str(), "-o", source.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  close(said[1]);
+  std::string text;
+  char buffer[256];
+  ssize_t got;
+  while (text.find("waiting for it to end") == std::string::npos && (got = read(said[0], buffer, sizeof buffer)) > 0)
+    text.append(buffer, got);
+  EXPECT_NE(text.find(c + ": another dawndusk-make is writing it; waiting for it to end"), std::string::npos)
+      << text;
+  EXPECT_EQ(folder.read("source.md"), "(missing)");
+  release_collection_lock(held);
+  while ((got = read(said[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+  close(said[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_NE(folder.read("source.md").find("second"), std::string::npos);
+  EXPECT_EQ(names_in(folder.root), (std::vector<std::string>{"c", "source.md"}));
 }
 
 // ---- Export -------------------------------------------------------------------

@@ -161,7 +161,7 @@ struct Place {
   bool existed = false;
   mode_t mode = 0;
   std::vector<std::string> made_parents;
-  int lock_fd = -1;
+  CollectionLock lock;
 };
 
 std::string side_path(const Place& place, const std::string& suffix) {
@@ -214,15 +214,19 @@ bool find_place(const std::string& directory, Place& place, std::string& why) {
   return look(place, why);
 }
 
-// Locks the collection for this run with a file beside it. A run that
-// finds it locked says so and waits. The holder removes the file at its
-// end, so the lock is taken again when the name has come to stand for
-// another file meanwhile.
-bool lock_place(Place& place, Diagnostics& diag) {
+// Locks the collection for this run with a file beside it, kind being
+// LOCK_EX for a build and LOCK_SH for a run that only reads. A run that
+// finds it locked says so and waits. The last holder removes the file at
+// its end, so the lock is taken again when the name has come to stand for
+// another file meanwhile. With quiet, a lock that cannot be taken (no
+// lock file can be made, or what stands there is no plain file) is no
+// error: false, and nothing said.
+bool lock_place(Place& place, Diagnostics& diag, int kind = LOCK_EX, bool quiet = false) {
   std::string path = side_path(place, LOCK_SUFFIX);
   bool told = false;
   for (;;) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && quiet) return false;
     if (fd < 0) {
       diag_error(diag, path, 0, "cannot be made to lock " + place.shown + ": " + error_text(errno) +
                                     "; nothing is written");
@@ -231,36 +235,32 @@ bool lock_place(Place& place, Diagnostics& diag) {
     struct stat held, named;
     if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
       close(fd);
+      if (quiet) return false;
       diag_error(diag, path, 0, "is not a plain file, so it cannot lock " + place.shown + "; nothing is written");
       return false;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (flock(fd, kind | LOCK_NB) != 0) {
       if (!told && diag.out)
         message_printf(diag.out, "dawndusk-make: %s: another dawndusk-make is writing it; waiting for it to end\n",
                      place.shown.c_str());
       told = true;
       int locked;
-      while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+      while ((locked = flock(fd, kind)) != 0 && errno == EINTR) {
       }
       if (locked != 0) {
         close(fd);
+        if (quiet) return false;
         diag_error(diag, path, 0, "cannot be locked: " + error_text(errno) + "; nothing is written");
         return false;
       }
     }
     if (stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-      place.lock_fd = fd;
+      place.lock.fd = fd;
+      place.lock.path = path;
       return true;
     }
     close(fd);
   }
-}
-
-void unlock_place(Place& place) {
-  if (place.lock_fd < 0) return;
-  unlink(side_path(place, LOCK_SUFFIX).c_str());
-  close(place.lock_fd);
-  place.lock_fd = -1;
 }
 
 // Takes away what a run killed before its end left beside the collection.
@@ -411,7 +411,7 @@ bool swap_in(Place& place, const std::string& fresh, std::string& old_at, bool& 
 // so do the parents it made.
 void abandon(Place& place, const std::string& fresh) {
   if (!fresh.empty()) remove_tree(fresh);
-  unlock_place(place);
+  release_collection_lock(place.lock);
   for (auto parent = place.made_parents.rbegin(); parent != place.made_parents.rend(); ++parent)
     rmdir(parent->c_str());
 }
@@ -490,8 +490,29 @@ std::string topic_entry(const Topic& topic) {
   return text;
 }
 
+// A reader that is not the last one leaves the file to the others: the
+// lock taken exclusive, without waiting, says that no one else holds it,
+// and the name still standing for it that no later run made another.
+void release_collection_lock(CollectionLock& lock) {
+  if (lock.fd < 0) return;
+  struct stat held, named;
+  if (flock(lock.fd, LOCK_EX | LOCK_NB) == 0 && fstat(lock.fd, &held) == 0 && stat(lock.path.c_str(), &named) == 0 &&
+      named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    unlink(lock.path.c_str());
+  close(lock.fd);
+  lock.fd = -1;
+}
+
+bool share_collection_lock(const std::string& directory, CollectionLock& lock, Diagnostics& diag) {
+  Place place;
+  std::string why;
+  if (!find_place(directory, place, why) || !place.existed || !lock_place(place, diag, LOCK_SH, true)) return false;
+  lock = place.lock;
+  return true;
+}
+
 int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
-                     const MakeOptions& options, FILE* out, Diagnostics& diag) {
+                     const MakeOptions& options, FILE* out, Diagnostics& diag, CollectionLock& held) {
   std::map<std::string, std::string> files;  // relative path -> text
   std::map<std::string, int> counts;
   std::map<std::string, std::pair<TopicNumber, TopicNumber>> numbers;
@@ -652,6 +673,7 @@ int write_collection(const std::map<TopicNumber, Topic>& topics, const std::stri
                options.set.c_str(), topics.size(), files.size(), files.size() == 1 ? "" : "s", directory.c_str(),
                changed.size(), files.size() - changed.size(),
                stale.empty() ? "" : (", " + std::to_string(stale.size()) + " removed").c_str());
-  unlock_place(place);
+  held = place.lock;
+  place.lock = CollectionLock{};
   return 0;
 }

@@ -70,6 +70,11 @@ const char USAGE[] =
 
 constexpr char EXPORT_RANDOM[] = "XXXXXX";  // what mkstemp fills in
 
+// The run's lock on its collection: a build's from its writing to the end
+// of its checks, an export's (shared) while it reads; kept here so that
+// the out-of-memory road lets it go too.
+CollectionLock build_lock;
+
 // A usage error: one line, and where the whole usage is.
 int usage_error(const std::string& text) {
   message_printf(stderr, "dawndusk-make: %s (see dawndusk-make --help)\n", text.c_str());
@@ -80,6 +85,8 @@ int usage_error(const std::string& text) {
 // abort; nothing is renamed into place after it.
 [[noreturn]] void out_of_memory() {
   static const char message[] = "dawndusk-make: out of memory; nothing more is written\n";
+  // No lock file stays beside the collection.
+  release_collection_lock(build_lock);
   std::fflush(stdout);
   ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
   (void)ignored;
@@ -300,8 +307,13 @@ int main(int argc, char** argv) {
   }
 
   if (exporting) {
-    if (!output.empty()) return export_to_file(export_dir, output, options, diag);
-    return export_collection(export_dir, options.set, options.width, stdout, diag, "standard output", options.cp437);
+    // A build's exchange does not come in the middle of the reading.
+    share_collection_lock(export_dir, build_lock, diag);
+    int result = !output.empty() ? export_to_file(export_dir, output, options, diag)
+                                 : export_collection(export_dir, options.set, options.width, stdout, diag,
+                                                     "standard output", options.cp437);
+    release_collection_lock(build_lock);
+    return result;
   }
 
   // Every source is read before anything is written: one that cannot be
@@ -330,7 +342,7 @@ int main(int argc, char** argv) {
                                          : "");
     return 1;
   }
-  if (write_collection(built, output, options, stdout, diag) != 0) return finish_output(1);
+  if (write_collection(built, output, options, stdout, diag, build_lock) != 0) return finish_output(1);
   if (options.dry_run) return finish_output(0);
   // The checker reads what was written; the memory of the build goes back
   // to the system first, so that the check does not add to its peak.
@@ -343,6 +355,7 @@ int main(int argc, char** argv) {
   check.only_set = options.set.c_str();
   check.widths_told = true;
   int findings = check_collection(check, stdout);
+  release_collection_lock(build_lock);
   if (findings == CHECK_OUTPUT_FAILED) return finish_output(1);
   return finish_output(findings > 0 && strict ? 1 : 0);
 }

@@ -182,15 +182,37 @@ std::string topic_entry(const Topic& topic);
 // Appends the entry of a topic to the text of its topic file.
 void append_topic_entry(std::string& text, const Topic& topic);
 
+// The lock a build holds on its collection: a file beside it, locked from
+// before the run writes until its checks have read what it wrote, so that
+// a second run never replaces the collection under them.
+struct CollectionLock {
+  int fd = -1;       // -1 when none is held
+  std::string path;  // the lock file, removed when the lock is let go
+};
+
+// Lets the lock go and removes its file when no other run holds it;
+// nothing when none is held. Makes no allocation, so that the
+// out-of-memory road may call it.
+void release_collection_lock(CollectionLock& lock);
+
+// Takes the lock of the collection at directory shared, for a run that
+// only reads it, waiting (and saying so) while a build holds it. Returns
+// false, with no lock held, when there is no such directory or the lock
+// file cannot be made beside it (a directory this user may not write):
+// the reading then goes without it.
+bool share_collection_lock(const std::string& directory, CollectionLock& lock, Diagnostics& diag);
+
 // Writes the topics into their topic files under directory, as the program
 // looks for them in the set options.set: builds the new collection beside
 // the old one, syncs it and puts it in place in one step, under a lock
 // that a second run waits for. Replaces only files it made before and
 // writes nothing when the directory holds anything else. With dry_run it
-// lists what it would write. Returns 0, or 1 after reporting why it wrote
-// nothing (the old collection then stands as it was).
+// lists what it would write. Returns 0 with the lock still held in held
+// (the caller lets it go after its checks; a dry run holds none), or 1
+// after reporting why it wrote nothing (the old collection then stands as
+// it was, and no lock is held).
 int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
-                     const MakeOptions& options, FILE* out, Diagnostics& diag);
+                     const MakeOptions& options, FILE* out, Diagnostics& diag, CollectionLock& held);
 
 // ---- Export ---------------------------------------------------------------
 
