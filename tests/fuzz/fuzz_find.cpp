@@ -71,8 +71,10 @@ void check_hit(const FindHit& hit, void* context) {
   if (in_line == 0) __builtin_trap();
   // A marked byte lies inside an occurrence of a word in the line as
   // shown, from its first byte to its last.
-  std::string text = shown(line, length, &from);
-  for (size_t i = 0; i < length; ++i) {
+  // find_mark_line reads the loaded line to its own end.
+  const size_t line_length = std::strcspn(line, "\n");
+  std::string text = shown(line, line_length, &from);
+  for (size_t i = 0; i < line_length; ++i) {
     if (!marked[i]) continue;
     bool covered = false;
     for (int w = 0; w < words.count && !covered; ++w) {
