@@ -113,6 +113,10 @@ def state_tour(tmux, directory, env, report, logdir):
         pane.close()
 
 
+SAVER_RETURNS_MAX = 4   # keys that may each find the saver back
+SAVER_RETURN_WAIT = 5.0  # seconds for the viewer after one of them
+
+
 def saver_tour(tmux, directory, env, report, logdir):
     """The screen saver under resizes and a passing pointer: a pass does
     not end it, a key does, and the viewer then takes the window's size."""
@@ -132,8 +136,17 @@ def saver_tour(tmux, directory, env, report, logdir):
         pane.keys("Space")
         pane.wait(lambda s: viewer_shown(s, LEAVING_SIZE[1]), "the viewer at %dx%d" % LEAVING_SIZE)
         pane.resize(COLUMNS, ROWS)
-        pane.keys("Home")  # a resize is no input: the saver may be back
-        pane.wait(lambda s: viewer_shown(s, ROWS), "the viewer at 80x25")
+        # A resize is no input, so the saver may be back, and under a slow
+        # build it may come back again between a key and the look at the
+        # screen: each key that finds it ends it, and the viewer must follow.
+        for attempt in range(SAVER_RETURNS_MAX):
+            pane.keys("Home")
+            try:
+                pane.wait(lambda s: viewer_shown(s, ROWS), "the viewer at 80x25", timeout=SAVER_RETURN_WAIT)
+                break
+            except Failure:
+                if attempt + 1 == SAVER_RETURNS_MAX or not saver(pane.screen()):
+                    raise
         report.result(label, None)
         pane.keys("Escape", "q")
         run_ended(pane, report, "saver: Quit", logdir, COLUMNS, ROWS)
