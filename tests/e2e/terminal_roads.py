@@ -8,6 +8,8 @@ import os
 import re
 import signal
 import subprocess
+import threading
+import time
 from zoneinfo import ZoneInfo
 
 from harness import STATUS_ROW, Failure, check, faketime_command
@@ -455,6 +457,36 @@ def test_stopped_from_outside_and_brought_back_with_fg(new_session):
     code, _ = s.wait_exit()
     check(code == 0, "exit status %d after a stop from outside" % code, s.screen())
     terminal_is_sane(s)
+
+
+def test_keys_typed_while_it_takes_the_terminal_back_stay_keys(new_session):
+    # Every continue takes the terminal back; a Ctrl-\ typed in the middle
+    # of those round trips is a key (one the viewer passes over), never the
+    # terminal's quit signal.
+    s = opened(new_session, "continuestorm")
+    s.start()
+    wait_morning(s)
+    pid = s.program_pid()
+    done = threading.Event()
+
+    def continues():
+        while not done.is_set():
+            os.kill(pid, signal.SIGCONT)
+            time.sleep(0.0002)
+
+    storm = threading.Thread(target=continues)
+    storm.start()
+    try:
+        for _ in range(60):
+            s.raw(b"\x1c" * 200)
+    finally:
+        done.set()
+        storm.join()
+    s.keys("Down")
+    s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+    check(s.program_pid() == pid, "the program was ended by a typed key", s.screen())
+    code, _ = quit_by_menu(s)
+    check(code == 0, "exit status %d" % code, s.screen())
 
 
 def descendant_named(root, name):

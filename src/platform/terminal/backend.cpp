@@ -321,6 +321,12 @@ void term_mouse_reporting(int on) {
 
 namespace {
 
+// The terminal modes the shell had when the program started; curses' own
+// record of them may have been set to ours by term_take_back.
+void give_shell_modes() {
+  if (shell_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+}
+
 // Takes the terminal again after a stop: curses' modes and screen, the
 // mouse reports, a full repaint at the size the window has now.
 void resume_terminal() {
@@ -339,6 +345,7 @@ void term_suspend() {
   if (!term_active || term_gone) return;
   term_mouse_reporting(0);
   endwin();
+  give_shell_modes();
   struct sigaction stop_action, previous;
   memset(&stop_action, 0, sizeof stop_action);
   stop_action.sa_handler = SIG_DFL;
@@ -348,7 +355,9 @@ void term_suspend() {
   // stopped (kill %1) takes its default action, nothing is left to restore.
   install_ending_signals(1);
   raise(SIGTSTP);
-  // Running again.
+  // Running again: our modes before anything else, so that keys typed
+  // from now on are keys, not signals.
+  reset_prog_mode();
   install_ending_signals(0);
   sigaction(SIGTSTP, &previous, nullptr);
   term_suspend_requested = 0;
@@ -361,6 +370,12 @@ void term_suspend() {
 void term_take_back() {
   term_continued = 0;
   if (!term_active || term_gone) return;
+  // Our modes go back first, and curses is told they are the ones to
+  // leave with, so that its round trip never opens the terminal's signal
+  // keys: a Ctrl-\ or Ctrl-C typed meanwhile stays a key. The shell's own
+  // modes are put back by us wherever the terminal is given back.
+  reset_prog_mode();
+  def_shell_mode();
   term_mouse_reporting(0);
   endwin();
   resume_terminal();
@@ -493,6 +508,7 @@ void platform_stop() {
   }
   term_mouse_reporting(0);
   endwin();
+  give_shell_modes();
   write_closing_screen(width);
   delscreen(term_screen);
   term_screen = nullptr;
