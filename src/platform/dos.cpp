@@ -234,6 +234,10 @@ struct TextFile {
   // read in place.
   const uint8_t* window;
   int position, filled;
+  // Where the window's first Ctrl-Z lies and its next carriage return at
+  // or after the last place looked at (filled: none; -1: not looked for
+  // yet). Runs before them are copied without looking at each byte.
+  int eof_at, cr_at;
   const uint8_t* memory_next;
   size_t memory_left;
   uint8_t buffer[TEXT_BUFFER_BYTES];
@@ -289,6 +293,8 @@ static TextFile* start_text_file(TextFile* file, int descriptor, const MemoryFil
   file->window = file->buffer;
   file->position = 0;
   file->filled = 0;
+  file->eof_at = 0;
+  file->cr_at = -1;
   file->memory_next = memory != nullptr ? memory->bytes : nullptr;
   file->memory_left = memory != nullptr ? memory->size : 0;
   return file;
@@ -350,6 +356,17 @@ int text_file_kind(const char* dos_path) {
   return TEXT_FILE_READABLE;
 }
 
+// Takes a new window of filled bytes: nothing of it looked at yet but its
+// Ctrl-Z, which ends it.
+static void take_window(TextFile* file, const uint8_t* window, int filled) {
+  file->window = window;
+  file->position = 0;
+  file->filled = filled;
+  const void* eof = std::memchr(window, CTRL_Z, (size_t)filled);
+  file->eof_at = eof != nullptr ? (int)((const uint8_t*)eof - window) : filled;
+  file->cr_at = -1;
+}
+
 // Refills the window; returns false at the end of the file. A file in
 // memory comes in pieces of the buffer's size, as a read would bring it.
 static bool refill(TextFile* file) {
@@ -359,9 +376,7 @@ static bool refill(TextFile* file) {
       return false;
     }
     size_t piece = file->memory_left < (size_t)TEXT_BUFFER_BYTES ? file->memory_left : (size_t)TEXT_BUFFER_BYTES;
-    file->window = file->memory_next;
-    file->position = 0;
-    file->filled = (int)piece;
+    take_window(file, file->memory_next, (int)piece);
     file->memory_next += piece;
     file->memory_left -= piece;
     return true;
@@ -373,11 +388,20 @@ static bool refill(TextFile* file) {
       file->ended = true;
       return false;
     }
-    file->window = file->buffer;
-    file->position = 0;
-    file->filled = (int)got;
+    take_window(file, file->buffer, (int)got);
     return true;
   }
+}
+
+// Returns the offset in the window of the first carriage return or Ctrl-Z
+// at or after offset at (filled when there is none). Each carriage return
+// is looked for once, so a window costs one pass however it is read.
+static int special_from(TextFile* file, int at) {
+  if (file->cr_at < at) {
+    const void* cr = std::memchr(file->window + at, '\r', (size_t)(file->filled - at));
+    file->cr_at = cr != nullptr ? (int)((const uint8_t*)cr - file->window) : file->filled;
+  }
+  return file->cr_at < file->eof_at ? file->cr_at : file->eof_at;
 }
 
 int text_read_line(TextFile* file, char* dest, int size) {
@@ -396,8 +420,9 @@ int text_read_line(TextFile* file, char* dest, int size) {
       if (span > (size_t)(room - stored)) span = (size_t)(room - stored);
       const uint8_t* stop = (const uint8_t*)std::memchr(next, '\n', span);
       size_t plain = stop != nullptr ? (size_t)(stop - next) : span;
-      if (const void* cr = std::memchr(next, '\r', plain)) plain = (size_t)((const uint8_t*)cr - next);
-      if (const void* eof = std::memchr(next, CTRL_Z, plain)) plain = (size_t)((const uint8_t*)eof - next);
+      int at = (int)(next - file->window);
+      size_t before_special = (size_t)(special_from(file, at) - at);
+      if (before_special < plain) plain = before_special;
       std::memcpy(dest + stored, next, plain);
       stored += (int)plain;
       next += plain;
@@ -417,6 +442,32 @@ int text_read_line(TextFile* file, char* dest, int size) {
   }
   dest[stored] = '\0';
   return stored;
+}
+
+int text_read_line_skipping(TextFile* file, char lead, char* dest, int size) {
+  if (size <= 0) return 0;
+  const int room = size - 1;
+  for (;;) {
+    // Whole reads that begin with lead and lie in the window before any
+    // carriage return or Ctrl-Z are passed over where they stand; the rest
+    // (a read across a refill, one that a special byte touches) is read.
+    while (!file->ended && file->position < file->filled && file->window[file->position] == (uint8_t)lead) {
+      int at = file->position;
+      int span = file->filled - at < room ? file->filled - at : room;
+      const void* stop = std::memchr(file->window + at, '\n', (size_t)span);
+      int end;
+      if (stop != nullptr)
+        end = (int)((const uint8_t*)stop - file->window) + 1;
+      else if (span == room)
+        end = at + room;  // a long line's first read
+      else
+        break;
+      if (special_from(file, at) < end) break;
+      file->position = end;
+    }
+    int length = text_read_line(file, dest, size);
+    if (length == 0 || dest[0] != lead) return length;
+  }
 }
 
 // Makes the bytes of a whole file in buffer what DOS text mode reads: cut
