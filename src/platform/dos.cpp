@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -234,10 +238,10 @@ struct TextFile {
   // read in place.
   const uint8_t* window;
   int position, filled;
-  // Where the window's first Ctrl-Z lies and its next carriage return at
-  // or after the last place looked at (filled: none; -1: not looked for
-  // yet). Runs before them are copied without looking at each byte.
-  int eof_at, cr_at;
+  // The window's next carriage return and Ctrl-Z at or after the last
+  // place looked at (filled: none; -1: not looked for yet). Runs before
+  // them are copied without looking at each byte.
+  int cr_at, eof_at;
   const uint8_t* memory_next;
   size_t memory_left;
   uint8_t buffer[TEXT_BUFFER_BYTES];
@@ -293,8 +297,8 @@ static TextFile* start_text_file(TextFile* file, int descriptor, const MemoryFil
   file->window = file->buffer;
   file->position = 0;
   file->filled = 0;
-  file->eof_at = 0;
   file->cr_at = -1;
+  file->eof_at = -1;
   file->memory_next = memory != nullptr ? memory->bytes : nullptr;
   file->memory_left = memory != nullptr ? memory->size : 0;
   return file;
@@ -356,15 +360,13 @@ int text_file_kind(const char* dos_path) {
   return TEXT_FILE_READABLE;
 }
 
-// Takes a new window of filled bytes: nothing of it looked at yet but its
-// Ctrl-Z, which ends it.
+// Takes a new window of filled bytes, nothing of it looked at yet.
 static void take_window(TextFile* file, const uint8_t* window, int filled) {
   file->window = window;
   file->position = 0;
   file->filled = filled;
-  const void* eof = std::memchr(window, CTRL_Z, (size_t)filled);
-  file->eof_at = eof != nullptr ? (int)((const uint8_t*)eof - window) : filled;
   file->cr_at = -1;
+  file->eof_at = -1;
 }
 
 // Refills the window; returns false at the end of the file. A file in
@@ -393,15 +395,24 @@ static bool refill(TextFile* file) {
   }
 }
 
-// Returns the offset in the window of the first carriage return or Ctrl-Z
-// at or after offset at (filled when there is none). Each carriage return
-// is looked for once, so a window costs one pass however it is read.
-static int special_from(TextFile* file, int at) {
-  if (file->cr_at < at) {
-    const void* cr = std::memchr(file->window + at, '\r', (size_t)(file->filled - at));
-    file->cr_at = cr != nullptr ? (int)((const uint8_t*)cr - file->window) : file->filled;
+// Returns the offset of the next byte at or after offset at in the window
+// (filled when there is none), kept in *next: each is looked for once, so
+// a window costs one pass however it is read.
+static int next_from(TextFile* file, int at, uint8_t byte, int* next) {
+  if (*next < at) {
+    const void* found = std::memchr(file->window + at, byte, (size_t)(file->filled - at));
+    *next = found != nullptr ? (int)((const uint8_t*)found - file->window) : file->filled;
   }
-  return file->cr_at < file->eof_at ? file->cr_at : file->eof_at;
+  return *next;
+}
+
+// Returns the offset in the window of the first carriage return or Ctrl-Z
+// at or after offset at (filled when there is none). Nothing before at
+// holds a Ctrl-Z: reading stops there.
+static int special_from(TextFile* file, int at) {
+  int cr = next_from(file, at, '\r', &file->cr_at);
+  int eof = next_from(file, at, CTRL_Z, &file->eof_at);
+  return cr < eof ? cr : eof;
 }
 
 int text_read_line(TextFile* file, char* dest, int size) {
@@ -444,10 +455,55 @@ int text_read_line(TextFile* file, char* dest, int size) {
   return stored;
 }
 
+// Passes over reads that begin with lead from file->position (one such
+// read starts there), sixteen bytes at a time, up to the first newline
+// that no lead follows; file->position ends at the start of a read. Lines
+// must come whole in a read and the bytes looked at must come before any
+// Ctrl-Z; where either may fail it stops at the last read start it is sure
+// of and leaves the rest to the line-by-line way. Carriage returns need no
+// care: dropping one only shortens a line, and a newline followed by one
+// ends the pass, so the read after it is read as text_read_line reads it.
+static void skip_lead_blocks(TextFile* file, char lead, int room) {
+#if defined(__SSE2__)
+  constexpr int BLOCK = 16;
+  if (room < 2 * BLOCK) return;
+  const uint8_t* window = file->window;
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i leads = _mm_set1_epi8(lead);
+  // No byte at limit or beyond is looked at.
+  const int limit = next_from(file, file->position, CTRL_Z, &file->eof_at);
+  int line_start = file->position;  // the read start it is sure of
+  for (int q = line_start; q + BLOCK + 1 <= limit; q += BLOCK) {
+    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + q));
+    __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + q + 1));
+    unsigned newlines = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(here, newline));
+    if (newlines == 0) {
+      if (q + BLOCK - line_start > room) break;  // a line may outgrow a read
+      continue;
+    }
+    if (q + __builtin_ctz(newlines) - line_start >= room) break;
+    unsigned led = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(after, leads));
+    unsigned other = newlines & ~led;
+    if (other != 0) {
+      line_start = q + __builtin_ctz(other) + 1;
+      break;
+    }
+    line_start = q + (31 - __builtin_clz(newlines)) + 1;
+  }
+  file->position = line_start;
+#else
+  (void)file;
+  (void)lead;
+  (void)room;
+#endif
+}
+
 int text_read_line_skipping(TextFile* file, char lead, char* dest, int size) {
   if (size <= 0) return 0;
   const int room = size - 1;
   for (;;) {
+    if (!file->ended && file->position < file->filled && file->window[file->position] == (uint8_t)lead)
+      skip_lead_blocks(file, lead, room);
     // Whole reads that begin with lead and lie in the window before any
     // carriage return or Ctrl-Z are passed over where they stand; the rest
     // (a read across a refill, one that a special byte touches) is read.

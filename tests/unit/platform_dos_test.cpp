@@ -237,6 +237,15 @@ TEST_F(PlatformDos, SkippingReadsLeavesWhatReadingEveryLineLeaves) {
   // begins with a letter, a line across a refill, and a Ctrl-Z.
   std::string body;
   for (int i = 0; i < 3000; i++) body += " line " + std::to_string(i) + " of a body\n";
+  // A header after a body line of each length: its newline at every place
+  // of a block of sixteen bytes and of the next.
+  std::string aligned = "0\n";
+  for (int length = 2; length < 48; length++) {
+    aligned.append(1, ' ').append((size_t)(length - 2), 'x').append("\nH");
+    aligned.append(std::to_string(length)).append(1, '\n');
+  }
+  std::string crlf_body;
+  for (int i = 0; i < 3000; i++) crlf_body += " line " + std::to_string(i) + (i % 3 ? "\r\n" : "\r\r\n");
   std::string long_blank = " " + std::string(253, 'a') + "\n " + std::string(254, 'b') + "\n " + std::string(400, 'c') + "x\n";
   const std::string contents[] = {
       "", "1 head\n" + body + "2 next\n" + body + "\n3 last",
@@ -247,6 +256,12 @@ TEST_F(PlatformDos, SkippingReadsLeavesWhatReadingEveryLineLeaves) {
       // A carriage return that makes a long line one read, and a Ctrl-Z
       // in a line passed over.
       "9\n " + std::string(250, 'a') + "\raaQ\n10\n", "11\n abc\x1a" " def\n12\n",
+      "13\n" + body + " abc\x1a" " def\n" + body + "14\n",
+      "15\n" + body + "\r\r16 after carriage returns\n \r\n" + body + "\n\r \r\n17\n",
+      // Lines ended by CR LF, as DOS writes them; one of 254 characters
+      // before its CR, whose newline is a read of its own.
+      aligned + body,
+      "18\r\n" + crlf_body + " " + std::string(252, 'd') + "\r\n " + std::string(253, 'e') + "\r\n" + crlf_body + "19\r\n",
   };
   for (const std::string& content : contents) {
     write_file("skip.txt", content);
