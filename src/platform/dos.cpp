@@ -120,6 +120,9 @@ struct PathBuilder {
   size_t capacity;
   size_t length;
   bool overflow;
+  // What is built so far names nothing: no later component can exist, and
+  // none is looked for.
+  bool missing;
 };
 
 static void path_append(PathBuilder* path, const char* text, size_t length) {
@@ -167,9 +170,11 @@ static void append_component(PathBuilder* path, const char* component, size_t le
   bool needs_slash = directory_length > 0 && path->text[directory_length - 1] != '/';
   if (needs_slash) path_append(path, "/", 1);
   path_append(path, component, length);
-  if (path->overflow) return;
+  if (path->overflow || path->missing) return;
   struct stat info;
-  if (lstat(path->text, &info) == 0 || length >= COMPONENT_MAX) return;
+  if (lstat(path->text, &info) == 0) return;
+  path->missing = true;  // unless a match in another case turns up
+  if (length >= COMPONENT_MAX) return;
   char directory[HOST_PATH_MAX];
   if (directory_length >= sizeof directory) return;
   std::memcpy(directory, path->text, directory_length);
@@ -178,12 +183,13 @@ static void append_component(PathBuilder* path, const char* component, size_t le
   if (!find_entry(directory, component, length, found)) return;
   // Same length, so the match replaces the component in place.
   std::memcpy(path->text + path->length - length, found, length);
+  path->missing = false;
 }
 
 int dos_map_path(const char* dos_path, char* host_path, size_t capacity) {
   if (capacity == 0) return -1;
   host_path[0] = '\0';
-  PathBuilder path{host_path, capacity, 0, false};
+  PathBuilder path{host_path, capacity, 0, false, false};
   const char* rest = dos_path;
   if (((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')) && rest[1] == ':') {
     char variable[32];
