@@ -54,6 +54,10 @@ WORDS = {
     "chinese": "早上 晚上 光 安静 窗户 河流 石头 花园 灯 道路 面包 信 季节 港口 蜡烛 草地".split(),
 }
 LINE_CELLS = 76
+# The large topic file of the start-up figure, and where today's topic
+# stands in it.
+LARGE_LINES = 20000
+LARGE_PLACES = ("first", "last")
 
 
 def cells(text):
@@ -225,6 +229,25 @@ class Setup:
             for line in lines[:30]:
                 f.write(" " + line + "\n")
                 plain.write(" " + line + "\n")
+        # The large topic file: 20,000 lines, today's topic (the page)
+        # first or last among 400-line topics; less opens the same file.
+        self.large = {}
+        for where in LARGE_PLACES:
+            root = os.path.join(self.dir, "large-" + where)
+            large_topics = os.path.join(root, "BIBLE", "TOPICS27")
+            os.makedirs(large_topics)
+            path = os.path.join(large_topics, name)
+            self.large[where] = (root, path)
+            wanted = [f"{topic} wanted"] + [" " + line for line in lines]
+            others, n = [], 0
+            while len(others) + len(wanted) < LARGE_LINES:
+                others.append(f"{topic + 1 + n % 40} filler")
+                others += [" " + line for line in filler]
+                n += 1
+            body = wanted + others if where == "first" else others + wanted
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("\n".join(body[:LARGE_LINES]) + "\n")
+        self.large_name = name.encode()
         # What each program shows last on its first screen of that topic:
         # DAWNDUSK its first page, less +G the end of the text.
         self.big_marker = {"dawndusk": lines[23][6:40].encode(), "less": lines[29][6:40].encode()}
@@ -238,8 +261,10 @@ class Setup:
         argv = [self.binary]
         return Pty(argv, self.env(self.big_dir if big else self.dir), self.dir)
 
-    def less(self, pipe=False):
-        if pipe:
+    def less(self, pipe=False, path=None):
+        if path is not None:
+            argv = ["less", path]
+        elif pipe:
             argv = ["sh", "-c", f"cat '{self.big_text}' | less +G"]
         else:
             argv = ["less", self.text]
@@ -267,6 +292,21 @@ def big_start(setup, which):
     marker = setup.big_marker[which]
     p = setup.dawndusk(big=True) if which == "dawndusk" else setup.less(pipe=True)
     t = p.wait_for(marker, timeout=30)
+    p.close()
+    return t - p.start
+
+
+def large_start(setup, which, where):
+    """Seconds from start to the first screen of the large topic file: for
+    DAWNDUSK today's topic in it, for less the file's first page."""
+    root, path = setup.large[where]
+    if which == "dawndusk":
+        p = Pty([setup.binary], setup.env(root), setup.dir)
+        t = p.wait_for(b"TOPICS:")
+    else:
+        p = setup.less(path=path)
+        t = p.wait_for(setup.large_name)
+    p.settle(0.05)
     p.close()
     return t - p.start
 
@@ -360,6 +400,9 @@ def main():
             add("start-up to first screen", "ms", a * 1000, b * 1000)
             a = big_start(setup, "dawndusk"); b = big_start(setup, "less")
             add("start-up, topic after 2 MB", "ms", a * 1000, b * 1000)
+            for where in LARGE_PLACES:
+                a = large_start(setup, "dawndusk", where); b = large_start(setup, "less", where)
+                add(f"start-up, 20,000 lines, topic {where}", "ms", a * 1000, b * 1000)
             (da, la), (db, lb) = keys(setup, "dawndusk", "down", args.presses), keys(setup, "less", "down", args.presses)
             add("bytes per Down", "B", da, db)
             add("Down latency median", "ms", statistics.median(la) * 1000, statistics.median(lb) * 1000)

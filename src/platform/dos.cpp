@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +120,9 @@ struct PathBuilder {
   size_t capacity;
   size_t length;
   bool overflow;
+  // What is built so far names nothing: no later component can exist, and
+  // none is looked for.
+  bool missing;
 };
 
 static void path_append(PathBuilder* path, const char* text, size_t length) {
@@ -163,9 +170,11 @@ static void append_component(PathBuilder* path, const char* component, size_t le
   bool needs_slash = directory_length > 0 && path->text[directory_length - 1] != '/';
   if (needs_slash) path_append(path, "/", 1);
   path_append(path, component, length);
-  if (path->overflow) return;
+  if (path->overflow || path->missing) return;
   struct stat info;
-  if (lstat(path->text, &info) == 0 || length >= COMPONENT_MAX) return;
+  if (lstat(path->text, &info) == 0) return;
+  path->missing = true;  // unless a match in another case turns up
+  if (length >= COMPONENT_MAX) return;
   char directory[HOST_PATH_MAX];
   if (directory_length >= sizeof directory) return;
   std::memcpy(directory, path->text, directory_length);
@@ -174,12 +183,13 @@ static void append_component(PathBuilder* path, const char* component, size_t le
   if (!find_entry(directory, component, length, found)) return;
   // Same length, so the match replaces the component in place.
   std::memcpy(path->text + path->length - length, found, length);
+  path->missing = false;
 }
 
 int dos_map_path(const char* dos_path, char* host_path, size_t capacity) {
   if (capacity == 0) return -1;
   host_path[0] = '\0';
-  PathBuilder path{host_path, capacity, 0, false};
+  PathBuilder path{host_path, capacity, 0, false, false};
   const char* rest = dos_path;
   if (((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')) && rest[1] == ':') {
     char variable[32];
@@ -234,6 +244,10 @@ struct TextFile {
   // read in place.
   const uint8_t* window;
   int position, filled;
+  // The window's next carriage return and Ctrl-Z at or after the last
+  // place looked at (filled: none; -1: not looked for yet). Runs before
+  // them are copied without looking at each byte.
+  int cr_at, eof_at;
   const uint8_t* memory_next;
   size_t memory_left;
   uint8_t buffer[TEXT_BUFFER_BYTES];
@@ -289,6 +303,8 @@ static TextFile* start_text_file(TextFile* file, int descriptor, const MemoryFil
   file->window = file->buffer;
   file->position = 0;
   file->filled = 0;
+  file->cr_at = -1;
+  file->eof_at = -1;
   file->memory_next = memory != nullptr ? memory->bytes : nullptr;
   file->memory_left = memory != nullptr ? memory->size : 0;
   return file;
@@ -350,6 +366,15 @@ int text_file_kind(const char* dos_path) {
   return TEXT_FILE_READABLE;
 }
 
+// Takes a new window of filled bytes, nothing of it looked at yet.
+static void take_window(TextFile* file, const uint8_t* window, int filled) {
+  file->window = window;
+  file->position = 0;
+  file->filled = filled;
+  file->cr_at = -1;
+  file->eof_at = -1;
+}
+
 // Refills the window; returns false at the end of the file. A file in
 // memory comes in pieces of the buffer's size, as a read would bring it.
 static bool refill(TextFile* file) {
@@ -359,9 +384,7 @@ static bool refill(TextFile* file) {
       return false;
     }
     size_t piece = file->memory_left < (size_t)TEXT_BUFFER_BYTES ? file->memory_left : (size_t)TEXT_BUFFER_BYTES;
-    file->window = file->memory_next;
-    file->position = 0;
-    file->filled = (int)piece;
+    take_window(file, file->memory_next, (int)piece);
     file->memory_next += piece;
     file->memory_left -= piece;
     return true;
@@ -373,11 +396,29 @@ static bool refill(TextFile* file) {
       file->ended = true;
       return false;
     }
-    file->window = file->buffer;
-    file->position = 0;
-    file->filled = (int)got;
+    take_window(file, file->buffer, (int)got);
     return true;
   }
+}
+
+// Returns the offset of the next byte at or after offset at in the window
+// (filled when there is none), kept in *next: each is looked for once, so
+// a window costs one pass however it is read.
+static int next_from(TextFile* file, int at, uint8_t byte, int* next) {
+  if (*next < at) {
+    const void* found = std::memchr(file->window + at, byte, (size_t)(file->filled - at));
+    *next = found != nullptr ? (int)((const uint8_t*)found - file->window) : file->filled;
+  }
+  return *next;
+}
+
+// Returns the offset in the window of the first carriage return or Ctrl-Z
+// at or after offset at (filled when there is none). Nothing before at
+// holds a Ctrl-Z: reading stops there.
+static int special_from(TextFile* file, int at) {
+  int cr = next_from(file, at, '\r', &file->cr_at);
+  int eof = next_from(file, at, CTRL_Z, &file->eof_at);
+  return cr < eof ? cr : eof;
 }
 
 int text_read_line(TextFile* file, char* dest, int size) {
@@ -396,8 +437,9 @@ int text_read_line(TextFile* file, char* dest, int size) {
       if (span > (size_t)(room - stored)) span = (size_t)(room - stored);
       const uint8_t* stop = (const uint8_t*)std::memchr(next, '\n', span);
       size_t plain = stop != nullptr ? (size_t)(stop - next) : span;
-      if (const void* cr = std::memchr(next, '\r', plain)) plain = (size_t)((const uint8_t*)cr - next);
-      if (const void* eof = std::memchr(next, CTRL_Z, plain)) plain = (size_t)((const uint8_t*)eof - next);
+      int at = (int)(next - file->window);
+      size_t before_special = (size_t)(special_from(file, at) - at);
+      if (before_special < plain) plain = before_special;
       std::memcpy(dest + stored, next, plain);
       stored += (int)plain;
       next += plain;
@@ -417,6 +459,77 @@ int text_read_line(TextFile* file, char* dest, int size) {
   }
   dest[stored] = '\0';
   return stored;
+}
+
+// Passes over reads that begin with lead from file->position (one such
+// read starts there), sixteen bytes at a time, up to the first newline
+// that no lead follows; file->position ends at the start of a read. Lines
+// must come whole in a read and the bytes looked at must come before any
+// Ctrl-Z; where either may fail it stops at the last read start it is sure
+// of and leaves the rest to the line-by-line way. Carriage returns need no
+// care: dropping one only shortens a line, and a newline followed by one
+// ends the pass, so the read after it is read as text_read_line reads it.
+static void skip_lead_blocks(TextFile* file, char lead, int room) {
+#if defined(__SSE2__)
+  constexpr int BLOCK = 16;
+  if (room < 2 * BLOCK) return;
+  const uint8_t* window = file->window;
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i leads = _mm_set1_epi8(lead);
+  // No byte at limit or beyond is looked at.
+  const int limit = next_from(file, file->position, CTRL_Z, &file->eof_at);
+  int line_start = file->position;  // the read start it is sure of
+  for (int q = line_start; q + BLOCK + 1 <= limit; q += BLOCK) {
+    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + q));
+    __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + q + 1));
+    unsigned newlines = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(here, newline));
+    if (newlines == 0) {
+      if (q + BLOCK - line_start > room) break;  // a line may outgrow a read
+      continue;
+    }
+    if (q + __builtin_ctz(newlines) - line_start >= room) break;
+    unsigned led = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(after, leads));
+    unsigned other = newlines & ~led;
+    if (other != 0) {
+      line_start = q + __builtin_ctz(other) + 1;
+      break;
+    }
+    line_start = q + (31 - __builtin_clz(newlines)) + 1;
+  }
+  file->position = line_start;
+#else
+  (void)file;
+  (void)lead;
+  (void)room;
+#endif
+}
+
+int text_read_line_skipping(TextFile* file, char lead, char* dest, int size) {
+  if (size <= 0) return 0;
+  const int room = size - 1;
+  for (;;) {
+    if (!file->ended && file->position < file->filled && file->window[file->position] == (uint8_t)lead)
+      skip_lead_blocks(file, lead, room);
+    // Whole reads that begin with lead and lie in the window before any
+    // carriage return or Ctrl-Z are passed over where they stand; the rest
+    // (a read across a refill, one that a special byte touches) is read.
+    while (!file->ended && file->position < file->filled && file->window[file->position] == (uint8_t)lead) {
+      int at = file->position;
+      int span = file->filled - at < room ? file->filled - at : room;
+      const void* stop = std::memchr(file->window + at, '\n', (size_t)span);
+      int end;
+      if (stop != nullptr)
+        end = (int)((const uint8_t*)stop - file->window) + 1;
+      else if (span == room)
+        end = at + room;  // a long line's first read
+      else
+        break;
+      if (special_from(file, at) < end) break;
+      file->position = end;
+    }
+    int length = text_read_line(file, dest, size);
+    if (length == 0 || dest[0] != lead) return length;
+  }
 }
 
 // Makes the bytes of a whole file in buffer what DOS text mode reads: cut

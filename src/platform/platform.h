@@ -209,6 +209,10 @@ int text_file_kind(const char* dos_path);
 // returns are dropped and Ctrl-Z ends the file. NUL-terminates dest.
 // Returns the number of characters stored, 0 at the end of the file.
 int text_read_line(TextFile* file, char* dest, int size);
+// Reads as text_read_line does, passing over every read whose first
+// character is lead; returns the first read that begins otherwise (0 at
+// the end of the file). The reads passed over are not copied.
+int text_read_line_skipping(TextFile* file, char lead, char* dest, int size);
 void text_close(TextFile* file);
 // Reads the whole file at the host path as text_read_line reads it
 // (carriage returns dropped, ended by a Ctrl-Z) into buffer, with one read

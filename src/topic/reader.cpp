@@ -1,6 +1,8 @@
 // The topic file reader: finds one topic in a topic file and loads its body
 // lines into the one topic buffer, in a single sequential pass and without
 // allocating.
+#include <cstring>
+
 #include "platform/platform.h"
 #include "platform/unicode.h"
 #include "topic/topic.h"
@@ -81,6 +83,21 @@ bool beyond_cp437(const unsigned char* text, int length) {
   return false;
 }
 
+// Returns true when no byte of the text is 0x80 or above; looks at eight
+// bytes at a time.
+bool is_ascii(const unsigned char* text, int length) {
+  constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+  uint64_t seen = 0;
+  int i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    seen |= word;
+  }
+  for (; i < length; ++i) seen |= text[i];
+  return (seen & HIGH_BITS) == 0;
+}
+
 // Returns the length of the UTF-8 character at text[i] (ASCII: 1) and
 // stores it; 0 at the end.
 int next_character(const unsigned char* text, int length, int i, uint32_t* code_point) {
@@ -93,6 +110,7 @@ int next_character(const unsigned char* text, int length, int i, uint32_t* code_
 
 int topic_line_form(char* line, int length, int capacity) {
   auto* text = reinterpret_cast<unsigned char*>(line);
+  if (is_ascii(text, length)) return length;  // most lines: nothing to do
   uint32_t code_point;
   bool multi_byte = false;
   for (int i = 0; i < length;) {
@@ -157,12 +175,11 @@ uint16_t read_topic(const char* path, TopicNumber wanted) {
   // whole until the wanted header turns up.
   char line[READ_SIZE];
   for (;;) {
-    if (text_read_line(file, line, READ_SIZE) == 0) {
+    // Other topics' bodies: never a header, passed over unread.
+    if (text_read_line_skipping(file, ' ', line, READ_SIZE) == 0) {
       text_close(file);
       return TOPIC_NOT_FOUND;
     }
-    // Other topics' bodies: never a header, not worth parsing.
-    if (line[0] == ' ') continue;
     if (parse_topic_number(line) == wanted) break;
   }
 

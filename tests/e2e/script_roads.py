@@ -89,6 +89,14 @@ def first_difference(s, expected):
     return "none"
 
 
+def first_difference_of(s, expected):
+    got = rows_of(s)
+    for row, cells in enumerate(expected):
+        if got[row] != cells:
+            return "row %d: %r against %r" % (row, "".join(got[row]).rstrip(), "".join(cells).rstrip())
+    return "none"
+
+
 def scripts_session(new_session, name, cfg=None, env=None):
     s = opened(new_session, name, cfg=cfg, env=env)
     with open(SCRIPTS_FILE, "rb") as f:
@@ -229,9 +237,132 @@ def test_print_and_find_in_every_script(new_session):
             check(code == 0 and ("TOPICS:%d (" % topic) in out, "--find %s gave %d: %r" % (word, code, out))
 
 
+def covered(expected, box, rows_shown):
+    """The page with a box standing over it: the box's own cells (from
+    rows_shown, the screen as it is) over the page, and each wide
+    character the box half-covers a blank in its uncovered half."""
+    left, top, right, bottom = box
+    out = [list(row) for row in expected]
+    for row in range(top, min(bottom, TEXT_ROWS - 1) + 1):
+        cells = out[row]
+        cells[left:right + 1] = rows_shown[row][left:right + 1]
+        if cells[right + 1:right + 2] == [""]:
+            cells[right + 1] = " "  # the right half of a wide character the box's edge cuts
+        if left > 0 and left - 1 < len(cells) and is_wide(expected[row][left - 1][:1] or " ") \
+                and expected[row][left:left + 1] == [""]:
+            cells[left - 1] = " "
+    return out
+
+
+def box_edges(s, top):
+    """(left, top, right, bottom) of the box whose title bar stands on row
+    top: the run of cells in the title colours, and the rows below it that
+    share its frame colour at its left edge."""
+    cells = s.cells()
+    title = cells[top]
+    left = next(c for c in range(s.columns) if title[c].bg != cells[TEXT_ROWS - 1][c].bg)
+    right = left
+    while right + 1 < s.columns and title[right + 1].bg == title[left].bg:
+        right += 1
+    bottom = top
+    while bottom + 1 < TEXT_ROWS and cells[bottom + 1][left].bg != cells[TEXT_ROWS - 1][left].bg:
+        bottom += 1
+    return left, top, right, bottom
+
+
+def half_covered(expected, box):
+    """The rows and columns where the box's right edge cuts a wide
+    character of the page."""
+    left, top, right, bottom = box
+    return [(row, right + 1) for row in range(top, bottom + 1) if expected[row][right + 1:right + 2] == [""]]
+
+
+def visit_every_topic(s, last):
+    """Right from topic 0 to topic last: each topic one entry of the
+    history."""
+    for number in range(1, last + 1):
+        s.keys("Right")
+        s.wait_status("TOPICS: %d" % number)
+
+
+def test_the_history_picker_over_wide_text_puts_it_back_whole(new_session):
+    s = scripts_session(new_session, "scripts-history", cfg="HOTKEYS\n")
+    lines = topic_lines(0)
+    s.start(args="0")
+    s.wait_status("TOPICS: 0")
+    # Fifteen entries and the first topic again: the box reaches over the
+    # Chinese, Japanese, Korean and emoji rows of topic 0.
+    visit_every_topic(s, 14)
+    s.keys("Escape")
+    s.wait_text("DAWNDUSK", row=4, column=3)
+    s.keys("i")
+    s.wait_status("TOPICS: 0")
+    expected = page(lines, 0)
+    wait_page(s, expected, "topic 0 by the index")
+    s.keys("Escape")
+    s.wait_text("DAWNDUSK", row=4, column=3)
+    s.keys("h")
+    s.wait_text("TOPICS", row=4, column=3)
+    box = box_edges(s, 4)
+    check(box[3] >= 17 and half_covered(expected, box), "the picker covers no wide character's half: %r" % (box,),
+          s.screen())
+    s.wait(lambda _: rows_of(s)[:TEXT_ROWS] == covered(expected, box, rows_of(s)),
+           "the picker over topic 0, each cut wide character a blank: " +
+           first_difference(s, covered(expected, box, rows_of(s))))
+    s.keys("Escape")
+    wait_page(s, expected, "topic 0 whole after the picker")
+    code, _ = quit_by_menu(s)
+    check(code == 0, "exit code %d" % code, s.screen())
+
+
+def test_a_menu_over_wide_text_and_a_resize_under_it(new_session):
+    s = scripts_session(new_session, "scripts-months", cfg="HOTKEYS\n")
+    lines = topic_lines(0)
+    s.start(args="0")
+    s.wait_status("TOPICS: 0")
+    expected = page(lines, 0)
+    wait_page(s, expected, "topic 0 as written")
+    # The month menu of Date reaches the Chinese and Korean rows; its edge
+    # cuts wide characters there.
+    s.keys("Escape")
+    s.wait_text("DAWNDUSK", row=4, column=3)
+    s.keys("d")
+    s.wait_text("Select month", row=4, column=3)
+    box = box_edges(s, 4)
+    check(half_covered(expected, box), "the month menu cuts no wide character: %r" % (box,), s.screen())
+    s.wait(lambda _: rows_of(s)[:TEXT_ROWS] == covered(expected, box, rows_of(s)),
+           "the month menu over topic 0, each cut wide character a blank: " +
+           first_difference(s, covered(expected, box, rows_of(s))))
+    s.keys("Escape")
+    wait_page(s, expected, "topic 0 whole after the month menu")
+
+    # A new size under a box: the box and the page under it stay until the
+    # box is gone; then the page takes the size, its wide characters whole.
+    s.keys("Escape")
+    s.wait_text("DAWNDUSK", row=4, column=3)
+    s.keys("h")
+    s.wait_text("TOPICS", row=4, column=3)
+    s.resize(91, 22)
+    s.keys("Escape")
+    narrower = [cells_of(" " + line, 91) for line in lines[:21]]
+    s.wait(lambda _: rows_of(s)[:21] == narrower,
+           "topic 0 in 91 x 22 after the picker: " + first_difference_of(s, narrower))
+    s.wait_status("TOPICS: 0", row=21)
+    s.keys("Down")
+    down = [cells_of(" " + line, 91) for line in lines[1:22]]
+    s.wait(lambda _: rows_of(s)[:21] == down, "one line down in 91 x 22: " + first_difference_of(s, down))
+    s.resize(80, 25)
+    s.wait(lambda _: rows_of(s)[:TEXT_ROWS] == page(lines, 1),
+           "topic 0 from its second line in 80 x 25: " + first_difference(s, page(lines, 1)))
+    code, _ = quit_by_menu(s)
+    check(code == 0, "exit code %d" % code, s.screen())
+
+
 TESTS = [test_readings_in_every_script_are_shown_as_written,
          test_the_saver_runs_over_wide_text_and_puts_it_back,
          test_without_utf8_each_cell_shows_one_stand_in,
-         test_print_and_find_in_every_script]
+         test_print_and_find_in_every_script,
+         test_the_history_picker_over_wide_text_puts_it_back_whole,
+         test_a_menu_over_wide_text_and_a_resize_under_it]
 
 __all__ = ["TESTS"]

@@ -217,6 +217,65 @@ TEST_F(PlatformDos, FileInMemoryReadsAsTheSameFileOnDisk) {
   }
 }
 
+// Reads a text file to its end, passing over the reads that begin with a
+// blank.
+std::vector<std::string> read_unblank_pieces(const char* path, int size) {
+  std::vector<std::string> pieces;
+  TextFile* file = text_open(path);
+  if (file == nullptr) return pieces;
+  std::vector<char> piece((size_t)size);
+  while (text_read_line_skipping(file, ' ', piece.data(), size) > 0) pieces.push_back(piece.data());
+  text_close(file);
+  return pieces;
+}
+
+TEST_F(PlatformDos, SkippingReadsLeavesWhatReadingEveryLineLeaves) {
+  setenv("DAWNDUSK_DRIVE_C", root.c_str(), 1);
+  // Body lines (a blank first) between headers, with every road off the
+  // quick way: a carriage return inside a line and before its blank, lines
+  // of exactly one read and one byte more, a long line whose later read
+  // begins with a letter, a line across a refill, and a Ctrl-Z.
+  std::string body;
+  for (int i = 0; i < 3000; i++) body += " line " + std::to_string(i) + " of a body\n";
+  // A header after a body line of each length: its newline at every place
+  // of a block of sixteen bytes and of the next.
+  std::string aligned = "0\n";
+  for (int length = 2; length < 48; length++) {
+    aligned.append(1, ' ').append((size_t)(length - 2), 'x').append("\nH");
+    aligned.append(std::to_string(length)).append(1, '\n');
+  }
+  std::string crlf_body;
+  for (int i = 0; i < 3000; i++) crlf_body += " line " + std::to_string(i) + (i % 3 ? "\r\n" : "\r\r\n");
+  std::string long_blank = " " + std::string(253, 'a') + "\n " + std::string(254, 'b') + "\n " + std::string(400, 'c') + "x\n";
+  const std::string contents[] = {
+      "", "1 head\n" + body + "2 next\n" + body + "\n3 last",
+      "1 head\r\n \r\n\r two\r\n three\n4\n",
+      "1\n" + long_blank + " " + std::string(254, ' ') + "5 after a long blank run\n",
+      std::string(32760, ' ') + "\n" + " " + std::string(30, 'x') + "\n6 across\n" + body,
+      "7\n" + body + "\x1a" "8 after the end\n" + body,
+      // A carriage return that makes a long line one read, and a Ctrl-Z
+      // in a line passed over.
+      "9\n " + std::string(250, 'a') + "\raaQ\n10\n", "11\n abc\x1a" " def\n12\n",
+      "13\n" + body + " abc\x1a" " def\n" + body + "14\n",
+      "15\n" + body + "\r\r16 after carriage returns\n \r\n" + body + "\n\r \r\n17\n",
+      // Lines ended by CR LF, as DOS writes them; one of 254 characters
+      // before its CR, whose newline is a read of its own.
+      aligned + body,
+      "18\r\n" + crlf_body + " " + std::string(252, 'd') + "\r\n " + std::string(253, 'e') + "\r\n" + crlf_body + "19\r\n",
+  };
+  for (const std::string& content : contents) {
+    write_file("skip.txt", content);
+    ASSERT_EQ(text_memory_file("skip", (const uint8_t*)content.data(), content.size()), 0);
+    for (int size : {2, 81, 255}) {
+      std::vector<std::string> wanted;
+      for (const std::string& piece : read_pieces("C:\\skip.txt", size))
+        if (piece[0] != ' ') wanted.push_back(piece);
+      EXPECT_EQ(read_unblank_pieces("C:\\skip.txt", size), wanted) << content.substr(0, 20) << " in pieces of " << size;
+      EXPECT_EQ(read_unblank_pieces("skip", size), wanted) << content.substr(0, 20) << " in pieces of " << size;
+    }
+  }
+}
+
 TEST_F(PlatformDos, FilesInMemoryAreFoundByTheirExactPath) {
   setenv("DAWNDUSK_DRIVE_C", root.c_str(), 1);
   write_file("a.txt", "disk\n");

@@ -290,6 +290,17 @@ TEST_F(Reader, Utf8LinesBecomeCodePage437) {
   EXPECT_EQ(topic_text.lines[1], topic_text.lines[0] + 9);
 }
 
+TEST_F(Reader, AMultiByteCharacterIsSeenWhereverItStands) {
+  // Plain ASCII lines are passed over a word at a time: a character of
+  // UTF-8 at any place of a word, or in the bytes after the last one.
+  for (int at : {1, 6, 7, 8, 9, 15, 16, 23, 70}) {
+    std::string before(static_cast<size_t>(at - 1), 'a');
+    std::string path = file("151\n " + before + "\xc3\xa9z\n");
+    ASSERT_EQ(read_topic(path.c_str(), 151), TOPIC_LOADED);
+    EXPECT_EQ(all_lines(), std::vector<std::string>{" " + before + "\x82z\n"}) << at;
+  }
+}
+
 TEST_F(Reader, Utf8LinesBeyondCodePage437KeepTheirClusters) {
   std::string path = file(
       "151\n"
