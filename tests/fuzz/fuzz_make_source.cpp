@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (source.dated && topic_for_date((int16_t)source.date.month, (int16_t)source.date.day,
                                        (int16_t)source.date.evening) != source.number)
       __builtin_trap();
-    for (const SourceLine& line : source.body)
+    SourceLine line{{}, 0};
+    for (SourceLines lines(source); lines.next(line);)
       if (line.line <= source.line || line.line > lines + 1 || line.text.find('\n') != std::string::npos)
         __builtin_trap();
   }

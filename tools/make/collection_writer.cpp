@@ -468,8 +468,7 @@ bool read_whole_file(const std::string& path, std::string& text, std::string* wh
 
 void append_topic_entry(std::string& text, const Topic& topic) {
   std::string number = std::to_string(topic.number);
-  size_t size = number.size() + 1 + topic.header.size() + 1;
-  for (const std::string& line : topic.lines) size += line.size() + 1;
+  size_t size = number.size() + 1 + topic.header.size() + 1 + topic.body.size();
   // Reserved whole, so that a topic of many megabytes takes its size once.
   text.reserve(text.size() + size);
   text += number;
@@ -478,10 +477,7 @@ void append_topic_entry(std::string& text, const Topic& topic) {
     text += topic.header;
   }
   text += '\n';
-  for (const std::string& line : topic.lines) {
-    text += line;
-    text += '\n';
-  }
+  text += topic.body;
 }
 
 std::string topic_entry(const Topic& topic) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "types.h"
@@ -30,6 +31,10 @@ struct Diagnostics {
   std::vector<Held> held;
   std::vector<std::string> files;  // in the order they were read
 };
+
+// The name of a source by its place in files; empty for none.
+constexpr uint32_t NO_FILE = UINT32_MAX;
+const std::string& file_name(const Diagnostics& diag, uint32_t file);
 
 // A column above 0 (in characters, from 1) follows the line: "file:line:column: text".
 void diag_error(Diagnostics& diag, const std::string& file, int line, const std::string& text, int column = 0);
@@ -100,24 +105,43 @@ bool reading_of_number(TopicNumber number, ReadingDate& date);
 // ---- Sources --------------------------------------------------------------
 
 struct SourceLine {
-  std::string text;  // without its newline
+  std::string_view text;  // in the source's text, without its newline
   int line;
 };
 
-// One topic as its source has it: the heading, the lines of its body.
+// One topic as its source has it: the heading, and its body as it stands
+// in the source's text (which outlives it): a topic costs its record, not
+// a copy of its lines.
 struct SourceTopic {
   TopicNumber number;
   bool dated;
   ReadingDate date;
   std::string title;  // as written, may be empty
-  std::string file;
+  uint32_t file;  // in the files of the run's Diagnostics
   int line;
-  std::vector<SourceLine> body;
+  const char* body;  // from the line after the heading to the next heading
+  size_t body_size;
+};
+
+// The lines of a topic's body in order, as the builder takes them: the
+// carriage return of each goes, and the comments on lines of their own are
+// left out. Fills line and returns true while there is one.
+struct SourceLines {
+  const char* at;
+  const char* end;
+  int number;  // of the line last given
+  bool comment = false;
+  explicit SourceLines(const SourceTopic& topic)
+      : at(topic.body), end(topic.body + topic.body_size), number(topic.line) {}
+  bool next(SourceLine& line);
 };
 
 // Splits a source file's text into topics; reports what is no topic.
+// The topics' bodies stay in text, which must outlast them.
 void parse_source(const std::string& file, const std::string& text, std::vector<SourceTopic>& topics,
                   Diagnostics& diag);
+void parse_source(const std::string& file, std::string&& text, std::vector<SourceTopic>& topics,
+                  Diagnostics& diag) = delete;  // a text that would die before its topics
 
 // ---- Topics ---------------------------------------------------------------
 
@@ -131,15 +155,20 @@ struct MakeOptions {
   std::string scheme = DEFAULT_SCHEME;  // the ICU transform of cp437
 };
 
-// One topic as it goes into its topic file: body lines in UTF-8 without
-// their newline, each starting with a blank.
+// One topic as it goes into its topic file: its body lines in UTF-8, each
+// starting with a blank and ended by its newline, in one piece of text.
 struct Topic {
   TopicNumber number;
   std::string header;  // the header line's text after the number
-  std::vector<std::string> lines;
-  std::string file;
+  std::string body;
+  uint32_t file;  // of the heading, in the files of the run's Diagnostics
   int line;
 };
+// Appends a body line (without its newline) to a topic's body.
+void add_line(std::string& body, const std::string& line);
+// The body's lines, without their newlines.
+std::vector<std::string> topic_lines(const Topic& topic);
+size_t topic_line_count(const Topic& topic);
 
 // Builds the topics of the sources: bodies wrapped, markup and references
 // resolved, text converted; then topic 0 and the days without a reading
