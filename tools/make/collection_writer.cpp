@@ -39,7 +39,6 @@ constexpr char RANDOM_PART[] = "XXXXXX";  // what mkdtemp fills in
 constexpr size_t RANDOM_SIZE = sizeof RANDOM_PART - 1;
 // An earlier writer left ".NAME.newXXXXXX" of a file it was replacing.
 constexpr char OLDER_NEW_SUFFIX[] = ".new";
-constexpr size_t READ_CHUNK = 1 << 16;
 
 // The file of a topic relative to the output directory: the set's group
 // directory and block file, as the program builds the path.

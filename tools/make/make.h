@@ -80,7 +80,7 @@ struct CharacterLog {
 };
 // Reports the summaries of the changes logged.
 void diag_characters(Diagnostics& diag, const CharacterLog& log);
-std::string convert_text(const std::string& text, const std::string& file, int line, Diagnostics& diag,
+std::string convert_text(std::string text, const std::string& file, int line, Diagnostics& diag,
                          CharacterLog& log);
 // Returns how many cells a converted text takes on the page, by the
 // program's own width table, the highlight toggles not counted.
@@ -97,8 +97,9 @@ struct ReadingDate {
 // number of bytes it took (0 when text names no reading) and sets date;
 // sets *error to a message when text starts like a date but is none.
 size_t parse_reading_name(const std::string& text, ReadingDate& date, std::string* error);
-// The reading's name as the collection shows it: "16 January, Morning".
-std::string reading_name(const ReadingDate& date);
+// The reading's name as the collection shows it: "16 January, Morning";
+// each made once, since a build names every day of the year.
+const std::string& reading_name(const ReadingDate& date);
 // The date of a reading's number, or false when the number is no reading.
 bool reading_of_number(TopicNumber number, ReadingDate& date);
 

@@ -75,15 +75,23 @@ std::string folded_letters(const std::string& word) {
 // The edits (a letter changed, added, dropped, or two swapped) that turn
 // a into b.
 size_t edits(const std::string& a, const std::string& b) {
-  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (size_t i = 1; i <= a.size(); ++i)
+  // Three rows of the table at a time, on the stack: b is a name of a
+  // month or a half of day, a word of the heading may be of any length.
+  constexpr size_t NAME_MAX = 15;
+  if (b.size() > NAME_MAX) return std::max(a.size(), b.size());
+  size_t rows[3][NAME_MAX + 1];
+  size_t *before = rows[0], *last = rows[1], *row = rows[2];
+  for (size_t j = 0; j <= b.size(); ++j) last[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], before[j - 2] + 1);
     }
-  return d[a.size()][b.size()];
+    size_t* spent = before;
+    before = last, last = row, row = spent;
+  }
+  return last[b.size()];
 }
 
 // True when a word reads like a month's name cut short or misspelt
@@ -96,8 +104,12 @@ size_t edits(const std::string& a, const std::string& b) {
 bool like_a_month(const std::string& word) {
   std::string letters = folded_letters(word);
   if (letters.size() < 3) return false;
-  for (int month = 1; month <= READING_MONTHS; ++month) {
-    std::string name = folded_letters(month_name((int16_t)month));
+  static const std::vector<std::string> names = [] {  // folded once
+    std::vector<std::string> folded;
+    for (int month = 1; month <= READING_MONTHS; ++month) folded.push_back(folded_letters(month_name((int16_t)month)));
+    return folded;
+  }();
+  for (const std::string& name : names) {
     if (name.compare(0, letters.size(), letters) == 0) return true;
     if (letters[0] != name[0]) continue;
     size_t allowed = name.size() >= 7 ? 2 : name.size() >= 5 ? 1 : 0;
@@ -152,7 +164,7 @@ std::string lower_case(const std::string& word) {
 bool among(const std::string& word, const char* const* names, size_t count) {
   std::string lower = lower_case(word);
   for (size_t i = 0; i < count; ++i)
-    if (lower == names[i]) return true;
+    if (lower[0] == names[i][0] && lower == names[i]) return true;
   return false;
 }
 
@@ -239,7 +251,16 @@ bool SourceLines::next(SourceLine& line) {
   return false;
 }
 
-std::string reading_name(const ReadingDate& date) { return reading_name(date.month, date.day, date.evening); }
+const std::string& reading_name(const ReadingDate& date) {
+  static std::string names[READING_MONTHS][31][2];  // by month, day and half, each filled when first asked
+  static std::string other;                         // no day of the year: made each time
+  if (date.month < 1 || date.month > READING_MONTHS || date.day < 1 || date.day > 31 || date.evening < 0 ||
+      date.evening > 1)
+    return other = reading_name(date.month, date.day, date.evening);
+  std::string& name = names[date.month - 1][date.day - 1][date.evening];
+  if (name.empty()) name = reading_name(date.month, date.day, date.evening);
+  return name;
+}
 
 bool reading_of_number(TopicNumber number, ReadingDate& date) {
   int16_t month, day, evening;

@@ -373,7 +373,7 @@ int text_cells(const std::string& text) {
   return cells;
 }
 
-std::string convert_text(const std::string& text, const std::string& file, int line, Diagnostics& diag,
+std::string convert_text(std::string text, const std::string& file, int line, Diagnostics& diag,
                          CharacterLog& log) {
   // Plain ASCII, the common case, needs no work.
   bool plain = true;
@@ -391,6 +391,14 @@ std::string convert_text(const std::string& text, const std::string& file, int l
     }
     size_t end = text.find(' ', at);
     if (end == std::string::npos) end = text.size();
+    // A word of printable ASCII stays as it is, whatever the pages.
+    size_t printable = at;
+    while (printable < end && text[printable] > ' ' && text[printable] < 0x7F) ++printable;
+    if (printable == end) {
+      out.append(text, at, end - at);
+      at = end;
+      continue;
+    }
     bool broken = false;
     out += convert_word(text.substr(at, end - at), file, line, diag, log, broken);
     if (broken) return out;

@@ -106,12 +106,22 @@ std::string inline_text(std::string_view raw, const std::string& file, int line,
   // by side.
   int run_backslashes = 0;
   size_t run_start = 0;  // the run's first backslash
+  out.reserve(raw.size());
+  auto pair_at = [&](size_t i, char c) { return i + 1 < raw.size() && raw[i] == c && raw[i + 1] == c; };
   for (size_t i = 0; i < raw.size();) {
+    // Text without markup is taken in one piece.
+    size_t plain_end = std::min(raw.find_first_of("\\*[", i), raw.size());
+    if (plain_end > i) {
+      out.append(raw.data() + i, plain_end - i);
+      i = plain_end;
+      run_backslashes = 0;
+      continue;
+    }
     if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == '*' || raw[i + 1] == '[')) {
       out += raw[i + 1];
       i += 2;
       run_backslashes = 0;
-    } else if (raw.compare(i, 2, "**") == 0) {
+    } else if (pair_at(i, '*')) {
       out += TOGGLE;
       i += 2;
     } else if (raw[i] == '\\') {
@@ -124,7 +134,7 @@ std::string inline_text(std::string_view raw, const std::string& file, int line,
         return std::string();
       }
       out += raw[i++];
-    } else if (raw.compare(i, 2, "[[") == 0) {
+    } else if (pair_at(i, '[')) {
       size_t close = raw.find("]]", i + 2);
       if (close == std::string::npos) {
         diag_error(context.diag, file, line, "[[ is not closed by ]] on its line");
@@ -139,7 +149,7 @@ std::string inline_text(std::string_view raw, const std::string& file, int line,
       run_backslashes = 0;
     }
   }
-  return convert_text(out, file, line, context.diag, context.log);
+  return convert_text(std::move(out), file, line, context.diag, context.log);
 }
 
 // Expands tabs to stops of eight columns.
@@ -991,10 +1001,10 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
       diag_error(diag, file_name(diag, source->file), source->line,
                  "a double backslash cannot be shown, not even in the index");
     std::string title = convert_text(source->title, file_name(diag, source->file), source->line, diag, context.log);
-    if (!title.empty()) titles[number] = title;  // the index shows no empty one
     // A reading's header carries its date, a numbered topic's its title.
     topic.header = header_text(number, source->dated ? reading_name(source->date) : title);
-    topics[number] = std::move(topic);
+    if (!title.empty()) titles.emplace_hint(titles.end(), number, std::move(title));  // the index shows no empty one
+    topics.emplace_hint(topics.end(), number, std::move(topic));  // known is in order
     // Each source's title is let go once built: it is in the topic.
     if (spent) std::string().swap((*spent)[(size_t)(source - sources.data())].title);
   }
@@ -1023,9 +1033,10 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
       for (int day = 1; day <= days_in_month[month - 1]; ++day)
         for (int evening = 0; evening <= 1; ++evening) {
           TopicNumber number = topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
-          if (topics.count(number)) continue;
-          topics[number] = Topic{number, reading_name(ReadingDate{month, day, evening}),
-                                 REDIRECT_LINE + std::string("0\n"), NO_FILE, 0};
+          auto at = topics.lower_bound(number);
+          if (at != topics.end() && at->first == number) continue;
+          topics.emplace_hint(at, number, Topic{number, reading_name(ReadingDate{month, day, evening}),
+                                                REDIRECT_LINE + std::string("0\n"), NO_FILE, 0});
         }
   return topics;
 }
