@@ -29,7 +29,7 @@ namespace {
 
 // What one build of a source gave: its topics and its messages.
 struct Built {
-  std::map<TopicNumber, Topic> topics;
+  TopicMap topics;
   std::string messages;
   int errors, warnings;
 };

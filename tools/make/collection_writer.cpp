@@ -506,7 +506,7 @@ bool share_collection_lock(const std::string& directory, CollectionLock& lock, D
   return true;
 }
 
-int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
+int write_collection(const TopicMap& topics, const std::string& directory,
                      const MakeOptions& options, FILE* out, Diagnostics& diag, CollectionLock& held) {
   std::map<std::string, std::string> files;  // relative path -> text
   std::map<std::string, int> counts;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "types.h"
@@ -165,6 +166,33 @@ struct Topic {
   uint32_t file;  // of the heading, in the files of the run's Diagnostics
   int line;
 };
+// The topics of a build by number, in one vector in the order of their
+// numbers: a topic costs its record and its text, no node of its own.
+// Looked up as a map is; a topic added out of order is put in its place.
+struct TopicMap {
+  using Entry = std::pair<TopicNumber, Topic>;
+  std::vector<Entry> entries;
+
+  std::vector<Entry>::iterator begin() { return entries.begin(); }
+  std::vector<Entry>::iterator end() { return entries.end(); }
+  std::vector<Entry>::const_iterator begin() const { return entries.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries.end(); }
+  size_t size() const { return entries.size(); }
+  void clear() { std::vector<Entry>().swap(entries); }
+  // The first topic numbered number or higher.
+  std::vector<Entry>::const_iterator lower_bound(TopicNumber number) const;
+  std::vector<Entry>::iterator lower_bound(TopicNumber number);
+  std::vector<Entry>::const_iterator find(TopicNumber number) const;
+  std::vector<Entry>::iterator find(TopicNumber number);
+  size_t count(TopicNumber number) const { return find(number) != end(); }
+  // The topic of that number, which must be there.
+  const Topic& at(TopicNumber number) const;
+  // The topic of that number, an empty one put in its place when there is none.
+  Topic& operator[](TopicNumber number);
+  // Adds a topic whose number is not there yet, at its place.
+  Topic& add(Topic&& topic);
+};
+
 // Appends a body line (without its newline) to a topic's body.
 void add_line(std::string& body, const std::string& line);
 // The body's lines, without their newlines.
@@ -174,14 +202,14 @@ size_t topic_line_count(const Topic& topic);
 // Builds the topics of the sources: bodies wrapped, markup and references
 // resolved, text converted; then topic 0 and the days without a reading
 // when the options ask for them. Returns them by number.
-std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag);
 // The same, letting each source's lines go once its topic is built, so
 // that the text is held once (the sources keep their headings).
-std::map<TopicNumber, Topic> build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
+TopicMap build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
                                           Diagnostics& diag);
 // Builds as above; with spent (the same vector as sources) the lines go.
-std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag, std::vector<SourceTopic>* spent);
 
 // Wraps topic text (highlight toggles counted as nothing) into lines of at
@@ -241,7 +269,7 @@ bool share_collection_lock(const std::string& directory, CollectionLock& lock, D
 // (the caller lets it go after its checks; a dry run holds none), or 1
 // after reporting why it wrote nothing (the old collection then stands as
 // it was, and no lock is held).
-int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
+int write_collection(const TopicMap& topics, const std::string& directory,
                      const MakeOptions& options, FILE* out, Diagnostics& diag, CollectionLock& held);
 
 // ---- Export ---------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -827,7 +828,7 @@ std::string fit(const std::string& text, int width) {
 
 // Topic 0 for sources that have none: the readings by month with their
 // numbers, then the numbered topics with their titles.
-Topic index_topic(const std::map<TopicNumber, Topic>& topics, const std::map<TopicNumber, std::string>& titles,
+Topic index_topic(const TopicMap& topics, const std::map<TopicNumber, std::string>& titles,
                   const MakeOptions& options) {
   Topic index{0, INDEX_TITLE, {}, NO_FILE, 0};
   if (options.titles) add_line(index.body, " " + std::string(TOGGLE) + INDEX_TITLE + TOGGLE);
@@ -872,7 +873,7 @@ bool fits_buffer(const Topic& topic) {
 
 // Topic 0 for a collection too large to list with titles: the numbers of
 // the readings by month, then the other topics as runs of numbers.
-Topic compact_index(const std::map<TopicNumber, Topic>& topics, const MakeOptions& options) {
+Topic compact_index(const TopicMap& topics, const MakeOptions& options) {
   Topic index{0, INDEX_TITLE, {}, NO_FILE, 0};
   if (options.titles) add_line(index.body, " " + std::string(TOGGLE) + INDEX_TITLE + TOGGLE);
   std::vector<std::string> items[13];  // by month, 0 for the other topics
@@ -922,7 +923,7 @@ std::string header_text(TopicNumber number, const std::string& text) {
 }
 
 // Reports redirections that lead round in a circle.
-void check_circles(const std::map<TopicNumber, Topic>& topics, Diagnostics& diag) {
+void check_circles(const TopicMap& topics, Diagnostics& diag) {
   auto target_of = [&](TopicNumber number, TopicNumber& target) {
     auto topic = topics.find(number);
     return topic != topics.end() && redirects(topic->second, target);
@@ -943,6 +944,46 @@ void check_circles(const std::map<TopicNumber, Topic>& topics, Diagnostics& diag
 }
 
 }  // namespace
+
+namespace {
+bool before(const TopicMap::Entry& entry, TopicNumber number) { return entry.first < number; }
+}  // namespace
+
+std::vector<TopicMap::Entry>::const_iterator TopicMap::lower_bound(TopicNumber number) const {
+  return std::lower_bound(entries.begin(), entries.end(), number, before);
+}
+
+std::vector<TopicMap::Entry>::iterator TopicMap::lower_bound(TopicNumber number) {
+  return std::lower_bound(entries.begin(), entries.end(), number, before);
+}
+
+std::vector<TopicMap::Entry>::const_iterator TopicMap::find(TopicNumber number) const {
+  auto at = lower_bound(number);
+  return at != end() && at->first == number ? at : end();
+}
+
+std::vector<TopicMap::Entry>::iterator TopicMap::find(TopicNumber number) {
+  auto at = lower_bound(number);
+  return at != end() && at->first == number ? at : end();
+}
+
+const Topic& TopicMap::at(TopicNumber number) const {
+  auto found = find(number);
+  if (found == end()) std::abort();  // a caller's mistake: it asked only for a topic it knows is there
+  return found->second;
+}
+
+Topic& TopicMap::operator[](TopicNumber number) {
+  auto at = lower_bound(number);
+  if (at != end() && at->first == number) return at->second;
+  return entries.insert(at, Entry(number, Topic{number, {}, {}, NO_FILE, 0}))->second;
+}
+
+Topic& TopicMap::add(Topic&& topic) {
+  TopicNumber number = topic.number;
+  if (entries.empty() || entries.back().first < number) return entries.emplace_back(number, std::move(topic)).second;
+  return entries.insert(lower_bound(number), Entry(number, std::move(topic)))->second;
+}
 
 void add_line(std::string& body, const std::string& line) {
   body += line;
@@ -968,17 +1009,17 @@ std::vector<std::string> wrap_text(const std::string& text, int width, bool cp43
   return wrap_breaks(joined, width, room);
 }
 
-std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag) {
   return build_topics(sources, options, diag, nullptr);
 }
 
-std::map<TopicNumber, Topic> build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
+TopicMap build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
                                           Diagnostics& diag) {
   return build_topics(sources, options, diag, &sources);
 }
 
-std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag, std::vector<SourceTopic>* spent) {
   std::map<TopicNumber, const SourceTopic*> known;
   for (const SourceTopic& source : sources) {
@@ -993,7 +1034,9 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
   Context context{known, diag, {}, {}};
   context.log.cp437 = options.cp437;
   context.log.scheme = options.scheme;
-  std::map<TopicNumber, Topic> topics;
+  TopicMap topics;
+  // Room for every topic at once: the sources', the index and the days.
+  topics.entries.reserve(known.size() + 1 + (options.missing_index ? 2 * 366 : 0));
   std::map<TopicNumber, std::string> titles;
   for (auto& [number, source] : known) {
     Topic topic{number, "", build_body(*source, options, context), source->file, source->line};
@@ -1004,7 +1047,7 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
     // A reading's header carries its date, a numbered topic's its title.
     topic.header = header_text(number, source->dated ? reading_name(source->date) : title);
     if (!title.empty()) titles.emplace_hint(titles.end(), number, std::move(title));  // the index shows no empty one
-    topics.emplace_hint(topics.end(), number, std::move(topic));  // known is in order
+    topics.add(std::move(topic));  // known is in order: each goes at the end
     // Each source's title is let go once built: it is in the topic.
     if (spent) std::string().swap((*spent)[(size_t)(source - sources.data())].title);
   }
@@ -1028,15 +1071,24 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
                    "the index lists numbers only: with titles it would not fit the program's topic buffer");
     }
   }
-  if (options.missing_index && options.set == "TOPICS")
+  if (options.missing_index && options.set == "TOPICS") {
+    // The days are added at the end, then put in order and merged into their places.
+    size_t built = topics.size();
     for (int month = 1; month <= 12; ++month)
       for (int day = 1; day <= days_in_month[month - 1]; ++day)
         for (int evening = 0; evening <= 1; ++evening) {
           TopicNumber number = topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
-          auto at = topics.lower_bound(number);
-          if (at != topics.end() && at->first == number) continue;
-          topics.emplace_hint(at, number, Topic{number, reading_name(ReadingDate{month, day, evening}),
-                                                REDIRECT_LINE + std::string("0\n"), NO_FILE, 0});
+          auto first = topics.entries.begin(), last = first + (long)built;
+          auto at = std::lower_bound(first, last, number, [](const TopicMap::Entry& entry, TopicNumber key) {
+            return entry.first < key;
+          });
+          if (at != last && at->first == number) continue;
+          topics.entries.emplace_back(number, Topic{number, reading_name(ReadingDate{month, day, evening}),
+                                                    REDIRECT_LINE + std::string("0\n"), NO_FILE, 0});
         }
+    auto by_number = [](const TopicMap::Entry& a, const TopicMap::Entry& b) { return a.first < b.first; };
+    std::sort(topics.entries.begin() + (long)built, topics.entries.end(), by_number);  // mornings and evenings apart
+    std::inplace_merge(topics.entries.begin(), topics.entries.begin() + (long)built, topics.entries.end(), by_number);
+  }
   return topics;
 }
