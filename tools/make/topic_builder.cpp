@@ -279,6 +279,7 @@ int cells_of(const char* text, size_t length) {
 // offsets after 0, the end among them.
 std::vector<size_t> break_opportunities(const std::string& text) {
   std::vector<size_t> out;
+  out.reserve(text.size() / 4 + 2);  // about a word's length apart: room taken once
   icu::UnicodeString wide = icu::UnicodeString::fromUTF8(text);
   // Made once: making one costs more than wrapping a paragraph.
   static std::unique_ptr<icu::BreakIterator> breaks = [] {
@@ -368,6 +369,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
   // The opportunities a line may end at: none after a glued blank, none
   // inside a highlighted span that fits one line.
   std::vector<size_t> all = break_opportunities(shown), ends;
+  ends.reserve(all.size());
   std::vector<std::pair<size_t, size_t>> kept;
   for (size_t k = 0; k + 1 < toggles_at.size(); k += 2) {
     size_t open = toggles_at[k], close = toggles_at[k + 1];
@@ -668,9 +670,6 @@ struct Body {
   }
 };
 
-// The first line of a body, for the program's test of a redirection.
-std::string first_line(const std::string& body) { return body.substr(0, body.find('\n')); }
-
 // Builds the lines of one topic.
 std::string build_body(const SourceTopic& source, const MakeOptions& options, Context& context) {
   const std::string& file = file_name(context.diag, source.file);
@@ -795,7 +794,7 @@ std::string build_body(const SourceTopic& source, const MakeOptions& options, Co
   // The program takes a topic whose first line begins with "next" for a
   // redirection and never shows it.
   TopicNumber target;
-  if (!body.lines.empty() && redirect_target(first_line(body.lines).c_str(), &target))
+  if (!body.lines.empty() && redirect_target(body.lines.c_str(), &target))
     diag_error(context.diag, file, source.line,
                "the topic's first line begins with \"next\", so the program takes it for a redirection to topic " +
                    std::to_string(target) + " and never shows it");
@@ -808,7 +807,8 @@ std::string build_body(const SourceTopic& source, const MakeOptions& options, Co
 // True when the program takes the topic for a redirection, as its main
 // loop reads the first line; target is where it leads.
 bool redirects(const Topic& topic, TopicNumber& target) {
-  return !topic.body.empty() && redirect_target(first_line(topic.body).c_str(), &target);
+  // The program reads the first line up to its newline, as here.
+  return !topic.body.empty() && redirect_target(topic.body.c_str(), &target);
 }
 
 // Returns text cut, a character and its marks whole, so that it and "..."
