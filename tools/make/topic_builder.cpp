@@ -39,8 +39,13 @@ constexpr size_t WRAP_CHUNK = 16384;
 // A body up to this size gives back the room it did not take.
 constexpr size_t SHRINK_MAX = 1 << 16;
 
+// A topic the sources name, by number: the first source of that number.
+using Known = std::pair<TopicNumber, const SourceTopic*>;
+
+bool known_before(const Known& entry, TopicNumber number) { return entry.first < number; }
+
 struct Context {
-  const std::map<TopicNumber, const SourceTopic*>& known;
+  const std::vector<Known>& known;
   Diagnostics& diag;
   CharacterLog log;
   std::string_view line_text;  // the source line being read, for columns
@@ -72,6 +77,12 @@ std::string trim(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
+// True when the sources hold a topic of that number.
+bool knows(const Context& context, TopicNumber number) {
+  auto at = std::lower_bound(context.known.begin(), context.known.end(), number, known_before);
+  return at != context.known.end() && at->first == number;
+}
+
 // Returns the number a reference names, or reports why it names none.
 bool resolve_reference(const std::string& inside, const std::string& file, int line, Context& context,
                        TopicNumber& number, bool redirection = false) {
@@ -79,7 +90,7 @@ bool resolve_reference(const std::string& inside, const std::string& file, int l
   std::string label = redirection ? "=> " + name : "[[" + name + "]]";
   if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && name.size() <= 5) {
     number = (TopicNumber)std::stoul(name);
-    if (context.known.count(number) || number == 0) return true;
+    if (knows(context, number) || number == 0) return true;
     diag_error(context.diag, file, line, label + ": there is no topic " + name);
     return false;
   }
@@ -92,7 +103,7 @@ bool resolve_reference(const std::string& inside, const std::string& file, int l
     return false;
   }
   number = topic_for_date((int16_t)date.month, (int16_t)date.day, (int16_t)date.evening);
-  if (context.known.count(number)) return true;
+  if (knows(context, number)) return true;
   diag_error(context.diag, file, line, label + ": the sources hold no reading for " + reading_name(date));
   return false;
 }
@@ -1021,16 +1032,23 @@ TopicMap build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& opt
 
 TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag, std::vector<SourceTopic>* spent) {
-  std::map<TopicNumber, const SourceTopic*> known;
+  // The sources by number in one vector, each number's first source
+  // first (the sort keeps their order); a later one is told and left out.
+  std::vector<Known> known;
+  known.reserve(sources.size());
+  for (const SourceTopic& source : sources)
+    if (source.number != UINT32_MAX) known.emplace_back(source.number, &source);
+  std::stable_sort(known.begin(), known.end(), [](const Known& a, const Known& b) { return a.first < b.first; });
   for (const SourceTopic& source : sources) {
     if (source.number == UINT32_MAX) continue;
-    auto [first, added] = known.emplace(source.number, &source);
-    if (!added)
+    const Known& first = *std::lower_bound(known.begin(), known.end(), source.number, known_before);
+    if (first.second != &source)
       diag_error(diag, file_name(diag, source.file), source.line,
                  "topic " + std::to_string(source.number) + " is written twice (first at " +
-                     file_name(diag, first->second->file) +
-                     ":" + std::to_string(first->second->line) + ")");
+                     file_name(diag, first.second->file) + ":" + std::to_string(first.second->line) + ")");
   }
+  known.erase(std::unique(known.begin(), known.end(), [](const Known& a, const Known& b) { return a.first == b.first; }),
+              known.end());
   Context context{known, diag, {}, {}};
   context.log.cp437 = options.cp437;
   context.log.scheme = options.scheme;
@@ -1052,7 +1070,7 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
     if (spent) std::string().swap((*spent)[(size_t)(source - sources.data())].title);
   }
   if (spent) {
-    known.clear();  // it points into the sources, which are done with
+    std::vector<Known>().swap(known);  // it points into the sources, which are done with
     std::vector<SourceTopic>().swap(*spent);
   }
   check_circles(topics, diag);
