@@ -19,25 +19,42 @@ constexpr int WIDTH_SPAN = 59;  // widths 20 to 78, as --width takes them
 constexpr size_t READ_ROOM = TOPIC_READ_MAX;  // a line and its newline in one read
 
 char* buffer;
+std::string form;       // one room for every line's reader form
+std::string file_text;  // one room for every block's file
 
-// True when the checker passes the topic: every line in one read, no more
-// lines than the line table holds and no more bytes than the buffer.
+// Calls each(line) for each body line of a topic, without its newline.
+template <typename Each>
+void each_line(const Topic& topic, Each each) {
+  std::string_view body = topic.body;
+  for (size_t at = 0; at < body.size();) {
+    size_t end = body.find('\n', at);
+    if (end == std::string_view::npos) __builtin_trap();  // every line has its newline
+    each(body.substr(at, end - at));
+    at = end + 1;
+  }
+}
+
 // A line in the form the reader keeps it: as topic_line_form makes it of
 // the line and its newline.
-std::string reader_form(const std::string& line) {
-  std::string form = line + "\n";
+const std::string& reader_form(std::string_view line) {
+  form.assign(line.data(), line.size());
+  form += '\n';
   form.resize(form.size() * 2 + 8);  // an escape at most before each byte
   form.resize((size_t)topic_line_form(form.data(), (int)line.size() + 1, (int)form.size()));
   return form;
 }
 
+// True when the checker passes the topic: every line in one read, no more
+// lines than the line table holds and no more bytes than the buffer.
 bool checker_passes(const Topic& topic) {
-  size_t bytes = 0;
-  for (const std::string& line : topic.lines) {
-    if (line.size() + 1 > READ_ROOM) return false;
+  size_t bytes = 0, lines = 0;
+  bool one_read = true;
+  each_line(topic, [&](std::string_view line) {
+    one_read = one_read && line.size() + 1 <= READ_ROOM;
     bytes += reader_form(line).size();
-  }
-  return topic.lines.size() < LINE_TABLE_SIZE && bytes < (size_t)(TOPIC_BUFFER_MAX - BUFFER_RESERVE - 1);
+    ++lines;
+  });
+  return one_read && lines < LINE_TABLE_SIZE && bytes < (size_t)(TOPIC_BUFFER_MAX - BUFFER_RESERVE - 1);
 }
 
 // Reads the topic from the text of its block's file and compares each line
@@ -48,21 +65,23 @@ void check_read_back(const Topic& topic, const std::string& file_text) {
   topic_text.buffer_size = TOPIC_BUFFER_MAX;
   topic_text.last_line = -1;
   if (read_topic(FUZZ_FILE, topic.number) != TOPIC_LOADED) __builtin_trap();
-  if (topic_text.last_line + 1 != (int)topic.lines.size()) __builtin_trap();
-  for (size_t i = 0; i < topic.lines.size(); ++i) {
-    std::string expected = reader_form(topic.lines[i]);
-    if (std::memcmp(topic_text.lines[i], expected.data(), expected.size()) != 0) __builtin_trap();
-  }
+  int i = 0;
+  each_line(topic, [&](std::string_view line) {
+    if (i > topic_text.last_line) __builtin_trap();
+    const std::string& expected = reader_form(line);
+    if (std::memcmp(topic_text.lines[i++], expected.data(), expected.size()) != 0) __builtin_trap();
+  });
+  if (topic_text.last_line + 1 != i) __builtin_trap();
 }
 
 // A line the program reads as one body line: a leading blank, no line end
 // inside, the highlight closed, well-formed UTF-8, and on code page 437
 // pages only characters that code page 437 shows.
-void check_body_line(const std::string& line, bool cp437) {
-  if (line.empty() || line[0] != ' ' || line.find_first_of(std::string("\n\r\0\x1a", 4)) != std::string::npos)
+void check_body_line(std::string_view line, bool cp437) {
+  if (line.empty() || line[0] != ' ' || line.find_first_of(std::string_view("\n\r\0\x1a", 4)) != std::string_view::npos)
     __builtin_trap();
   int toggles = 0;
-  for (size_t at = line.find("\\\\"); at != std::string::npos; at = line.find("\\\\", at + 2)) ++toggles;
+  for (size_t at = line.find("\\\\"); at != std::string_view::npos; at = line.find("\\\\", at + 2)) ++toggles;
   if (toggles % 2) __builtin_trap();
   const auto* bytes = (const unsigned char*)line.data();
   for (int i = 0; i < (int)line.size();) {
@@ -104,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (source.dated && topic_for_date((int16_t)source.date.month, (int16_t)source.date.day,
                                        (int16_t)source.date.evening) != source.number)
       __builtin_trap();
-    for (const SourceLine& line : source.body)
+    SourceLine line{{}, 0};
+    for (SourceLines walk(source); walk.next(line);)
       if (line.line <= source.line || line.line > lines + 1 || line.text.find('\n') != std::string::npos)
         __builtin_trap();
   }
@@ -118,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The header line is read in one piece, so its rest is never taken
     // for a line of its own.
     if (std::to_string(number).size() + 1 + topic.header.size() + 1 > READ_ROOM) __builtin_trap();
-    for (const std::string& line : topic.lines) check_body_line(line, options.cp437);
+    each_line(topic, [&](std::string_view line) { check_body_line(line, options.cp437); });
   }
   // The topics of the sources and the index, read back from their files.
   std::vector<TopicNumber> read_back{0};
@@ -131,11 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // header line, perhaps of this topic: the checker tells that at the
     // line.
     TopicNumber block = number / 50 * 50;
-    std::string file_text;
+    file_text.clear();
     bool lines_in_one_read = true;
     for (auto at = topics.lower_bound(block); at != topics.end() && at->first < block + 50; ++at) {
-      file_text += topic_entry(at->second);
-      for (const std::string& line : at->second.lines) lines_in_one_read = lines_in_one_read && line.size() + 1 <= READ_ROOM;
+      append_topic_entry(file_text, at->second);
+      each_line(at->second,
+                [&](std::string_view line) { lines_in_one_read = lines_in_one_read && line.size() + 1 <= READ_ROOM; });
     }
     if (lines_in_one_read) check_read_back(topic, file_text);
   }

@@ -29,7 +29,7 @@ namespace {
 
 // What one build of a source gave: its topics and its messages.
 struct Built {
-  std::map<TopicNumber, Topic> topics;
+  TopicMap topics;
   std::string messages;
   int errors, warnings;
 };
@@ -55,7 +55,7 @@ Built build(const std::string& source, MakeOptions options = {}, bool strict = f
 
 std::vector<std::string> lines_of(const Built& built, TopicNumber number) {
   auto topic = built.topics.find(number);
-  return topic == built.topics.end() ? std::vector<std::string>{"(no topic)"} : topic->second.lines;
+  return topic == built.topics.end() ? std::vector<std::string>{"(no topic)"} : topic_lines(topic->second);
 }
 
 using Lines = std::vector<std::string>;
@@ -158,7 +158,8 @@ TEST(Sources, NumberedTopicsBesideDates) {
     Diagnostics diag;
     diag.out = nullptr;
     std::vector<SourceTopic> topics;
-    parse_source("src.md", std::string("# ") + c.heading + "\nx\n", topics, diag);
+    std::string source = std::string("# ") + c.heading + "\nx\n";
+    parse_source("src.md", source, topics, diag);
     ASSERT_EQ(topics.size(), 1u) << c.heading;
     EXPECT_EQ(diag.errors, 0) << c.heading;
     EXPECT_EQ(topics[0].number, c.number) << c.heading;
@@ -306,9 +307,10 @@ TEST(Sources, AYearOfMultiLineReadingsIsJoined) {
     ReadingDate date;
     if (!reading_of_number(number, date)) continue;
     ++readings;
-    Lines expected{topic.lines[0], " ", one, " "};
+    Lines lines = topic_lines(topic);
+    Lines expected{lines[0], " ", one, " "};
     for (const std::string& line : wrapped) expected.push_back(" " + line);
-    ASSERT_EQ(topic.lines, expected) << "topic " << number;
+    ASSERT_EQ(lines, expected) << "topic " << number;
   }
   EXPECT_EQ(readings, 732);
 }
@@ -397,8 +399,10 @@ TEST(Sources, ChangedCharactersAreSummedUpByScript) {
   diag.out = out;
   diag.hold = true;
   std::vector<SourceTopic> sources;
-  parse_source("a.md", "# 150\n" + std::string(90, 'w') + "\n# 1\n" + std::string(85, 'v') + "\n", sources, diag);
-  parse_source("b.md", "# 2\n" + std::string(88, 'x') + "\n", sources, diag);
+  std::string a = "# 150\n" + std::string(90, 'w') + "\n# 1\n" + std::string(85, 'v') + "\n";
+  std::string b = "# 2\n" + std::string(88, 'x') + "\n";
+  parse_source("a.md", a, sources, diag);
+  parse_source("b.md", b, sources, diag);
   build_topics(sources, {}, diag);
   diag_flush(diag);
   std::fclose(out);

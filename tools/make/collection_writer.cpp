@@ -39,7 +39,6 @@ constexpr char RANDOM_PART[] = "XXXXXX";  // what mkdtemp fills in
 constexpr size_t RANDOM_SIZE = sizeof RANDOM_PART - 1;
 // An earlier writer left ".NAME.newXXXXXX" of a file it was replacing.
 constexpr char OLDER_NEW_SUFFIX[] = ".new";
-constexpr size_t READ_CHUNK = 1 << 16;
 
 // The file of a topic relative to the output directory: the set's group
 // directory and block file, as the program builds the path.
@@ -468,8 +467,7 @@ bool read_whole_file(const std::string& path, std::string& text, std::string* wh
 
 void append_topic_entry(std::string& text, const Topic& topic) {
   std::string number = std::to_string(topic.number);
-  size_t size = number.size() + 1 + topic.header.size() + 1;
-  for (const std::string& line : topic.lines) size += line.size() + 1;
+  size_t size = number.size() + 1 + topic.header.size() + 1 + topic.body.size();
   // Reserved whole, so that a topic of many megabytes takes its size once.
   text.reserve(text.size() + size);
   text += number;
@@ -478,10 +476,7 @@ void append_topic_entry(std::string& text, const Topic& topic) {
     text += topic.header;
   }
   text += '\n';
-  for (const std::string& line : topic.lines) {
-    text += line;
-    text += '\n';
-  }
+  text += topic.body;
 }
 
 std::string topic_entry(const Topic& topic) {
@@ -511,7 +506,7 @@ bool share_collection_lock(const std::string& directory, CollectionLock& lock, D
   return true;
 }
 
-int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
+int write_collection(const TopicMap& topics, const std::string& directory,
                      const MakeOptions& options, FILE* out, Diagnostics& diag, CollectionLock& held) {
   std::map<std::string, std::string> files;  // relative path -> text
   std::map<std::string, int> counts;

@@ -49,3 +49,8 @@ void diag_flush(Diagnostics& diag) {
     emit(diag, message.file, message.line, message.column, message.kind, message.text);
   diag.held.clear();
 }
+
+const std::string& file_name(const Diagnostics& diag, uint32_t file) {
+  static const std::string none;
+  return file < diag.files.size() ? diag.files[file] : none;
+}

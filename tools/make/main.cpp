@@ -329,11 +329,11 @@ int main(int argc, char** argv) {
       diag_error(diag, sources[i], 0, why);
       continue;
     }
-    parse_source(sources[i], texts[i], topics, diag);
-    std::string().swap(texts[i]);  // the topics hold their lines now
+    parse_source(sources[i], texts[i], topics, diag);  // the topics' bodies stay in texts[i]
   }
   auto built = build_topics(std::move(topics), options, diag);
   std::vector<SourceTopic>().swap(topics);  // the built topics are all that is written
+  std::vector<std::string>().swap(texts);
   diag_flush(diag);
   diag.hold = false;
   if (diag.errors > 0 || (strict && diag.warnings > 0)) {

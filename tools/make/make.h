@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "types.h"
@@ -30,6 +32,10 @@ struct Diagnostics {
   std::vector<Held> held;
   std::vector<std::string> files;  // in the order they were read
 };
+
+// The name of a source by its place in files; empty for none.
+constexpr uint32_t NO_FILE = UINT32_MAX;
+const std::string& file_name(const Diagnostics& diag, uint32_t file);
 
 // A column above 0 (in characters, from 1) follows the line: "file:line:column: text".
 void diag_error(Diagnostics& diag, const std::string& file, int line, const std::string& text, int column = 0);
@@ -75,7 +81,7 @@ struct CharacterLog {
 };
 // Reports the summaries of the changes logged.
 void diag_characters(Diagnostics& diag, const CharacterLog& log);
-std::string convert_text(const std::string& text, const std::string& file, int line, Diagnostics& diag,
+std::string convert_text(std::string text, const std::string& file, int line, Diagnostics& diag,
                          CharacterLog& log);
 // Returns how many cells a converted text takes on the page, by the
 // program's own width table, the highlight toggles not counted.
@@ -92,32 +98,52 @@ struct ReadingDate {
 // number of bytes it took (0 when text names no reading) and sets date;
 // sets *error to a message when text starts like a date but is none.
 size_t parse_reading_name(const std::string& text, ReadingDate& date, std::string* error);
-// The reading's name as the collection shows it: "16 January, Morning".
-std::string reading_name(const ReadingDate& date);
+// The reading's name as the collection shows it: "16 January, Morning";
+// each made once, since a build names every day of the year.
+const std::string& reading_name(const ReadingDate& date);
 // The date of a reading's number, or false when the number is no reading.
 bool reading_of_number(TopicNumber number, ReadingDate& date);
 
 // ---- Sources --------------------------------------------------------------
 
 struct SourceLine {
-  std::string text;  // without its newline
+  std::string_view text;  // in the source's text, without its newline
   int line;
 };
 
-// One topic as its source has it: the heading, the lines of its body.
+// One topic as its source has it: the heading, and its body as it stands
+// in the source's text (which outlives it): a topic costs its record, not
+// a copy of its lines.
 struct SourceTopic {
   TopicNumber number;
   bool dated;
   ReadingDate date;
   std::string title;  // as written, may be empty
-  std::string file;
+  uint32_t file;  // in the files of the run's Diagnostics
   int line;
-  std::vector<SourceLine> body;
+  const char* body;  // from the line after the heading to the next heading
+  size_t body_size;
+};
+
+// The lines of a topic's body in order, as the builder takes them: the
+// carriage return of each goes, and the comments on lines of their own are
+// left out. Fills line and returns true while there is one.
+struct SourceLines {
+  const char* at;
+  const char* end;
+  int number;  // of the line last given
+  bool comment = false;
+  explicit SourceLines(const SourceTopic& topic)
+      : at(topic.body), end(topic.body + topic.body_size), number(topic.line) {}
+  bool next(SourceLine& line);
 };
 
 // Splits a source file's text into topics; reports what is no topic.
+// The topics' bodies stay in text, which must outlast them.
 void parse_source(const std::string& file, const std::string& text, std::vector<SourceTopic>& topics,
                   Diagnostics& diag);
+void parse_source(const std::string& file, std::string&& text, std::vector<SourceTopic>& topics,
+                  Diagnostics& diag) = delete;  // a text that would die before its topics
 
 // ---- Topics ---------------------------------------------------------------
 
@@ -131,27 +157,59 @@ struct MakeOptions {
   std::string scheme = DEFAULT_SCHEME;  // the ICU transform of cp437
 };
 
-// One topic as it goes into its topic file: body lines in UTF-8 without
-// their newline, each starting with a blank.
+// One topic as it goes into its topic file: its body lines in UTF-8, each
+// starting with a blank and ended by its newline, in one piece of text.
 struct Topic {
   TopicNumber number;
   std::string header;  // the header line's text after the number
-  std::vector<std::string> lines;
-  std::string file;
+  std::string body;
+  uint32_t file;  // of the heading, in the files of the run's Diagnostics
   int line;
 };
+// The topics of a build by number, in one vector in the order of their
+// numbers: a topic costs its record and its text, no node of its own.
+// Looked up as a map is; a topic added out of order is put in its place.
+struct TopicMap {
+  using Entry = std::pair<TopicNumber, Topic>;
+  std::vector<Entry> entries;
+
+  std::vector<Entry>::iterator begin() { return entries.begin(); }
+  std::vector<Entry>::iterator end() { return entries.end(); }
+  std::vector<Entry>::const_iterator begin() const { return entries.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries.end(); }
+  size_t size() const { return entries.size(); }
+  void clear() { std::vector<Entry>().swap(entries); }
+  // The first topic numbered number or higher.
+  std::vector<Entry>::const_iterator lower_bound(TopicNumber number) const;
+  std::vector<Entry>::iterator lower_bound(TopicNumber number);
+  std::vector<Entry>::const_iterator find(TopicNumber number) const;
+  std::vector<Entry>::iterator find(TopicNumber number);
+  size_t count(TopicNumber number) const { return find(number) != end(); }
+  // The topic of that number, which must be there.
+  const Topic& at(TopicNumber number) const;
+  // The topic of that number, an empty one put in its place when there is none.
+  Topic& operator[](TopicNumber number);
+  // Adds a topic whose number is not there yet, at its place.
+  Topic& add(Topic&& topic);
+};
+
+// Appends a body line (without its newline) to a topic's body.
+void add_line(std::string& body, const std::string& line);
+// The body's lines, without their newlines.
+std::vector<std::string> topic_lines(const Topic& topic);
+size_t topic_line_count(const Topic& topic);
 
 // Builds the topics of the sources: bodies wrapped, markup and references
 // resolved, text converted; then topic 0 and the days without a reading
 // when the options ask for them. Returns them by number.
-std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag);
 // The same, letting each source's lines go once its topic is built, so
 // that the text is held once (the sources keep their headings).
-std::map<TopicNumber, Topic> build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
+TopicMap build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
                                           Diagnostics& diag);
 // Builds as above; with spent (the same vector as sources) the lines go.
-std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag, std::vector<SourceTopic>* spent);
 
 // Wraps topic text (highlight toggles counted as nothing) into lines of at
@@ -211,7 +269,7 @@ bool share_collection_lock(const std::string& directory, CollectionLock& lock, D
 // (the caller lets it go after its checks; a dry run holds none), or 1
 // after reporting why it wrote nothing (the old collection then stands as
 // it was, and no lock is held).
-int write_collection(const std::map<TopicNumber, Topic>& topics, const std::string& directory,
+int write_collection(const TopicMap& topics, const std::string& directory,
                      const MakeOptions& options, FILE* out, Diagnostics& diag, CollectionLock& held);
 
 // ---- Export ---------------------------------------------------------------

@@ -54,19 +54,6 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
-// True for a line that the builder takes for an empty one.
-bool blank_line(const SourceLine& line) { return line.text.find_first_not_of(" \t") == std::string::npos; }
-
-// Ends a topic's lines, gathered in lines: the empty lines at its end,
-// which change nothing of what is built, go, and the rest become its body
-// in a list of their own size, so that many small topics take little
-// more than their text.
-void end_body(SourceTopic& topic, std::vector<SourceLine>& lines) {
-  while (!lines.empty() && blank_line(lines.back())) lines.pop_back();
-  topic.body.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
-  lines.clear();
-}
-
 // The letters of a word in lower-case ASCII, accents taken off ("März"
 // gives "marz"); other characters are dropped.
 std::string folded_letters(const std::string& word) {
@@ -88,15 +75,23 @@ std::string folded_letters(const std::string& word) {
 // The edits (a letter changed, added, dropped, or two swapped) that turn
 // a into b.
 size_t edits(const std::string& a, const std::string& b) {
-  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (size_t i = 1; i <= a.size(); ++i)
+  // Three rows of the table at a time, on the stack: b is a name of a
+  // month or a half of day, a word of the heading may be of any length.
+  constexpr size_t NAME_MAX = 15;
+  if (b.size() > NAME_MAX) return std::max(a.size(), b.size());
+  size_t rows[3][NAME_MAX + 1];
+  size_t *before = rows[0], *last = rows[1], *row = rows[2];
+  for (size_t j = 0; j <= b.size(); ++j) last[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], before[j - 2] + 1);
     }
-  return d[a.size()][b.size()];
+    size_t* spent = before;
+    before = last, last = row, row = spent;
+  }
+  return last[b.size()];
 }
 
 // True when a word reads like a month's name cut short or misspelt
@@ -109,8 +104,12 @@ size_t edits(const std::string& a, const std::string& b) {
 bool like_a_month(const std::string& word) {
   std::string letters = folded_letters(word);
   if (letters.size() < 3) return false;
-  for (int month = 1; month <= READING_MONTHS; ++month) {
-    std::string name = folded_letters(month_name((int16_t)month));
+  static const std::vector<std::string> names = [] {  // folded once
+    std::vector<std::string> folded;
+    for (int month = 1; month <= READING_MONTHS; ++month) folded.push_back(folded_letters(month_name((int16_t)month)));
+    return folded;
+  }();
+  for (const std::string& name : names) {
     if (name.compare(0, letters.size(), letters) == 0) return true;
     if (letters[0] != name[0]) continue;
     size_t allowed = name.size() >= 7 ? 2 : name.size() >= 5 ? 1 : 0;
@@ -165,7 +164,7 @@ std::string lower_case(const std::string& word) {
 bool among(const std::string& word, const char* const* names, size_t count) {
   std::string lower = lower_case(word);
   for (size_t i = 0; i < count; ++i)
-    if (lower == names[i]) return true;
+    if (lower[0] == names[i][0] && lower == names[i]) return true;
   return false;
 }
 
@@ -234,7 +233,34 @@ std::string date_like_number(const std::string& name, size_t digits) {
 
 }  // namespace
 
-std::string reading_name(const ReadingDate& date) { return reading_name(date.month, date.day, date.evening); }
+bool SourceLines::next(SourceLine& line) {
+  while (at < end) {
+    const char* stop = (const char*)std::memchr(at, '\n', (size_t)(end - at));
+    if (!stop) stop = end;
+    line.text = std::string_view(at, (size_t)(stop - at));
+    at = stop + (stop < end);
+    line.line = ++number;
+    if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
+    // As parse_source reads them: no heading comes inside a comment.
+    if (comment || line.text.compare(0, 4, "<!--") == 0) {
+      comment = line.text.find("-->") == std::string::npos;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+const std::string& reading_name(const ReadingDate& date) {
+  static std::string names[READING_MONTHS][31][2];  // by month, day and half, each filled when first asked
+  static std::string other;                         // no day of the year: made each time
+  if (date.month < 1 || date.month > READING_MONTHS || date.day < 1 || date.day > 31 || date.evening < 0 ||
+      date.evening > 1)
+    return other = reading_name(date.month, date.day, date.evening);
+  std::string& name = names[date.month - 1][date.day - 1][date.evening];
+  if (name.empty()) name = reading_name(date.month, date.day, date.evening);
+  return name;
+}
 
 bool reading_of_number(TopicNumber number, ReadingDate& date) {
   int16_t month, day, evening;
@@ -302,13 +328,14 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
   bool comment = false;
   bool warned_preamble = false;
   const size_t first_topic = topics.size();
-  std::vector<SourceLine> lines;  // of the topic being read
   // Room for every topic at once: a source of many small topics takes no
   // more for its list than the list holds.
   size_t headings = text.compare(0, 1, "#") == 0;
   for (size_t at = text.find("\n#"); at != std::string::npos; at = text.find("\n#", at + 2)) ++headings;
   topics.reserve(topics.size() + headings);
-  if (std::find(diag.files.begin(), diag.files.end(), file) == diag.files.end()) diag.files.push_back(file);
+  auto known_file = std::find(diag.files.begin(), diag.files.end(), file);
+  const uint32_t file_index = (uint32_t)(known_file - diag.files.begin());
+  if (known_file == diag.files.end()) diag.files.push_back(file);
   int lookalike = 0;  // the first line that would be a heading with a blank after its #
   if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
     diag_error(diag, file, 1, "is UTF-16: save the source as UTF-8");
@@ -321,10 +348,17 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
   }
   // A byte order mark at the start is no text.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) at = 3;
+  // The body of the topic being read ends where the next heading starts.
+  auto end_body = [&](size_t heading_at) {
+    SourceTopic& last = topics.back();
+    last.body_size = (size_t)(text.data() + heading_at - last.body);
+  };
+  std::string line;  // one room for every line
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
+    size_t line_at = at;
+    line.assign(text, at, end - at);
     at = end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -350,12 +384,12 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
         diag_warning(diag, file, number,
                      quoted(line) + " is no heading, so it stays text of the topic before: a heading has a blank "
                                     "after its # (write \\# for text)");
-      lines.push_back(SourceLine{std::move(line), number});
       continue;
     }
-    if (topics.size() > first_topic) end_body(topics.back(), lines);
+    if (topics.size() > first_topic) end_body(line_at);
     std::string name = trim(line.substr(hashes));
-    SourceTopic topic{0, false, ReadingDate{0, 0, 0}, std::string(), file, number, {}};
+    SourceTopic topic{0, false, ReadingDate{0, 0, 0}, std::string(), file_index, number,
+                      text.data() + std::min(at, text.size()), 0};
     std::string error;
     size_t taken = parse_reading_name(name, topic.date, &error);
     if (taken > 0) {
@@ -393,7 +427,7 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
     topics.push_back(std::move(topic));
   }
   if (comment) diag_error(diag, file, number, "a comment (<!--) is not closed (-->)");
-  if (topics.size() > first_topic) end_body(topics.back(), lines);
+  if (topics.size() > first_topic) end_body(text.size());
   if (topics.size() == first_topic) {
     if (lookalike)
       diag_error(diag, file, lookalike, "holds no topic: a heading has a blank after its # (\"# 16 March, Morning\")");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "tool_common.h"
 #include "make.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr uint32_t REPLACEMENT = '?';
+constexpr size_t TRANSLITERATED_MAX = 4096;  // runs remembered, a few hundred KB at most
 // The glyph of code 0x0A: as a byte in a line it would end the line.
 constexpr uint32_t NEWLINE_GLYPH = 0x25D9;
 // What takes a Latin letter that code page 437 lacks after the scheme.
@@ -80,7 +82,7 @@ bool combining(UChar32 c) { return c >= 0x80 && unicode_class((uint32_t)c) == UN
 // goes through the default scheme (another script, a Latin letter with a
 // mark), a combining mark left over goes (its letter stays), the rest
 // becomes '?'.
-std::string transliterate(const std::u32string& run, const std::string& scheme) {
+std::string transliterate_anew(const std::u32string& run, const std::string& scheme) {
   std::string out;
   icu::Transliterator* latin = transliterator(scheme);
   icu::Transliterator* fallback = transliterator(DEFAULT_SCHEME);
@@ -122,6 +124,20 @@ std::string transliterate(const std::u32string& run, const std::string& scheme) 
   }
   flush_rest();
   return out;
+}
+
+// The same, each run once: a text's runs come again and again (its
+// words, and each of their letters alone for the log of changes).
+std::string transliterate(const std::u32string& run, const std::string& scheme) {
+  static std::string cached_scheme;
+  static std::unordered_map<std::u32string, std::string> cache;
+  if (scheme != cached_scheme || cache.size() >= TRANSLITERATED_MAX) {
+    cache.clear();
+    cached_scheme = scheme;
+  }
+  auto found = cache.find(run);
+  if (found != cache.end()) return found->second;
+  return cache.emplace(run, transliterate_anew(run, scheme)).first->second;
 }
 
 std::string quoted(uint32_t code_point) {
@@ -373,7 +389,7 @@ int text_cells(const std::string& text) {
   return cells;
 }
 
-std::string convert_text(const std::string& text, const std::string& file, int line, Diagnostics& diag,
+std::string convert_text(std::string text, const std::string& file, int line, Diagnostics& diag,
                          CharacterLog& log) {
   // Plain ASCII, the common case, needs no work.
   bool plain = true;
@@ -391,6 +407,14 @@ std::string convert_text(const std::string& text, const std::string& file, int l
     }
     size_t end = text.find(' ', at);
     if (end == std::string::npos) end = text.size();
+    // A word of printable ASCII stays as it is, whatever the pages.
+    size_t printable = at;
+    while (printable < end && text[printable] > ' ' && text[printable] < 0x7F) ++printable;
+    if (printable == end) {
+      out.append(text, at, end - at);
+      at = end;
+      continue;
+    }
     bool broken = false;
     out += convert_word(text.substr(at, end - at), file, line, diag, log, broken);
     if (broken) return out;

@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -35,21 +36,29 @@ constexpr int LINE_BYTES_MAX = TOPIC_READ_MAX - 1;
 // Bytes of a paragraph gathered before its lines are wrapped, all but the
 // last, which waits for the words after it.
 constexpr size_t WRAP_CHUNK = 16384;
+// A body up to this size gives back the room it did not take.
+constexpr size_t SHRINK_MAX = 1 << 16;
+
+// A topic the sources name, by number: the first source of that number.
+using Known = std::pair<TopicNumber, const SourceTopic*>;
+
+bool known_before(const Known& entry, TopicNumber number) { return entry.first < number; }
 
 struct Context {
-  const std::map<TopicNumber, const SourceTopic*>& known;
+  const std::vector<Known>& known;
   Diagnostics& diag;
   CharacterLog log;
-  const std::string* line_text = nullptr;  // the source line being read, for columns
+  std::string_view line_text;  // the source line being read, for columns
 };
 
 // The column, in characters from 1, of position at of raw in the source
 // line it was taken from.
-int column_of(const Context& context, const std::string& raw, size_t at) {
+int column_of(const Context& context, std::string_view raw, size_t at) {
   size_t base = 0;
-  const std::string* line = context.line_text;
-  if (line && line->find(raw) != std::string::npos) base = line->find(raw);
-  const std::string& text = line && line->find(raw) != std::string::npos ? *line : raw;
+  std::string_view line = context.line_text;
+  bool within = line.data() && line.find(raw) != std::string_view::npos;
+  if (within) base = line.find(raw);
+  std::string_view text = within ? line : raw;
   int column = 1;
   for (size_t i = 0; i < base + at && i < text.size(); ++i)
     if (((unsigned char)text[i] & 0xC0) != 0x80) ++column;
@@ -62,10 +71,16 @@ int toggles(const std::string& text) {
   return count;
 }
 
-std::string trim(const std::string& text) {
+std::string trim(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  if (first == std::string_view::npos) return std::string();
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+// True when the sources hold a topic of that number.
+bool knows(const Context& context, TopicNumber number) {
+  auto at = std::lower_bound(context.known.begin(), context.known.end(), number, known_before);
+  return at != context.known.end() && at->first == number;
 }
 
 // Returns the number a reference names, or reports why it names none.
@@ -75,7 +90,7 @@ bool resolve_reference(const std::string& inside, const std::string& file, int l
   std::string label = redirection ? "=> " + name : "[[" + name + "]]";
   if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && name.size() <= 5) {
     number = (TopicNumber)std::stoul(name);
-    if (context.known.count(number) || number == 0) return true;
+    if (knows(context, number) || number == 0) return true;
     diag_error(context.diag, file, line, label + ": there is no topic " + name);
     return false;
   }
@@ -88,14 +103,14 @@ bool resolve_reference(const std::string& inside, const std::string& file, int l
     return false;
   }
   number = topic_for_date((int16_t)date.month, (int16_t)date.day, (int16_t)date.evening);
-  if (context.known.count(number)) return true;
+  if (knows(context, number)) return true;
   diag_error(context.diag, file, line, label + ": the sources hold no reading for " + reading_name(date));
   return false;
 }
 
 // Turns a source text into topic text: **highlights**, [[references]],
 // the escapes \* and \[, and the characters code page 437 can show.
-std::string inline_text(const std::string& raw, const std::string& file, int line, Context& context) {
+std::string inline_text(std::string_view raw, const std::string& file, int line, Context& context) {
   std::string out;
   // The page takes two backslashes in a row for the highlight switch, and
   // a backslash beside a switch stands after it: so a run of backslashes
@@ -103,12 +118,22 @@ std::string inline_text(const std::string& raw, const std::string& file, int lin
   // by side.
   int run_backslashes = 0;
   size_t run_start = 0;  // the run's first backslash
+  out.reserve(raw.size());
+  auto pair_at = [&](size_t i, char c) { return i + 1 < raw.size() && raw[i] == c && raw[i + 1] == c; };
   for (size_t i = 0; i < raw.size();) {
+    // Text without markup is taken in one piece.
+    size_t plain_end = std::min(raw.find_first_of("\\*[", i), raw.size());
+    if (plain_end > i) {
+      out.append(raw.data() + i, plain_end - i);
+      i = plain_end;
+      run_backslashes = 0;
+      continue;
+    }
     if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == '*' || raw[i + 1] == '[')) {
       out += raw[i + 1];
       i += 2;
       run_backslashes = 0;
-    } else if (raw.compare(i, 2, "**") == 0) {
+    } else if (pair_at(i, '*')) {
       out += TOGGLE;
       i += 2;
     } else if (raw[i] == '\\') {
@@ -121,14 +146,14 @@ std::string inline_text(const std::string& raw, const std::string& file, int lin
         return std::string();
       }
       out += raw[i++];
-    } else if (raw.compare(i, 2, "[[") == 0) {
+    } else if (pair_at(i, '[')) {
       size_t close = raw.find("]]", i + 2);
       if (close == std::string::npos) {
         diag_error(context.diag, file, line, "[[ is not closed by ]] on its line");
         return std::string();
       }
       TopicNumber number = 0;
-      if (resolve_reference(raw.substr(i + 2, close - i - 2), file, line, context, number))
+      if (resolve_reference(std::string(raw.substr(i + 2, close - i - 2)), file, line, context, number))
         out += std::to_string(number);
       i = close + 2;
     } else {
@@ -136,11 +161,11 @@ std::string inline_text(const std::string& raw, const std::string& file, int lin
       run_backslashes = 0;
     }
   }
-  return convert_text(out, file, line, context.diag, context.log);
+  return convert_text(std::move(out), file, line, context.diag, context.log);
 }
 
 // Expands tabs to stops of eight columns.
-std::string expand_tabs(const std::string& text) {
+std::string expand_tabs(std::string_view text) {
   std::string out;
   int column = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -265,6 +290,7 @@ int cells_of(const char* text, size_t length) {
 // offsets after 0, the end among them.
 std::vector<size_t> break_opportunities(const std::string& text) {
   std::vector<size_t> out;
+  out.reserve(text.size() / 4 + 2);  // about a word's length apart: room taken once
   icu::UnicodeString wide = icu::UnicodeString::fromUTF8(text);
   // Made once: making one costs more than wrapping a paragraph.
   static std::unique_ptr<icu::BreakIterator> breaks = [] {
@@ -354,6 +380,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
   // The opportunities a line may end at: none after a glued blank, none
   // inside a highlighted span that fits one line.
   std::vector<size_t> all = break_opportunities(shown), ends;
+  ends.reserve(all.size());
   std::vector<std::pair<size_t, size_t>> kept;
   for (size_t k = 0; k + 1 < toggles_at.size(); k += 2) {
     size_t open = toggles_at[k], close = toggles_at[k + 1];
@@ -492,7 +519,7 @@ struct Wrapper {
 
 // Returns the length of a list item's marker ("- ", "* ", "12. ") at the
 // start of text, or 0.
-size_t list_marker(const std::string& text) {
+size_t list_marker(std::string_view text) {
   if (text.compare(0, 2, "- ") == 0 || text.compare(0, 2, "* ") == 0) return 2;
   size_t digits = text.find_first_not_of("0123456789");
   if (digits > 0 && digits != std::string::npos && digits <= 3 && text.compare(digits, 2, ". ") == 0)
@@ -518,7 +545,7 @@ bool wide_at_start(const std::string& text) {
 // The body being built: paragraphs and list items gather words until
 // something ends them; their lines are made as the words come.
 struct Body {
-  std::vector<std::string> lines;
+  std::string lines;  // each with its newline
   std::string marker;  // of the list item being gathered; empty for a paragraph
   int first_line = 0;  // source line of the words' start
   bool blank = false;  // an empty line came since the last text
@@ -537,7 +564,7 @@ struct Body {
   // Adds a page line from the source line at, which is told when the line
   // is wider than the page shows.
   void text_line(const std::string& line, int at) {
-    if (blank && !lines.empty()) lines.push_back(" ");
+    if (blank && !lines.empty()) add_line(lines, " ");
     blank = false;
     page_line(line, at);
   }
@@ -559,7 +586,7 @@ struct Body {
       for (const std::string& piece : pieces) fitting_line(std::string(indent, ' ') + piece, at);
       return;
     }
-    lines.push_back(line);
+    add_line(lines, line);
     if (line.size() > (size_t)LINE_BYTES_MAX) {
       diag_error(context->diag, *file, at,
                  "a line of " + std::to_string(line.size()) + " bytes; the reader takes at most " +
@@ -570,7 +597,7 @@ struct Body {
   }
 
   void fitting_line(const std::string& line, int at) {
-    lines.push_back(line);
+    add_line(lines, line);
     too_wide(line, at);
   }
 
@@ -587,7 +614,7 @@ struct Body {
   // brings the empty page line, as a whole paragraph would at its end.
   static void wrapped(const std::string& line, void* self) {
     Body& body = *static_cast<Body*>(self);
-    if (!body.lined && body.blank && !body.lines.empty()) body.lines.push_back(" ");
+    if (!body.lined && body.blank && !body.lines.empty()) add_line(body.lines, " ");
     std::string indent(body.marker.size(), ' ');
     body.page_line(" " + (body.lined ? indent : body.marker) + line, body.first_line);
     body.lined = true;
@@ -655,29 +682,32 @@ struct Body {
 };
 
 // Builds the lines of one topic.
-std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions& options, Context& context) {
-  const std::string& file = source.file;
-  context.line_text = nullptr;
+std::string build_body(const SourceTopic& source, const MakeOptions& options, Context& context) {
+  const std::string& file = file_name(context.diag, source.file);
+  context.line_text = std::string_view();
   Body body{{}, {}, 0, false, false, &file, options.width, &context, {}, false, false, 0, options.cp437, {}, 0};
+  // The lines take about the source's bytes: room for them at once, so
+  // that a body of many megabytes is never held twice while it grows.
+  body.lines.reserve(source.body_size + source.body_size / 4 + 64);
 
   // A redirection is the body's only text.
-  const SourceLine* redirect = nullptr;
+  SourceLine redirect{{}, 0}, source_line{{}, 0};
   int texts = 0;
-  for (const SourceLine& line : source.body) {
-    size_t start = line.text.find_first_not_of(" \t");
+  for (SourceLines lines(source); lines.next(source_line);) {
+    size_t start = source_line.text.find_first_not_of(" \t");
     if (start == std::string::npos) continue;
     ++texts;
-    if (line.text.compare(start, 2, REDIRECT) == 0 && !redirect) redirect = &line;
+    if (source_line.text.compare(start, 2, REDIRECT) == 0 && !redirect.line) redirect = source_line;
   }
-  if (redirect) {
+  if (redirect.line) {
     if (texts > 1) {
-      diag_error(context.diag, file, redirect->line, "a redirection (=>) must be its topic's only text");
+      diag_error(context.diag, file, redirect.line, "a redirection (=>) must be its topic's only text");
       return {};
     }
-    std::string target = trim(trim(redirect->text).substr(2));
+    std::string target = trim(trim(redirect.text).substr(2));
     TopicNumber number = 0;
-    if (!resolve_reference(target, file, redirect->line, context, number, true)) return {};
-    return {REDIRECT_LINE + std::to_string(number)};
+    if (!resolve_reference(target, file, redirect.line, context, number, true)) return {};
+    return REDIRECT_LINE + std::to_string(number) + "\n";
   }
 
   if (options.titles && (source.dated || !source.title.empty())) {
@@ -725,10 +755,10 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
     body.blank = true;
   }
 
-  for (const SourceLine& source_line : source.body) {
-    const std::string& raw = source_line.text;
+  for (SourceLines lines(source); lines.next(source_line);) {
+    std::string_view raw = source_line.text;
     int line = source_line.line;
-    context.line_text = &raw;
+    context.line_text = raw;
     if (raw.find_first_not_of(" \t") == std::string::npos) {
       body.flush();
       body.blank = body.gap = true;
@@ -746,16 +776,13 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
       body.text_line(kept, line);
       continue;
     }
-    // The line as it stands is copied only when its start goes: a line
-    // may be a whole paragraph.
-    std::string cut;
-    const std::string* whole = &raw;
-    if (raw[0] == ' ') whole = &(cut = raw.substr(1));
+    // The line is taken in place: a line may be a whole paragraph.
+    std::string_view text = raw;
+    if (text[0] == ' ') text.remove_prefix(1);
     // A backslash before what would start a heading, a list item or a
     // redirection makes the line plain text.
-    bool escaped = whole->size() > 1 && (*whole)[0] == '\\' && std::strchr(ESCAPABLE, (*whole)[1]);
-    if (escaped) whole = &(cut = whole->substr(1));
-    const std::string& text = *whole;
+    bool escaped = text.size() > 1 && text[0] == '\\' && std::strchr(ESCAPABLE, text[1]);
+    if (escaped) text.remove_prefix(1);
     if (text.size() >= 1 && text.back() == '\\' && (text.size() < 2 || text[text.size() - 2] != '\\')) {
       // A line that ends in a backslash stands as written.
       body.flush();
@@ -767,7 +794,7 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
     size_t marker = escaped ? 0 : list_marker(text);
     if (marker > 0) {
       body.flush();
-      body.marker = text.substr(0, marker);
+      body.marker = std::string(text.substr(0, marker));
       body.gap = false;
       body.gather(inline_text(text.substr(marker), file, line, context), line);
       continue;
@@ -778,17 +805,21 @@ std::vector<std::string> build_body(const SourceTopic& source, const MakeOptions
   // The program takes a topic whose first line begins with "next" for a
   // redirection and never shows it.
   TopicNumber target;
-  if (!body.lines.empty() && redirect_target(body.lines[0].c_str(), &target))
+  if (!body.lines.empty() && redirect_target(body.lines.c_str(), &target))
     diag_error(context.diag, file, source.line,
                "the topic's first line begins with \"next\", so the program takes it for a redirection to topic " +
                    std::to_string(target) + " and never shows it");
+  // Room left over is given back where it is dear: a large body's room
+  // beyond its text was never touched, and a copy of it would double it.
+  if (body.lines.size() <= SHRINK_MAX) body.lines.shrink_to_fit();
   return std::move(body.lines);  // a topic may hold a whole source: never copied
 }
 
 // True when the program takes the topic for a redirection, as its main
 // loop reads the first line; target is where it leads.
 bool redirects(const Topic& topic, TopicNumber& target) {
-  return !topic.lines.empty() && redirect_target(topic.lines[0].c_str(), &target);
+  // The program reads the first line up to its newline, as here.
+  return !topic.body.empty() && redirect_target(topic.body.c_str(), &target);
 }
 
 // Returns text cut, a character and its marks whole, so that it and "..."
@@ -808,10 +839,10 @@ std::string fit(const std::string& text, int width) {
 
 // Topic 0 for sources that have none: the readings by month with their
 // numbers, then the numbered topics with their titles.
-Topic index_topic(const std::map<TopicNumber, Topic>& topics, const std::map<TopicNumber, std::string>& titles,
+Topic index_topic(const TopicMap& topics, const std::map<TopicNumber, std::string>& titles,
                   const MakeOptions& options) {
-  Topic index{0, INDEX_TITLE, {}, "", 0};
-  if (options.titles) index.lines = {" " + std::string(TOGGLE) + INDEX_TITLE + TOGGLE};
+  Topic index{0, INDEX_TITLE, {}, NO_FILE, 0};
+  if (options.titles) add_line(index.body, " " + std::string(TOGGLE) + INDEX_TITLE + TOGGLE);
   int shown_month = 0;
   bool numbered = false;
   // The readings first, by month, then the other topics.
@@ -832,8 +863,8 @@ Topic index_topic(const std::map<TopicNumber, Topic>& topics, const std::map<Top
     if (dated && date.month != shown_month) heading = month_name(date.month), shown_month = date.month;
     if (!dated && !numbered) heading = "Topics", numbered = true;
     if (!heading.empty()) {
-      if (!index.lines.empty()) index.lines.push_back(" ");
-      index.lines.push_back(" " + std::string(TOGGLE) + heading + TOGGLE);
+      if (!index.body.empty()) add_line(index.body, " ");
+      add_line(index.body, " " + std::string(TOGGLE) + heading + TOGGLE);
     }
     char entry[16];
     std::snprintf(entry, sizeof entry, "   %5u  ", (unsigned)number);
@@ -841,23 +872,21 @@ Topic index_topic(const std::map<TopicNumber, Topic>& topics, const std::map<Top
     auto title = titles.find(number);
     if (title != titles.end() && !title->second.empty())
       text += (text.empty() ? "" : TITLE_SEPARATOR) + title->second;
-    index.lines.push_back(fit(entry + text, options.width + 1));
+    add_line(index.body, fit(entry + text, options.width + 1));
   }
   return index;
 }
 
 // True when the program's reader holds the whole topic.
 bool fits_buffer(const Topic& topic) {
-  size_t bytes = 0;
-  for (const std::string& line : topic.lines) bytes += line.size() + 1;
-  return topic.lines.size() < LINE_TABLE_SIZE && bytes < (size_t)(TOPIC_BUFFER_MAX - BUFFER_RESERVE - 1);
+  return topic_line_count(topic) < LINE_TABLE_SIZE && topic.body.size() < (size_t)(TOPIC_BUFFER_MAX - BUFFER_RESERVE - 1);
 }
 
 // Topic 0 for a collection too large to list with titles: the numbers of
 // the readings by month, then the other topics as runs of numbers.
-Topic compact_index(const std::map<TopicNumber, Topic>& topics, const MakeOptions& options) {
-  Topic index{0, INDEX_TITLE, {}, "", 0};
-  if (options.titles) index.lines = {" " + std::string(TOGGLE) + INDEX_TITLE + TOGGLE};
+Topic compact_index(const TopicMap& topics, const MakeOptions& options) {
+  Topic index{0, INDEX_TITLE, {}, NO_FILE, 0};
+  if (options.titles) add_line(index.body, " " + std::string(TOGGLE) + INDEX_TITLE + TOGGLE);
   std::vector<std::string> items[13];  // by month, 0 for the other topics
   std::vector<TopicNumber> others;
   for (auto& [number, topic] : topics) {
@@ -878,17 +907,17 @@ Topic compact_index(const std::map<TopicNumber, Topic>& topics, const MakeOption
   for (int group = 1; group <= 12 + 1; ++group) {
     int at = group % 13;  // the months first, the other topics last
     if (items[at].empty()) continue;
-    if (!index.lines.empty()) index.lines.push_back(" ");
-    index.lines.push_back(" " + std::string(TOGGLE) + (at ? month_name(at) : "Topics") + TOGGLE);
+    if (!index.body.empty()) add_line(index.body, " ");
+    add_line(index.body, " " + std::string(TOGGLE) + (at ? month_name(at) : "Topics") + TOGGLE);
     std::string line;
     for (const std::string& item : items[at]) {
       if (!line.empty() && (int)(line.size() + 2 + item.size()) > options.width) {
-        index.lines.push_back(" " + line);
+        add_line(index.body, " " + line);
         line.clear();
       }
       line += (line.empty() ? "  " : "  ") + item;
     }
-    if (!line.empty()) index.lines.push_back(" " + line);
+    if (!line.empty()) add_line(index.body, " " + line);
   }
   return index;
 }
@@ -905,7 +934,7 @@ std::string header_text(TopicNumber number, const std::string& text) {
 }
 
 // Reports redirections that lead round in a circle.
-void check_circles(const std::map<TopicNumber, Topic>& topics, Diagnostics& diag) {
+void check_circles(const TopicMap& topics, Diagnostics& diag) {
   auto target_of = [&](TopicNumber number, TopicNumber& target) {
     auto topic = topics.find(number);
     return topic != topics.end() && redirects(topic->second, target);
@@ -921,11 +950,68 @@ void check_circles(const std::map<TopicNumber, Topic>& topics, Diagnostics& diag
     if (at != number || *std::min_element(chain.begin(), chain.end()) != number) continue;
     std::string text = "redirections go round in a circle:";
     for (TopicNumber step : chain) text += " " + std::to_string(step) + " =>";
-    diag_error(diag, topic.file, topic.line, text + " " + std::to_string(number));
+    diag_error(diag, file_name(diag, topic.file), topic.line, text + " " + std::to_string(number));
   }
 }
 
 }  // namespace
+
+namespace {
+bool before(const TopicMap::Entry& entry, TopicNumber number) { return entry.first < number; }
+}  // namespace
+
+std::vector<TopicMap::Entry>::const_iterator TopicMap::lower_bound(TopicNumber number) const {
+  return std::lower_bound(entries.begin(), entries.end(), number, before);
+}
+
+std::vector<TopicMap::Entry>::iterator TopicMap::lower_bound(TopicNumber number) {
+  return std::lower_bound(entries.begin(), entries.end(), number, before);
+}
+
+std::vector<TopicMap::Entry>::const_iterator TopicMap::find(TopicNumber number) const {
+  auto at = lower_bound(number);
+  return at != end() && at->first == number ? at : end();
+}
+
+std::vector<TopicMap::Entry>::iterator TopicMap::find(TopicNumber number) {
+  auto at = lower_bound(number);
+  return at != end() && at->first == number ? at : end();
+}
+
+const Topic& TopicMap::at(TopicNumber number) const {
+  auto found = find(number);
+  if (found == end()) std::abort();  // a caller's mistake: it asked only for a topic it knows is there
+  return found->second;
+}
+
+Topic& TopicMap::operator[](TopicNumber number) {
+  auto at = lower_bound(number);
+  if (at != end() && at->first == number) return at->second;
+  return entries.insert(at, Entry(number, Topic{number, {}, {}, NO_FILE, 0}))->second;
+}
+
+Topic& TopicMap::add(Topic&& topic) {
+  TopicNumber number = topic.number;
+  if (entries.empty() || entries.back().first < number) return entries.emplace_back(number, std::move(topic)).second;
+  return entries.insert(lower_bound(number), Entry(number, std::move(topic)))->second;
+}
+
+void add_line(std::string& body, const std::string& line) {
+  body += line;
+  body += '\n';
+}
+
+std::vector<std::string> topic_lines(const Topic& topic) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < topic.body.size();) {
+    size_t end = topic.body.find('\n', at);
+    lines.push_back(topic.body.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+size_t topic_line_count(const Topic& topic) { return (size_t)std::count(topic.body.begin(), topic.body.end(), '\n'); }
 
 std::vector<std::string> wrap_text(const std::string& text, int width, bool cp437, int room) {
   if (cp437) return wrap_words(split_words(text), width);
@@ -934,46 +1020,57 @@ std::vector<std::string> wrap_text(const std::string& text, int width, bool cp43
   return wrap_breaks(joined, width, room);
 }
 
-std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag) {
   return build_topics(sources, options, diag, nullptr);
 }
 
-std::map<TopicNumber, Topic> build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
+TopicMap build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& options,
                                           Diagnostics& diag) {
   return build_topics(sources, options, diag, &sources);
 }
 
-std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
+TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag, std::vector<SourceTopic>* spent) {
-  std::map<TopicNumber, const SourceTopic*> known;
+  // The sources by number in one vector, each number's first source
+  // first (the sort keeps their order); a later one is told and left out.
+  std::vector<Known> known;
+  known.reserve(sources.size());
+  for (const SourceTopic& source : sources)
+    if (source.number != UINT32_MAX) known.emplace_back(source.number, &source);
+  std::stable_sort(known.begin(), known.end(), [](const Known& a, const Known& b) { return a.first < b.first; });
   for (const SourceTopic& source : sources) {
     if (source.number == UINT32_MAX) continue;
-    auto [first, added] = known.emplace(source.number, &source);
-    if (!added)
-      diag_error(diag, source.file, source.line,
-                 "topic " + std::to_string(source.number) + " is written twice (first at " + first->second->file +
-                     ":" + std::to_string(first->second->line) + ")");
+    const Known& first = *std::lower_bound(known.begin(), known.end(), source.number, known_before);
+    if (first.second != &source)
+      diag_error(diag, file_name(diag, source.file), source.line,
+                 "topic " + std::to_string(source.number) + " is written twice (first at " +
+                     file_name(diag, first.second->file) + ":" + std::to_string(first.second->line) + ")");
   }
-  Context context{known, diag, {}};
+  known.erase(std::unique(known.begin(), known.end(), [](const Known& a, const Known& b) { return a.first == b.first; }),
+              known.end());
+  Context context{known, diag, {}, {}};
   context.log.cp437 = options.cp437;
   context.log.scheme = options.scheme;
-  std::map<TopicNumber, Topic> topics;
+  TopicMap topics;
+  // Room for every topic at once: the sources', the index and the days.
+  topics.entries.reserve(known.size() + 1 + (options.missing_index ? 2 * 366 : 0));
   std::map<TopicNumber, std::string> titles;
   for (auto& [number, source] : known) {
     Topic topic{number, "", build_body(*source, options, context), source->file, source->line};
     if (!options.titles && source->title.find(TOGGLE) != std::string::npos)
-      diag_error(diag, source->file, source->line, "a double backslash cannot be shown, not even in the index");
-    std::string title = convert_text(source->title, source->file, source->line, diag, context.log);
-    if (!title.empty()) titles[number] = title;  // the index shows no empty one
+      diag_error(diag, file_name(diag, source->file), source->line,
+                 "a double backslash cannot be shown, not even in the index");
+    std::string title = convert_text(source->title, file_name(diag, source->file), source->line, diag, context.log);
     // A reading's header carries its date, a numbered topic's its title.
     topic.header = header_text(number, source->dated ? reading_name(source->date) : title);
-    topics[number] = std::move(topic);
-    // Each source's lines are let go once built: its text is in the topic.
-    if (spent) std::vector<SourceLine>().swap((*spent)[(size_t)(source - sources.data())].body);
+    if (!title.empty()) titles.emplace_hint(titles.end(), number, std::move(title));  // the index shows no empty one
+    topics.add(std::move(topic));  // known is in order: each goes at the end
+    // Each source's title is let go once built: it is in the topic.
+    if (spent) std::string().swap((*spent)[(size_t)(source - sources.data())].title);
   }
   if (spent) {
-    known.clear();  // it points into the sources, which are done with
+    std::vector<Known>().swap(known);  // it points into the sources, which are done with
     std::vector<SourceTopic>().swap(*spent);
   }
   check_circles(topics, diag);
@@ -992,14 +1089,24 @@ std::map<TopicNumber, Topic> build_topics(const std::vector<SourceTopic>& source
                    "the index lists numbers only: with titles it would not fit the program's topic buffer");
     }
   }
-  if (options.missing_index && options.set == "TOPICS")
+  if (options.missing_index && options.set == "TOPICS") {
+    // The days are added at the end, then put in order and merged into their places.
+    size_t built = topics.size();
     for (int month = 1; month <= 12; ++month)
       for (int day = 1; day <= days_in_month[month - 1]; ++day)
         for (int evening = 0; evening <= 1; ++evening) {
           TopicNumber number = topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
-          if (topics.count(number)) continue;
-          topics[number] = Topic{number, reading_name(ReadingDate{month, day, evening}),
-                                 {REDIRECT_LINE + std::string("0")}, "", 0};
+          auto first = topics.entries.begin(), last = first + (long)built;
+          auto at = std::lower_bound(first, last, number, [](const TopicMap::Entry& entry, TopicNumber key) {
+            return entry.first < key;
+          });
+          if (at != last && at->first == number) continue;
+          topics.entries.emplace_back(number, Topic{number, reading_name(ReadingDate{month, day, evening}),
+                                                    REDIRECT_LINE + std::string("0\n"), NO_FILE, 0});
         }
+    auto by_number = [](const TopicMap::Entry& a, const TopicMap::Entry& b) { return a.first < b.first; };
+    std::sort(topics.entries.begin() + (long)built, topics.entries.end(), by_number);  // mornings and evenings apart
+    std::inplace_merge(topics.entries.begin(), topics.entries.begin() + (long)built, topics.entries.end(), by_number);
+  }
   return topics;
 }
