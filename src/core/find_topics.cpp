@@ -100,7 +100,7 @@ bool by_number(const Entry& a, const Entry& b) { return a.number < b.number; }
 // and as they are shown, folded, the words looked for in those.
 struct Reading {
   static char body[TOPIC_BUFFER_MAX];
-  static char folded[TOPIC_BUFFER_MAX];
+  static char folded[FOLD_GROWTH_MAX * TOPIC_BUFFER_MAX];
   static int starts[LINE_TABLE_SIZE + 1];
   static int shown_starts[LINE_TABLE_SIZE + 1];
   static char title[READ_SIZE];
@@ -114,7 +114,7 @@ struct Reading {
   int zero_from;
 };
 char Reading::body[TOPIC_BUFFER_MAX];
-char Reading::folded[TOPIC_BUFFER_MAX];
+char Reading::folded[FOLD_GROWTH_MAX * TOPIC_BUFFER_MAX];
 int Reading::starts[LINE_TABLE_SIZE + 1];
 int Reading::shown_starts[LINE_TABLE_SIZE + 1];
 char Reading::title[READ_SIZE];
@@ -194,7 +194,8 @@ void take_body_line(Reading* r, char* read, int length) {
   std::memcpy(Reading::body + r->length, line, (size_t)length);
   r->length += length;
   Reading::body[r->length] = '\0';
-  r->shown_length += fold_shown(line, length, Reading::folded + r->shown_length, nullptr);
+  r->shown_length += fold_shown(line, length, Reading::folded + r->shown_length,
+                               (int)sizeof Reading::folded - r->shown_length, nullptr);
 }
 
 // Reads one topic file line by line; the first header of each number of
@@ -242,7 +243,7 @@ constexpr int FILE_TEXT_MAX = 1 << 20;  // larger files are read line by line
 constexpr int HEADERS_MAX = 4096;
 
 char file_text[FILE_TEXT_MAX + 1];
-char shown_text[FILE_TEXT_MAX + 1];  // the file as shown, folded
+char shown_text[FOLD_GROWTH_MAX * FILE_TEXT_MAX + 1];  // the file as shown, folded
 int header_starts[HEADERS_MAX];
 
 // A topic of the file: its header read, and its body up to the next header
@@ -385,7 +386,7 @@ int find_in_whole_file(const char* path, int32_t set_index, TopicNumber block, c
   // as shown is one of the file so), then each topic through the reader's
   // handling of its lines.
   if (has_highlight_switch(file_text, length)) {
-    const int shown = fold_shown(file_text, length, shown_text, nullptr);
+    const int shown = fold_shown(file_text, length, shown_text, (int)sizeof shown_text, nullptr);
     for (int w = 0; w < words.count; ++w)
       if (find_key(words, w, shown_text, shown) < 0) return 0;
     FileScan scan;

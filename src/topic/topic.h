@@ -97,9 +97,14 @@ struct FindWords {
 // Returns the character with its case folded: A-Z and the capitals of code
 // page 437 that have a small letter become that letter.
 uint8_t fold_case(uint8_t c);
-// Writes the text with its case folded into out. Returns nonzero when it
-// holds a byte of 0x80 or above.
-int fold_text(const char* text, int length, char* out);
+// Folding may make a text longer (the sharp s becomes "ss"), at most this
+// many times.
+constexpr int FOLD_GROWTH_MAX = 3;
+constexpr int FOLDED_FORM_MAX = FOLD_GROWTH_MAX * TOPIC_FORM_MAX + 1;
+// Writes the text with its case folded into out, capacity bytes at most.
+// from, when given, receives for each byte written the offset (plus base)
+// of the byte its character began at. Returns the length written.
+int fold_text(const char* text, int length, char* out, int capacity, int* from, int base);
 // Takes the words (code page 437). Returns 0, or -1 for none, too many, or
 // an empty or too long one, or one with a newline.
 int find_words_prepare(const char* const* words, int count, FindWords* out);
@@ -108,10 +113,10 @@ uint32_t find_words_in(const FindWords& words, const char* folded, int length);
 // Returns the mask of all the words.
 uint32_t find_all(const FindWords& words);
 // Writes the text as it is shown, every highlight switch (a pair of
-// backslashes) left out, with its case folded, into out (length bytes at
+// backslashes) left out, with its case folded, into out (capacity bytes at
 // most). from, when given, receives for each byte written the offset of
 // the byte it came from. Returns the length written.
-int fold_shown(const char* text, int length, char* out, int* from);
+int fold_shown(const char* text, int length, char* out, int capacity, int* from);
 // Returns true when the text holds a highlight switch.
 bool has_highlight_switch(const char* text, int length);
 // Marks nonzero every byte of the line (to its newline or NUL, at most

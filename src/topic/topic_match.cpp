@@ -76,6 +76,14 @@ bool occurs(const FindWords& words, int w, const char* text, int length) {
 // 0x80 or above, a control glyph, a punctuation mark or '?'.
 constexpr bool is_key_byte(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
+// Returns true when the byte of the folded word at the place is one of
+// "ss", which a text may hold as a sharp s: such bytes are not the file's
+// as it stands.
+bool sharp_s_may_stand(const char* word, int length, int at) {
+  if (word[at] != 's') return false;
+  return (at > 0 && word[at - 1] == 's') || (at + 1 < length && word[at + 1] == 's');
+}
+
 // Returns true when the text at the place holds the key, n folded bytes.
 bool key_here(const char* text, const char* key, int n) {
   for (int i = 0; i < n; ++i)
@@ -186,54 +194,80 @@ uint8_t fold_case(uint8_t c) { return FOLD.small[c]; }
 
 namespace {
 
-// Folds the clusters of a text in the reader's form, which the byte table
-// took for codes of code page 437: each character by Unicode's case
-// folding where its folded form is as long (so every byte keeps its
-// place, for marking), else as written.
-void fold_clusters(const char* text, int length, char* out) {
+// The sharp s of code page 437, which folds into two letters.
+constexpr uint8_t CP437_SHARP_S = 0xE1;
+constexpr char SHARP_S_FOLDED[] = "ss";
+// No character folds into more than three.
+constexpr int FOLD_POINTS_MAX = 3;
+constexpr int PIECE_MAX = 1 + FOLD_POINTS_MAX * 4 * CLUSTER_BYTES_MAX;
+
+// Folds a text that holds bytes of 0x80 or above by full case folding:
+// the sharp s of code page 437 becomes "ss", and each cluster behind an
+// escape its characters' foldings, plain ASCII without its escape where
+// that is all it folds into (so that "STRASSE" meets it). The folded text
+// may be longer; each byte written gets in from the offset (plus base) of
+// the character it came from. Stops before a character that would not
+// fit in capacity. Returns the length written.
+int fold_beyond_ascii(const char* text, int length, char* out, int capacity, int* from, int base) {
   auto* s = reinterpret_cast<const unsigned char*>(text);
-  for (const char* escape = static_cast<const char*>(std::memchr(text, TEXT_CLUSTER_ESCAPE, (size_t)length));
-       escape != nullptr;) {
-    int at = (int)(escape - text) + 1;
+  int written = 0;
+  for (int at = 0; at < length;) {
+    const int start = at;
+    char piece[PIECE_MAX];
+    int piece_length = 0;
     uint16_t entry;
     int cells;
-    int end = at + text_cluster(text + at, &entry, &cells);
-    if (end > length) end = at;  // cut short: left as the table folded it
-    while (at < end) {
-      uint32_t code_point = s[at];
-      int step = s[at] < 0x80 ? 1 : utf8_sequence(s + at, end - at, &code_point);
-      if (step == 0) break;
-      char folded[4];
-      uint32_t folded_point = unicode_fold(code_point);
-      if (utf8_encode(folded_point, folded) == step) {
-        std::memcpy(out + at, folded, (size_t)step);
-      } else {
-        std::memcpy(out + at, text + at, (size_t)step);
+    const int cluster = text[at] == TEXT_CLUSTER_ESCAPE ? text_cluster(text + at + 1, &entry, &cells) : 0;
+    if (cluster > 0 && at + 1 + cluster <= length) {
+      uint32_t points[FOLD_POINTS_MAX * CLUSTER_BYTES_MAX];
+      int count = 0;
+      bool ascii = true;
+      for (int k = at + 1; k < at + 1 + cluster;) {
+        uint32_t code_point = s[k];
+        int step = s[k] < 0x80 ? 1 : utf8_sequence(s + k, at + 1 + cluster - k, &code_point);
+        if (step == 0) step = 1;
+        int n = unicode_fold_full(code_point, points + count, FOLD_POINTS_MAX);
+        for (int p = count; p < count + n; ++p) ascii = ascii && points[p] < 0x80;
+        count += n;
+        k += step;
       }
-      at += step;
+      if (!ascii) piece[piece_length++] = TEXT_CLUSTER_ESCAPE;
+      for (int p = 0; p < count; ++p) piece_length += utf8_encode(points[p], piece + piece_length);
+      at += 1 + cluster;
+    } else if (s[at] == CP437_SHARP_S) {
+      piece_length = (int)sizeof SHARP_S_FOLDED - 1;
+      std::memcpy(piece, SHARP_S_FOLDED, (size_t)piece_length);
+      ++at;
+    } else {
+      piece[piece_length++] = (char)FOLD.small[s[at]];
+      ++at;
     }
-    if (end >= length) break;
-    escape = static_cast<const char*>(std::memchr(text + end, TEXT_CLUSTER_ESCAPE, (size_t)(length - end)));
+    if (written + piece_length > capacity) break;
+    std::memcpy(out + written, piece, (size_t)piece_length);
+    if (from != nullptr)
+      for (int k = 0; k < piece_length; ++k) from[written + k] = base + start;
+    written += piece_length;
   }
+  return written;
 }
 
 }  // namespace
 
-// Writes the text, length bytes, with its case folded into out. Returns
-// nonzero when the text holds a byte of 0x80 or above. ASCII goes eight
-// bytes at a time: every find reads whole collections.
-int fold_text(const char* text, int length, char* out) {
+// Folds ASCII eight bytes at a time, in place of length: every find reads
+// whole collections. A text with a byte of 0x80 or above is folded again
+// by full case folding, which may change its length.
+int fold_text(const char* text, int length, char* out, int capacity, int* from, int base) {
   constexpr uint64_t ONES = 0x0101010101010101ull;
   constexpr uint64_t HIGH = 0x8080808080808080ull;
+  if (length > capacity) length = capacity;
   uint64_t high = 0;
   int i = 0;
   for (; i + 8 <= length; i += 8) {
     uint64_t chunk;
     std::memcpy(&chunk, text + i, 8);
     if (chunk & HIGH) {
-      high |= chunk & HIGH;
-      for (int k = 0; k < 8; ++k) out[i + k] = (char)FOLD.small[(uint8_t)text[i + k]];
-      continue;
+      high = 1;
+      break;
     }
     // A byte is a capital when it is at least 'A' and not above 'Z'; its
     // 0x20 bit is then set.
@@ -243,12 +277,14 @@ int fold_text(const char* text, int length, char* out) {
     chunk |= capital >> 2;
     std::memcpy(out + i, &chunk, 8);
   }
-  for (; i < length; ++i) {
+  for (; i < length && high == 0; ++i) {
     high |= (uint8_t)text[i] & 0x80;
     out[i] = (char)FOLD.small[(uint8_t)text[i]];
   }
-  if (high != 0) fold_clusters(text, length, out);
-  return high != 0;
+  if (high != 0) return fold_beyond_ascii(text, length, out, capacity, from, base);
+  if (from != nullptr)
+    for (int k = 0; k < length; ++k) from[k] = base + k;
+  return length;
 }
 
 // Returns true when the word is nothing but white space: it would be
@@ -270,7 +306,10 @@ int find_words_prepare(const char* const* words, int count, FindWords* out) {
     // Words are found within a line, never across its end.
     if (only_blanks(words[i], length) || length > FIND_WORD_MAX || std::memchr(words[i], '\n', (size_t)length))
       return -1;
-    fold_text(words[i], length, out->folded[i]);
+    char folded[FOLD_POINTS_MAX * (FIND_WORD_MAX + 1)];
+    length = fold_text(words[i], length, folded, (int)sizeof folded, nullptr, 0);
+    if (length > FIND_WORD_MAX) return -1;
+    std::memcpy(out->folded[i], folded, (size_t)length);
     out->folded[i][length] = '\0';
     out->length[i] = (uint8_t)length;
     out->rare_at[i] = 0;
@@ -281,7 +320,9 @@ int find_words_prepare(const char* const* words, int count, FindWords* out) {
     out->key_length[i] = 0;
     for (int k = 0; k < length;) {
       int run = 0;
-      while (k + run < length && is_key_byte((uint8_t)out->folded[i][k + run])) ++run;
+      while (k + run < length && is_key_byte((uint8_t)out->folded[i][k + run]) &&
+             !sharp_s_may_stand((const char*)out->folded[i], length, k + run))
+        ++run;
       if (run > out->key_length[i]) {
         out->key_at[i] = (uint8_t)k;
         out->key_length[i] = (uint8_t)run;
@@ -316,7 +357,7 @@ uint32_t find_all(const FindWords& words) { return words.count >= 32 ? ~0u : (1u
 
 // Pairs are taken from the left, as the markup writer takes them; the
 // runs between switches are folded whole.
-int fold_shown(const char* text, int length, char* out, int* from) {
+int fold_shown(const char* text, int length, char* out, int capacity, int* from) {
   int shown = 0;
   for (int at = 0; at < length;) {
     int end = at;  // the run up to the next switch
@@ -330,10 +371,7 @@ int fold_shown(const char* text, int length, char* out, int* from) {
       if (end + 1 < length && text[end + 1] == MARKUP_TOGGLE) break;
       ++end;  // a lone backslash is shown
     }
-    fold_text(text + at, end - at, out + shown);
-    if (from != nullptr)
-      for (int i = at; i < end; ++i) from[shown + i - at] = i;
-    shown += end - at;
+    shown += fold_text(text + at, end - at, out + shown, capacity - shown, from == nullptr ? nullptr : from + shown, at);
     at = end + 2;  // past the switch
   }
   return shown;
@@ -351,10 +389,10 @@ bool has_highlight_switch(const char* text, int length) {
 uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marked) {
   int length = 0;
   while (line[length] != '\0' && line[length] != '\n') ++length;
-  char folded[TOPIC_FORM_MAX + 1];
-  int from[TOPIC_FORM_MAX + 1];
+  static char folded[FOLDED_FORM_MAX];
+  static int from[FOLDED_FORM_MAX];
   if (length > TOPIC_FORM_MAX) length = TOPIC_FORM_MAX;
-  const int shown = fold_shown(line, length, folded, from);
+  const int shown = fold_shown(line, length, folded, FOLDED_FORM_MAX, from);
   std::memset(marked, 0, (size_t)length + 1);
   std::string_view text(folded, (size_t)shown);
   uint32_t found = 0;
@@ -362,7 +400,13 @@ uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marke
     std::string_view word(words.folded[i], words.length[i]);
     for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
       found |= 1u << i;
-      const int first = from[at], last = from[at + word.size() - 1];
+      const int first = from[at];
+      int last = from[at + word.size() - 1];
+      // A character that folds into several bytes is marked whole.
+      uint16_t entry;
+      int cells;
+      if (line[last] == TEXT_CLUSTER_ESCAPE) last += text_cluster(line + last + 1, &entry, &cells);
+      if (last > length - 1) last = length - 1;
       std::memset(marked + first, 1, (size_t)(last - first + 1));
     }
   }

@@ -229,9 +229,25 @@ def test_print_and_find_in_every_script(new_session):
             check(code == 0 and ("TOPICS:%d (" % topic) in out, "--find %s gave %d: %r" % (word, code, out))
 
 
+def test_find_meets_foldings_into_several_characters(new_session):
+    s = opened(new_session, "fold-shell")
+    # Straße alone turns into code page 437; beside Cyrillic it keeps its
+    # escape: both meet STRASSE, and the plain text meets straße.
+    s.write("c/BIBLE/TOPICS00/T00000",
+            ("1 Gassen\n Die Stra\u00dfe am Fluss.\n"
+             "2 Wege\n Stra\u00dfe und \u0443\u043b\u0438\u0446\u0430.\n"
+             "3 Schilder\n GROSSE STRASSE\n").encode("utf-8"))
+    for word, topics in (("STRASSE", (1, 2, 3)), ("stra\u00dfe", (1, 2, 3)),
+                         ("gro\u00dfe", (3,)), ("strassee", ())):
+        code, out = run_program(s, ["--find", word], "C.UTF-8")
+        found = tuple(t for t in (1, 2, 3) if ("TOPICS:%d (" % t) in out)
+        check(found == topics and code == (0 if topics else 1), "--find %s gave %d: %r" % (word, code, out))
+
+
 TESTS = [test_readings_in_every_script_are_shown_as_written,
          test_the_saver_runs_over_wide_text_and_puts_it_back,
          test_without_utf8_each_cell_shows_one_stand_in,
-         test_print_and_find_in_every_script]
+         test_print_and_find_in_every_script,
+         test_find_meets_foldings_into_several_characters]
 
 __all__ = ["TESTS"]

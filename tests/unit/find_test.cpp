@@ -23,16 +23,16 @@ FindWords prepare(const std::vector<std::string>& list) {
 
 uint32_t found_in_shown(const std::string& text, const std::vector<std::string>& list) {
   FindWords words = prepare(list);
-  std::string shown(text.size(), '\0');
-  int length = fold_shown(text.data(), (int)text.size(), shown.data(), nullptr);
+  std::string shown(FOLD_GROWTH_MAX * text.size(), '\0');
+  int length = fold_shown(text.data(), (int)text.size(), shown.data(), (int)shown.size(), nullptr);
   return find_words_in(words, shown.data(), length);
 }
 
 uint32_t found_in(const std::string& text, const std::vector<std::string>& list) {
   FindWords words = prepare(list);
-  std::string folded(text.size(), '\0');
-  fold_text(text.data(), (int)text.size(), folded.data());
-  return find_words_in(words, folded.data(), (int)folded.size());
+  std::string folded(FOLD_GROWTH_MAX * text.size(), '\0');
+  int length = fold_text(text.data(), (int)text.size(), folded.data(), (int)folded.size(), nullptr, 0);
+  return find_words_in(words, folded.data(), length);
 }
 
 TEST(FindMatch, CaseIsIgnoredForEveryLetterWithTwoCases) {
@@ -51,7 +51,7 @@ TEST(FindMatch, CaseIsIgnoredForEveryLetterWithTwoCases) {
       {" \x92on", {"\x91"}, 1},                      // AE and ae
       {" \x99l \x9A" "ber \xA5", {"\x94", "\x81", "\xA4"}, 7},
       {" \xC4\xC4", {"\xCD"}, 0},                    // lines are not letters
-      {" \xE1", {"SS"}, 0},                          // sharp s has no capital here
+      {" \xE1", {"SS"}, 1},                          // sharp s folds into two letters
       {" half a word", {"wor", "alf a"}, 3},         // parts of words and blanks count
       {" one\n two\n", {"one two"}, 0},              // never across lines
   };
@@ -147,6 +147,52 @@ TEST(FindMatch, ScriptsBeyondCodePage437FoldTheirCase) {
   std::string shown;
   for (size_t i = 0; line[i] != '\n'; ++i) shown += marked[i] ? '^' : '.';
   EXPECT_EQ(shown, "...^^^^^^..");
+}
+
+// A character whose folding is several, as the sharp s's "ss", meets them
+// in either text: alone in a line of code page 437, among other scripts
+// behind its escape, in the word or in the line.
+TEST(FindMatch, FoldingsIntoSeveralCharactersMeetThem) {
+  const struct {
+    const char* text;
+    const char* word;
+    uint32_t found;
+  } cases[] = {
+      {" Stra\xc3\x9f" "e", "STRASSE", 1},                                  // Straße (code page 437)
+      {" STRASSE", "stra\xc3\x9f" "e", 1},                                  // and back
+      {" Stra\xc3\x9f" "e \xd0\x9c\xd0\xb8\xd1\x80", "strasse", 1},            // Straße among Мир
+      {" STRASSE \xd0\x9c\xd0\xb8\xd1\x80", "stra\xc3\x9f" "e", 1},             // and back
+      {" \xe1\xba\x9e \xd0\x96", "ss", 1},                                   // capital sharp s, Ж
+      {" gro\xc3\x9f", "s", 1},                                             // half a folding
+      {" gro\xc3\x9f", "grosss", 0},
+      {" \xef\xac\x81le \xd0\x96", "FILE", 1},                              // the ligature ﬁ
+      {" i\xcc\x87stanbul \xd0\x96", "\xc4\xb0STANBUL", 1},                  // İ folds with its dot
+      {" \xc4\xb0stanbul \xd0\x96", "istanbul", 0},                          // which counts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.word);
+    EXPECT_EQ(found_in(reader_form(c.text), {reader_form(c.word)}), c.found);
+  }
+  // A folding that changes the length still marks the characters found.
+  const struct {
+    const char* line;
+    const char* word;
+    const char* marks;
+  } lines[] = {
+      {" Stra\xc3\x9f" "e x", "strasse", ".^^^^^^.."},
+      {" Stra\xc3\x9f" "e \xd0\x96", "se", ".....^^^^...."},  // the escape and both bytes of ß
+      {" STRASSE \xd0\x96", "\xc3\x9f", ".....^^....."},
+  };
+  for (const auto& l : lines) {
+    SCOPED_TRACE(std::string(l.line) + " / " + l.word);
+    FindWords words = prepare({reader_form(l.word)});
+    std::string line = reader_form(l.line) + "\n";
+    uint8_t marked[TOPIC_FORM_MAX + 1];
+    EXPECT_EQ(find_mark_line(words, line.c_str(), marked), 1u);
+    std::string shown;
+    for (size_t i = 0; line[i] != '\n'; ++i) shown += marked[i] ? '^' : '.';
+    EXPECT_EQ(shown, l.marks);
+  }
 }
 
 // Words are matched against the line as shown: a pair of backslashes
