@@ -76,6 +76,11 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
 
 constexpr int FIND_WORDS_MAX = 16;
 constexpr int FIND_WORD_MAX = 63;
+// Folding may make a text longer (the sharp s becomes "ss"), at most this
+// many times.
+constexpr int FOLD_GROWTH_MAX = 3;
+constexpr int FOLDED_WORD_MAX = FOLD_GROWTH_MAX * FIND_WORD_MAX;
+static_assert(FOLDED_WORD_MAX <= 255, "a folded word's length and places are bytes");
 
 // The words to find, their case folded.
 struct FindWords {
@@ -91,15 +96,12 @@ struct FindWords {
   // together, they stop a search less often than any other pair.
   uint8_t pair_first[FIND_WORDS_MAX];
   uint8_t pair_second[FIND_WORDS_MAX];
-  char folded[FIND_WORDS_MAX][FIND_WORD_MAX + 1];
+  char folded[FIND_WORDS_MAX][FOLDED_WORD_MAX + 1];
 };
 
 // Returns the character with its case folded: A-Z and the capitals of code
 // page 437 that have a small letter become that letter.
 uint8_t fold_case(uint8_t c);
-// Folding may make a text longer (the sharp s becomes "ss"), at most this
-// many times.
-constexpr int FOLD_GROWTH_MAX = 3;
 constexpr int FOLDED_FORM_MAX = FOLD_GROWTH_MAX * TOPIC_FORM_MAX + 1;
 // Writes the text with its case folded into out, capacity bytes at most.
 // from, when given, receives for each byte written the offset (plus base)

@@ -306,10 +306,7 @@ int find_words_prepare(const char* const* words, int count, FindWords* out) {
     // Words are found within a line, never across its end.
     if (only_blanks(words[i], length) || length > FIND_WORD_MAX || std::memchr(words[i], '\n', (size_t)length))
       return -1;
-    char folded[FOLD_POINTS_MAX * (FIND_WORD_MAX + 1)];
-    length = fold_text(words[i], length, folded, (int)sizeof folded, nullptr, 0);
-    if (length > FIND_WORD_MAX) return -1;
-    std::memcpy(out->folded[i], folded, (size_t)length);
+    length = fold_text(words[i], length, out->folded[i], FOLDED_WORD_MAX, nullptr, 0);
     out->folded[i][length] = '\0';
     out->length[i] = (uint8_t)length;
     out->rare_at[i] = 0;

@@ -173,6 +173,10 @@ TEST(FindMatch, FoldingsIntoSeveralCharactersMeetThem) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.word);
     EXPECT_EQ(found_in(reader_form(c.text), {reader_form(c.word)}), c.found);
   }
+  // A word of the longest kind grows as it folds and is still taken whole.
+  const std::string sharp_word(FIND_WORD_MAX, '\xE1');
+  EXPECT_EQ(found_in(" " + std::string(2 * FIND_WORD_MAX, 'S'), {sharp_word}), 1u);
+  EXPECT_EQ(found_in(" " + std::string(2 * FIND_WORD_MAX - 1, 'S'), {sharp_word}), 0u);
   // A folding that changes the length still marks the characters found.
   const struct {
     const char* line;
