@@ -385,10 +385,16 @@ int find_in_whole_file(const char* path, int32_t set_index, TopicNumber block, c
   // looked for the words' keys without its switches (every key of a line
   // as shown is one of the file so), then each topic through the reader's
   // handling of its lines.
-  if (has_highlight_switch(file_text, length)) {
-    const int shown = fold_shown(file_text, length, shown_text, (int)sizeof shown_text, nullptr);
-    for (int w = 0; w < words.count; ++w)
-      if (find_key(words, w, shown_text, shown) < 0) return 0;
+  // A key may be missing from a file that holds bytes beyond ASCII where
+  // the word is shown (a sharp s meets "ss"): such a file is looked at
+  // topic by topic as the reader loads it.
+  const bool folds_from_beyond = words.keys_fold_from_beyond && !text_is_ascii(file_text, length);
+  if (folds_from_beyond || has_highlight_switch(file_text, length)) {
+    if (!folds_from_beyond) {
+      const int shown = fold_shown(file_text, length, shown_text, (int)sizeof shown_text, nullptr);
+      for (int w = 0; w < words.count; ++w)
+        if (find_key(words, w, shown_text, shown) < 0) return 0;
+    }
     FileScan scan;
     int headers = topic_file_scan(file_text, length, header_starts, HEADERS_MAX, &scan);
     if (headers < 0 || scan.long_lines) return find_in_file(path, set_index, block, words, found, context);

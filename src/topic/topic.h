@@ -96,6 +96,10 @@ struct FindWords {
   // together, they stop a search less often than any other pair.
   uint8_t pair_first[FIND_WORDS_MAX];
   uint8_t pair_second[FIND_WORDS_MAX];
+  // Nonzero when a key holds a letter that a character beyond ASCII folds
+  // into (the sharp s into "ss", the ligature fi, the Kelvin sign): in a
+  // file with such bytes the key may be missing where the word is shown.
+  int keys_fold_from_beyond;
   char folded[FIND_WORDS_MAX][FOLDED_WORD_MAX + 1];
 };
 

@@ -76,13 +76,10 @@ bool occurs(const FindWords& words, int w, const char* text, int length) {
 // 0x80 or above, a control glyph, a punctuation mark or '?'.
 constexpr bool is_key_byte(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-// Returns true when the byte of the folded word at the place is one of
-// "ss", which a text may hold as a sharp s: such bytes are not the file's
-// as it stands.
-bool sharp_s_may_stand(const char* word, int length, int at) {
-  if (word[at] != 's') return false;
-  return (at > 0 && word[at - 1] == 's') || (at + 1 < length && word[at + 1] == 's');
-}
+// The letters that a character beyond ASCII folds into with nothing
+// beyond ASCII beside them: the sharp s's "ss", the long s, the Kelvin
+// sign and the Latin ligatures ff, fi, fl, ffi, ffl and st.
+constexpr char LETTERS_FOLDED_FROM_BEYOND[] = "fiklst";
 
 // Returns true when the text at the place holds the key, n folded bytes.
 bool key_here(const char* text, const char* key, int n) {
@@ -300,6 +297,7 @@ static bool only_blanks(const char* word, int length) {
 // longer than FIND_WORD_MAX or holds a newline.
 int find_words_prepare(const char* const* words, int count, FindWords* out) {
   out->count = 0;
+  out->keys_fold_from_beyond = 0;
   if (count <= 0 || count > FIND_WORDS_MAX) return -1;
   for (int i = 0; i < count; ++i) {
     int length = (int)std::strlen(words[i]);
@@ -317,9 +315,7 @@ int find_words_prepare(const char* const* words, int count, FindWords* out) {
     out->key_length[i] = 0;
     for (int k = 0; k < length;) {
       int run = 0;
-      while (k + run < length && is_key_byte((uint8_t)out->folded[i][k + run]) &&
-             !sharp_s_may_stand((const char*)out->folded[i], length, k + run))
-        ++run;
+      while (k + run < length && is_key_byte((uint8_t)out->folded[i][k + run])) ++run;
       if (run > out->key_length[i]) {
         out->key_at[i] = (uint8_t)k;
         out->key_length[i] = (uint8_t)run;
@@ -328,6 +324,8 @@ int find_words_prepare(const char* const* words, int count, FindWords* out) {
     }
     // The two least common bytes of the key, in the order they stand.
     const char* key = out->folded[i] + out->key_at[i];
+    for (int k = 0; k < out->key_length[i]; ++k)
+      if (std::strchr(LETTERS_FOLDED_FROM_BEYOND, key[k]) != nullptr) out->keys_fold_from_beyond = 1;
     int rarest = 0, second = -1;
     for (int k = 1; k < out->key_length[i]; ++k)
       if (commonness((uint8_t)key[k]) < commonness((uint8_t)key[rarest])) rarest = k;

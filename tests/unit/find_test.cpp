@@ -446,6 +446,21 @@ TEST_F(WholeFilesAgainstLines, TrickyFiles) {
   compare({{"zeppelin"}, {"garden", "zeppelin"}, {"title"}, {"gardenx"}, {"?"}, {"next"}, {"title"}, {"yy"}}, false);
 }
 
+// Letters that a character beyond ASCII folds into stand nowhere in the
+// file as it is written: the whole file's search still finds them.
+TEST_F(WholeFilesAgainstLines, FoldingsIntoAsciiLetters) {
+  collection.write("TOPICS00/T00050",
+                   "50 ligatures\n the \xef\xac\x81le and the \xef\xac\x86" "ar\n"  // ﬁle, ﬆar
+                   "51 sharp s\n die Stra\xc3\x9f" "e\n"
+                   "52 beside Cyrillic\n Stra\xc3\x9f" "e \xd0\xb8 \xe2\x84\xaa" "elvin\n"  // Straße и Kelvin
+                   "53 long s\n the \xc5\xbf" "tar\n"
+                   "54 plain\n a file, a star and a strasse\n");
+  collection.write("TOPICS00/T00100", "100 code page 437\n Stra\xe1" "e\n101 plain\n no such word\n");
+  compare({{"file"}, {"star"}, {"strasse"}, {"STRASSE", "die"}, {"kelvin"}, {"str"}, {"ss"}}, true);
+  compare({{"stra\xe1" "e"}, {"\xe1"}}, true);  // the sharp s typed finds "ss" too
+  compare({{"filet"}, {"strassen"}}, false);
+}
+
 TEST_F(WholeFilesAgainstLines, RandomFiles) {
   const std::string pieces[] = {" ",    " ",    "garden", "GaRdEn", "orchard", "\x8E",  "\x84",  "\xc3\x84", "\xc3\xa4",
                                 "\r",   "\n",   "\n ",    "\n\n",   "\t",      "\0"s,   "\x1a",  "next ",    "?",
