@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core_session.h"
+#include "platform/backend.h"
 
 namespace {
 
@@ -536,6 +537,55 @@ TEST_F(FindInTheReader, TheListScrollsAndEnterShowsTheTopicAtItsLine) {
   // Up from the last row: the nineteenth, shown at its matching line.
   EXPECT_EQ(topic_sets[0].history[topic_sets[0].history_count - 1], 19);
   EXPECT_EQ(top_line, 19);
+}
+
+// Characters that code page 437 lacks reach the prompt as typed, and
+// Backspace takes one back whole: Москвы, Backspace, а finds Москва, whose
+// title the list shows in its script (a cell each, '?' in the headless
+// cells, its width counted in cells).
+TEST_F(FindInTheReader, WordsBeyondCodePage437AreTypedAndFound) {
+  collection.write("TOPICS00/T00050", "50 \xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0\n"
+                                      " \xd0\x9d\xd0\xb0\xd0\xb4 \xd0\x9c\xd0\x9e\xd0\xa1\xd0\x9a\xd0\x92\xd0\x90-"
+                                      "\xd1\x80\xd0\xb5\xd0\xba\xd0\xbe\xd0\xb9\n");  // Москва: Над МОСКВА-рекой
+  reset_reading_core(collection.directory("TOPICS").c_str());
+  static const uint32_t word[] = {0x41C, 0x43E, 0x441, 0x43A, 0x432, 0x44B, 0, 0x430};  // 0: Backspace
+  static size_t typed_so_far;
+  typed_so_far = 0;
+  std::vector<uint16_t> keys = {'/'};
+  keys.insert(keys.end(), std::size(word), KEY_CHARACTER);
+  // Down does nothing in the prompt: the wait after it shows the words.
+  keys = keys + std::vector<uint16_t>{KEY_DOWN, KEY_ENTER, KEY_ENTER, KEY_ESC, 'Q'};
+  // Each character is pushed as the terminal pushes it, at the wait for it.
+  script.on_wait = [](size_t) {
+    Script& s = *active_script;
+    while (s.next < s.keys.size() && s.keys[s.next] == KEY_CHARACTER) {
+      uint32_t c = word[typed_so_far++];
+      if (c == 0)
+        keyboard_buffer_push(KEY_BACKSPACE);
+      else
+        keyboard_buffer_push_character(c);
+      ++s.next;
+    }
+  };
+  run(keys);
+  const int16_t prompt_row = 24, words_column = 17;
+  bool prompt_seen = false, list_seen = false;
+  for (const Snapshot& seen : script.seen) {
+    if (seen.text(10, prompt_row, 7) == " Find: " && seen.text(words_column, prompt_row, 7) == "?????? " &&
+        seen.cursor_row == prompt_row) {
+      prompt_seen = true;
+      EXPECT_EQ(seen.cursor_column, words_column + 6);
+    }
+    if (seen.text(3, 5, 12) == "   50 ??????" && !list_seen) {
+      list_seen = true;
+      // The box is as wide as the number and six cells ask for.
+      EXPECT_EQ(seen.attr(15, 4), slot_attribute(TITL));
+      EXPECT_NE(seen.attr(16, 4), slot_attribute(TITL));
+    }
+  }
+  EXPECT_TRUE(prompt_seen);
+  EXPECT_TRUE(list_seen);
+  EXPECT_EQ(topic_sets[0].history[topic_sets[0].history_count - 1], 50);
 }
 
 }  // namespace
