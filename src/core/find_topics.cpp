@@ -370,6 +370,19 @@ int leading_word(const FindWords& words) {
   return best;
 }
 
+// Looks at every topic of the file read whole (length bytes) through the
+// reader's handling of its lines. Returns the number of hits.
+int check_every_topic(const char* path, int32_t set_index, TopicNumber block, int length, const FindWords& words,
+                      FindSink found, void* context) {
+  FileScan scan;
+  int headers = topic_file_scan(file_text, length, header_starts, HEADERS_MAX, &scan);
+  if (headers < 0 || scan.long_lines) return find_in_file(path, set_index, block, words, found, context);
+  const int topics = file_topics_of(file_text, length, header_starts, headers, block);
+  int hits = 0;
+  for (int t = 0; t < topics; ++t) hits += check_by_lines(file_topics[t], set_index, words, found, context);
+  return hits;
+}
+
 // Reads one topic file whole and reports the topics that hold the words,
 // exactly as find_in_file does. Block 0, whose topic 0 may begin at an
 // empty line inside another topic, a file with lines longer than a read
@@ -381,36 +394,38 @@ int find_in_whole_file(const char* path, int32_t set_index, TopicNumber block, c
   const int length = text_read_whole(path, file_text, (int)sizeof file_text);
   if (length == TEXT_TOO_LONG) return find_in_file(path, set_index, block, words, found, context);
   if (length < 0) return 0;
+  // A key may be missing from a file where a character beyond ASCII folds
+  // into its letters (a sharp s meets "ss"): such a file is looked at
+  // topic by topic as the reader loads it.
+  const bool keys_may_be_missing = words.keys_fold_from_beyond != 0;
   // Words are found as shown, across highlight switches: such a file is
   // looked for the words' keys without its switches (every key of a line
   // as shown is one of the file so), then each topic through the reader's
   // handling of its lines.
-  // A key may be missing from a file that holds bytes beyond ASCII where
-  // the word is shown (a sharp s meets "ss"): such a file is looked at
-  // topic by topic as the reader loads it.
-  const bool folds_from_beyond = words.keys_fold_from_beyond && !text_is_ascii(file_text, length);
-  if (folds_from_beyond || has_highlight_switch(file_text, length)) {
-    if (!folds_from_beyond) {
+  if (has_highlight_switch(file_text, length)) {
+    if (!keys_may_be_missing || !text_may_fold_into_ascii(file_text, length)) {
       const int shown = fold_shown(file_text, length, shown_text, (int)sizeof shown_text, nullptr);
       for (int w = 0; w < words.count; ++w)
         if (find_key(words, w, shown_text, shown) < 0) return 0;
     }
-    FileScan scan;
-    int headers = topic_file_scan(file_text, length, header_starts, HEADERS_MAX, &scan);
-    if (headers < 0 || scan.long_lines) return find_in_file(path, set_index, block, words, found, context);
-    const int topics = file_topics_of(file_text, length, header_starts, headers, block);
-    int hits = 0;
-    for (int t = 0; t < topics; ++t) hits += check_by_lines(file_topics[t], set_index, words, found, context);
-    return hits;
+    return check_every_topic(path, set_index, block, length, words, found, context);
   }
-  // A file without a word holds no hit.
-  int next = find_key(words, lead, file_text, length);
-  if (next < 0) return 0;
-  for (int w = 0; w < words.count; ++w)
-    if (w != lead && find_key(words, w, file_text, length) < 0) return 0;
+  // A file without a word holds no hit, unless the word may stand there in
+  // other letters.
+  int beyond_ascii = 0;
+  int next = find_key_noting(words, lead, file_text, length, &beyond_ascii);
+  for (int w = 0; w < words.count && next >= 0; ++w)
+    if (w != lead && find_key_noting(words, w, file_text, length, &beyond_ascii) < 0) next = -1;
+  if (next < 0) {
+    if (keys_may_be_missing && beyond_ascii && text_may_fold_into_ascii(file_text, length))
+      return check_every_topic(path, set_index, block, length, words, found, context);
+    return 0;
+  }
   FileScan scan;
   int headers = topic_file_scan(file_text, length, header_starts, HEADERS_MAX, &scan);
   if (headers < 0 || scan.long_lines) return find_in_file(path, set_index, block, words, found, context);
+  if (keys_may_be_missing && scan.special && text_may_fold_into_ascii(file_text, length))
+    return check_every_topic(path, set_index, block, length, words, found, context);
   const int topics = file_topics_of(file_text, length, header_starts, headers, block);
   int hits = 0;
   for (int t = 0; t < topics && next >= 0;) {

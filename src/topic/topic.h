@@ -137,6 +137,14 @@ uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marke
 // occurs, ASCII case ignored; -1 when it occurs nowhere, 0 for a word
 // without a key.
 int find_key(const FindWords& words, int w, const char* text, int length);
+// As find_key; when the key occurs nowhere, *beyond_ascii (when given)
+// says whether the text holds a byte of 0x80 or above.
+int find_key_noting(const FindWords& words, int w, const char* text, int length, int* beyond_ascii);
+// Returns true when the text may hold a character that folds into ASCII
+// letters (the sharp s of code page 437, or of UTF-8 and the rest that
+// keys_fold_from_beyond names): a word's key may then be missing from it
+// where the word is shown.
+bool text_may_fold_into_ascii(const char* text, int length);
 // Returns the offset of the first place where word w occurs in the text
 // with its case folded, or -1.
 int find_word(const FindWords& words, int w, const char* text, int length);

@@ -81,6 +81,22 @@ constexpr bool is_key_byte(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= '
 // sign and the Latin ligatures ff, fi, fl, ffi, ffl and st.
 constexpr char LETTERS_FOLDED_FROM_BEYOND[] = "fiklst";
 
+// Those characters in UTF-8, by their bytes (a third within a range),
+// beta (a line of code page 437's characters has it as the sharp s), and
+// the sharp s of code page 437, whose byte E1 leads the capital sharp s of
+// UTF-8 too.
+constexpr uint8_t CP437_SHARP_S = 0xE1;
+constexpr struct {
+  uint8_t lead, second, third_min, third_max;
+  int length;
+} FOLDING_INTO_ASCII[] = {
+    {0xC3, 0x9F, 0, 0, 2},        // sharp s
+    {0xC5, 0xBF, 0, 0, 2},        // long s
+    {0xCE, 0xB2, 0, 0, 2},        // beta, which code page 437 draws as its sharp s
+    {0xE2, 0x84, 0xAA, 0xAA, 3},  // Kelvin sign
+    {0xEF, 0xAC, 0x80, 0x86, 3},  // the ligatures ff to st
+};
+
 // Returns true when the text at the place holds the key, n folded bytes.
 bool key_here(const char* text, const char* key, int n) {
   for (int i = 0; i < n; ++i)
@@ -108,20 +124,25 @@ __m128i load16(const char* at) { return _mm_loadu_si128(reinterpret_cast<const _
 // Two bytes of the key (at one and two) at their distance, 16 places at a
 // time, a letter matching in both cases with its 0x20 bit set; each such
 // place is then compared whole. Searches the places from *at up to last and
-// leaves *at where it stopped. Returns the place found, or -1.
-int find_key_blocks(const char* text, int last, const char* key, int n, int one, int two, int* at) {
+// leaves *at where it stopped, the bytes looked at from one on ORed into
+// *seen. Returns the place found, or -1.
+int find_key_blocks(const char* text, int last, const char* key, int n, int one, int two, int* at, __m128i* seen) {
   const __m128i first = _mm_set1_epi8(key[one]);
   const __m128i final = _mm_set1_epi8(key[two]);
   const __m128i first_case = _mm_set1_epi8(key[one] >= 'a' ? 0x20 : 0);
   const __m128i final_case = _mm_set1_epi8(key[two] >= 'a' ? 0x20 : 0);
   int place = *at;
+  __m128i bytes = _mm_setzero_si128();
   for (; place + LANES - 1 <= last; place += LANES) {
-    __m128i starts = _mm_cmpeq_epi8(_mm_or_si128(load16(text + place + one), first_case), first);
+    const __m128i at_one = load16(text + place + one);
+    bytes = _mm_or_si128(bytes, at_one);
+    __m128i starts = _mm_cmpeq_epi8(_mm_or_si128(at_one, first_case), first);
     __m128i ends = _mm_cmpeq_epi8(_mm_or_si128(load16(text + place + two), final_case), final);
     for (unsigned bits = (unsigned)_mm_movemask_epi8(_mm_and_si128(starts, ends)); bits != 0; bits &= bits - 1)
       if (key_here(text + place + lowest_bit(bits), key, n)) return place + lowest_bit(bits);
   }
   *at = place;
+  *seen = bytes;
   return -1;
 }
 
@@ -189,10 +210,22 @@ bool has_long_line(const char* text, int length) {
 
 uint8_t fold_case(uint8_t c) { return FOLD.small[c]; }
 
+bool text_may_fold_into_ascii(const char* text, int length) {
+  auto* s = reinterpret_cast<const unsigned char*>(text);
+  for (int i = 0; i < length; ++i) {
+    if (s[i] < 0x80) continue;
+    if (s[i] == CP437_SHARP_S) return true;
+    for (const auto& c : FOLDING_INTO_ASCII)
+      if (s[i] == c.lead && i + c.length <= length && s[i + 1] == c.second &&
+          (c.length == 2 || (s[i + 2] >= c.third_min && s[i + 2] <= c.third_max)))
+        return true;
+  }
+  return false;
+}
+
 namespace {
 
-// The sharp s of code page 437, which folds into two letters.
-constexpr uint8_t CP437_SHARP_S = 0xE1;
+// The sharp s of code page 437 folds into two letters.
 constexpr char SHARP_S_FOLDED[] = "ss";
 // No character folds into more than three.
 constexpr int FOLD_POINTS_MAX = 3;
@@ -410,17 +443,34 @@ uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marke
 
 
 int find_key(const FindWords& words, int w, const char* text, int length) {
+  return find_key_noting(words, w, text, length, nullptr);
+}
+
+// The blocks note the bytes they load; the few before and after them are
+// looked at one by one.
+int find_key_noting(const FindWords& words, int w, const char* text, int length, int* beyond_ascii) {
   const int n = words.key_length[w];
   if (n == 0) return 0;
   const char* key = words.folded[w] + words.key_at[w];
   const int last = length - n;  // the last place the key can start
   int at = 0;
+  int seen_from = 0, seen_to = 0;  // the bytes the blocks looked at
+  int high = 0;
 #if FIND_SSE2
-  int found = find_key_blocks(text, last, key, n, words.pair_first[w], words.pair_second[w], &at);
+  __m128i seen;
+  int found = find_key_blocks(text, last, key, n, words.pair_first[w], words.pair_second[w], &at, &seen);
   if (found >= 0) return found;
+  high = _mm_movemask_epi8(seen);
+  seen_from = words.pair_first[w];
+  seen_to = at + seen_from;
 #endif
   for (; at <= last; ++at)
     if (FOLD.small[(uint8_t)text[at]] == (uint8_t)key[0] && key_here(text + at, key, n)) return at;
+  if (beyond_ascii != nullptr) {
+    for (int i = 0; i < seen_from && i < length; ++i) high |= (uint8_t)text[i] & 0x80;
+    for (int i = seen_to > seen_from ? seen_to : seen_from; i < length; ++i) high |= (uint8_t)text[i] & 0x80;
+    *beyond_ascii = high != 0;
+  }
   return -1;
 }
 
@@ -445,23 +495,26 @@ int find_word(const FindWords& words, int w, const char* text, int length) {
   return -1;
 }
 
+// The newlines are counted 16 bytes at a time, each lane's count a byte
+// added up every 255 steps, before it could wrap; the last of them is
+// looked for backwards.
 int text_lines_before(const char* text, int at, int* line_start) {
-  int count = 0, start = 0, i = 0;
+  int count = 0, i = 0;
 #if FIND_SSE2
+  constexpr int STEPS_PER_SUM = 255;
   const __m128i newline = _mm_set1_epi8('\n');
-  for (; i + LANES <= at; i += LANES) {
-    unsigned bits = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(load16(text + i), newline));
-    if (bits == 0) continue;
-    count += __builtin_popcount(bits);
-    start = i + 32 - __builtin_clz(bits);
+  const __m128i zero = _mm_setzero_si128();
+  while (i + LANES <= at) {
+    __m128i lanes = zero;
+    for (int steps = 0; steps < STEPS_PER_SUM && i + LANES <= at; ++steps, i += LANES)
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(load16(text + i), newline));
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
   }
 #endif
-  for (; i < at; ++i)
-    if (text[i] == '\n') {
-      ++count;
-      start = i + 1;
-    }
-  *line_start = start;
+  for (; i < at; ++i) count += text[i] == '\n';
+  const void* last = at > 0 ? memrchr(text, '\n', (size_t)at) : nullptr;
+  *line_start = last != nullptr ? (int)(static_cast<const char*>(last) - text) + 1 : 0;
   return count;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <utf8proc.h>
+
 #include "core_session.h"
 #include "platform/backend.h"
 
@@ -202,6 +204,34 @@ TEST(FindMatch, FoldingsIntoSeveralCharactersMeetThem) {
 
 // Words are matched against the line as shown: a pair of backslashes
 // switches the highlight and is no character, a lone backslash is one.
+// Every character whose folding is ASCII letters and no more (the sharp
+// s, the ligatures, the Kelvin sign) is one the file's search knows to
+// look for, and its letters make a word's key one that may be missing.
+TEST(FindMatch, EveryFoldingIntoAsciiLettersIsKnown) {
+  int known = 0;
+  for (uint32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    utf8proc_int32_t folded[8];
+    int last_class = 0;
+    utf8proc_ssize_t n = utf8proc_decompose_char((utf8proc_int32_t)c, folded, 8, UTF8PROC_CASEFOLD, &last_class);
+    std::string letters;
+    for (utf8proc_ssize_t i = 0; i < n && folded[i] < 0x80; ++i) letters += (char)folded[i];
+    if (n < 1 || (utf8proc_ssize_t)letters.size() != n) continue;
+    SCOPED_TRACE(c);
+    utf8proc_uint8_t utf8[4];
+    utf8proc_ssize_t length = utf8proc_encode_char((utf8proc_int32_t)c, utf8);
+    EXPECT_TRUE(text_may_fold_into_ascii(reinterpret_cast<const char*>(utf8), (int)length));
+    FindWords words = prepare({letters});
+    EXPECT_EQ(words.keys_fold_from_beyond, 1);
+    ++known;
+  }
+  EXPECT_GE(known, 11);
+  EXPECT_TRUE(text_may_fold_into_ascii("Stra\xe1" "e", 6));       // code page 437
+  EXPECT_TRUE(text_may_fold_into_ascii(" \xce\xb2 ", 4));         // beta, its glyph
+  EXPECT_FALSE(text_may_fold_into_ascii("\xd0\x96\xef\xac\x87", 5));  // Ж and one past the ligatures
+  EXPECT_FALSE(text_may_fold_into_ascii("\xe2\x84", 2));           // cut short
+  EXPECT_EQ(prepare({"garden"}).keys_fold_from_beyond, 0);
+}
+
 TEST(FindMatch, HighlightSwitchesAreNoCharacters) {
   const struct {
     const char* line;
