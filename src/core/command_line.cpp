@@ -268,11 +268,14 @@ int print_reading(const char* const* words, int count) {
 struct FindOutput {
   TextStyle style;
   const FindWords* words;
+  int32_t name_set;  // the set whose name is escaped in name (-1: none yet)
+  int name_length;
+  char name[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX];
 };
 
 // Prints one hit: SET:NUMBER (title): the matching line, its words marked.
 void print_hit(const FindHit& hit, void* context) {
-  const FindOutput& output = *static_cast<const FindOutput*>(context);
+  FindOutput& output = *static_cast<FindOutput*>(context);
   TextStyle plain = output.style;
   plain.mark_on = plain.mark_off = "";
   static char title[PRINT_LINE_SIZE], line[PRINT_LINE_SIZE];
@@ -293,10 +296,14 @@ void print_hit(const FindHit& hit, void* context) {
     std::memcpy(out + at, bytes, (size_t)length);
     at += length;
   };
-  // The set's name comes from the configuration: shown, never acted on.
-  char name[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX];
-  const char* set_name = topic_sets[hit.set_index].name;
-  put(name, (int)visible_text(set_name, std::strlen(set_name), name, sizeof name, 0));
+  // The set's name comes from the configuration: shown, never acted on;
+  // escaped once for the hits of its set.
+  if (hit.set_index != output.name_set) {
+    const char* set_name = topic_sets[hit.set_index].name;
+    output.name_length = (int)visible_text(set_name, std::strlen(set_name), output.name, sizeof output.name, 0);
+    output.name_set = hit.set_index;
+  }
+  put(output.name, output.name_length);
   out[at++] = ':';
   at += text_decimal(out + at, hit.topic);
   put(" (", 2);
@@ -349,7 +356,8 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
     only = set_named(upper);
     if (only < 0) return refuse_set(set_name);
   }
-  FindOutput output{output_style(true), &prepared};
+  static FindOutput output;
+  output = FindOutput{output_style(true), &prepared, -1, 0, {}};
   // Thousands of hits go out in a few writes; a terminal still sees each
   // line as it comes.
   static char output_buffer[1 << 16];

@@ -165,13 +165,14 @@ void start_topic_at(Reading* r, TopicNumber topic, const char* header) {
   if (*p == '+' || *p == '-') ++p;
   while (*p >= '0' && *p <= '9') ++p;
   while (*p == ' ' || *p == '\t') ++p;
-  int length = 0;
-  while (p[length] != '\0' && p[length] != '\n' && length < READ_SIZE - 1) {
-    Reading::title[length] = p[length];
-    ++length;
-  }
+  // Up to the newline or a NUL, at most a read; every hit takes its title,
+  // so the line is measured at once and plain ASCII kept as it stands.
+  int length = (int)strnlen(p, READ_SIZE - 1);
+  if (const void* newline = std::memchr(p, '\n', (size_t)length); newline != nullptr)
+    length = (int)(static_cast<const char*>(newline) - p);
+  std::memcpy(Reading::title, p, (size_t)length);
   Reading::title[length] = '\0';
-  topic_line_form(Reading::title, length, READ_SIZE);
+  if (!text_is_ascii(Reading::title, length)) topic_line_form(Reading::title, length, READ_SIZE);
 }
 
 // Keeps a body line (length bytes in a buffer of READ_SIZE + 1) as the
