@@ -268,29 +268,34 @@ int print_reading(const char* const* words, int count) {
 struct FindOutput {
   TextStyle style;
   const FindWords* words;
+  bool each_line;    // written as it comes (a terminal)
   int32_t name_set;  // the set whose name is escaped in name (-1: none yet)
   int name_length;
   char name[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX];
 };
 
+// The longest a hit's output line can be: the set's name, its number, the
+// title and the line at their longest, and what goes between.
+constexpr int HIT_TEXT_MAX = SET_NAME_SIZE * VISIBLE_ESCAPE_MAX + DECIMAL_SIZE_MAX + 2 * PRINT_LINE_SIZE + 8;
+// Hits are gathered and written this many bytes at a time where standard
+// output is no terminal: thousands of them go out in a few writes.
+constexpr int GATHERED_MAX = 1 << 16;
+char gathered[GATHERED_MAX + HIT_TEXT_MAX];
+int gathered_length;
+
+// Writes the hits gathered so far.
+void write_gathered() {
+  std::fwrite(gathered, 1, (size_t)gathered_length, stdout);
+  gathered_length = 0;
+}
+
 // Prints one hit: SET:NUMBER (title): the matching line, its words marked.
+// Each piece is written where it goes in the output line.
 void print_hit(const FindHit& hit, void* context) {
   FindOutput& output = *static_cast<FindOutput*>(context);
   TextStyle plain = output.style;
   plain.mark_on = plain.mark_off = "";
-  static char title[PRINT_LINE_SIZE], line[PRINT_LINE_SIZE];
-  int title_length = topic_line_text(hit.title, nullptr, plain, title, (int)sizeof title);
-  const char* text = hit.line_text;
-  while (*text == ' ') ++text;
-  // Without emphasis to show, the marks would change nothing.
-  uint8_t marked[TOPIC_FORM_MAX + 1];
-  const uint8_t* marks = nullptr;
-  if (output.style.mark_on[0] != '\0' || output.style.highlight_on[0] != '\0') {
-    find_mark_line(*output.words, text, marked);
-    marks = marked;
-  }
-  int line_length = topic_line_text(text, marks, output.style, line, (int)sizeof line);
-  static char out[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX + DECIMAL_SIZE_MAX + 2 * PRINT_LINE_SIZE + 8];
+  char* out = gathered + gathered_length;
   int at = 0;
   auto put = [&](const char* bytes, int length) {
     std::memcpy(out + at, bytes, (size_t)length);
@@ -307,11 +312,22 @@ void print_hit(const FindHit& hit, void* context) {
   out[at++] = ':';
   at += text_decimal(out + at, hit.topic);
   put(" (", 2);
-  put(title, title_length);
+  at += topic_line_text(hit.title, nullptr, plain, out + at, PRINT_LINE_SIZE);
   put("): ", 3);
-  put(line, line_length);
+  const char* text = hit.line_text;
+  while (*text == ' ') ++text;
+  // Without emphasis to show, the marks would change nothing.
+  uint8_t marked[TOPIC_FORM_MAX + 1];
+  const uint8_t* marks = nullptr;
+  if (output.style.mark_on[0] != '\0' || output.style.highlight_on[0] != '\0') {
+    find_mark_line(*output.words, text, marked);
+    marks = marked;
+  }
+  at += topic_line_text(text, marks, output.style, out + at, PRINT_LINE_SIZE);
   out[at++] = '\n';
-  std::fwrite(out, 1, (size_t)at, stdout);
+  gathered_length += at;
+  // A terminal sees each line as it comes.
+  if (output.each_line || gathered_length > GATHERED_MAX) write_gathered();
 }
 
 // --find WORDS... [--set NAME]: every topic of the sets (or of one) that
@@ -357,14 +373,14 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
     if (only < 0) return refuse_set(set_name);
   }
   static FindOutput output;
-  output = FindOutput{output_style(true), &prepared, -1, 0, {}};
-  // Thousands of hits go out in a few writes; a terminal still sees each
-  // line as it comes.
-  static char output_buffer[1 << 16];
-  if (!platform_stdout_is_terminal()) std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+  output = FindOutput{output_style(true), &prepared, platform_stdout_is_terminal() != 0, -1, 0, {}};
+  gathered_length = 0;
+  // What is gathered goes out in one write each.
+  if (!output.each_line) std::setvbuf(stdout, nullptr, _IONBF, 0);
   int hits = 0;
   for (int32_t set = 0; set < topic_set_count && !unmatchable; ++set)
     if (only < 0 || set == only) hits += find_in_set(set, prepared, print_hit, &output);
+  write_gathered();
   return finish_output(hits > 0 ? EXIT_OK : EXIT_NOTHING);
 }
 

@@ -157,37 +157,33 @@ struct BlockScan {
 };
 int scan_blocks(const char* text, int length, int* starts, int capacity, BlockScan* found) {
   const __m128i newline = _mm_set1_epi8('\n');
-  const __m128i blank = _mm_set1_epi8(' ');
   const __m128i zero = _mm_setzero_si128();
-  __m128i special = zero;
+  // The least and the greatest byte seen in each lane: a NUL, or a byte of
+  // 0x80 or above, is special.
+  __m128i least = _mm_set1_epi8((char)0xFF), greatest = zero;
   int without_newline = 0, longest = 0;
   int at = 0;
-  // Four blocks at a time, looked at one by one only where a header read
-  // begins. The byte after them is read too: at most the terminating NUL.
+  // Four blocks at a time, their newlines a bit a byte; the byte after
+  // each newline says whether it begins a header read. The byte after the
+  // blocks may be read so: at most the terminating NUL.
   for (; at + SPAN <= length; at += SPAN) {
-    __m128i ends[SPAN / LANES], heads[SPAN / LANES];
-    __m128i any_end = zero, any_head = zero;
+    uint64_t ends = 0;
     for (int b = 0; b < SPAN / LANES; ++b) {
       const __m128i chunk = load16(text + at + b * LANES);
-      const __m128i next = load16(text + at + b * LANES + 1);
-      ends[b] = _mm_cmpeq_epi8(chunk, newline);
-      heads[b] = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(next, blank), _mm_cmpeq_epi8(next, newline)), ends[b]);
-      special = _mm_or_si128(special, _mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, zero)));
-      any_end = _mm_or_si128(any_end, ends[b]);
-      any_head = _mm_or_si128(any_head, heads[b]);
+      ends |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)) << (b * LANES);
+      least = _mm_min_epu8(least, chunk);
+      greatest = _mm_max_epu8(greatest, chunk);
     }
-    without_newline = _mm_movemask_epi8(any_end) == 0 ? without_newline + 1 : 0;
+    without_newline = ends == 0 ? without_newline + 1 : 0;
     longest = without_newline > longest ? without_newline : longest;
-    if (_mm_movemask_epi8(any_head) == 0) continue;
-    for (int b = 0; b < SPAN / LANES; ++b)
-      for (unsigned bits = (unsigned)_mm_movemask_epi8(heads[b]); bits != 0; bits &= bits - 1) {
-        int start = at + b * LANES + lowest_bit(bits) + 1;
-        if (start == length) continue;
-        if (found->count == capacity) return -1;
-        starts[found->count++] = start;
-      }
+    for (; ends != 0; ends &= ends - 1) {
+      const int start = at + __builtin_ctzll(ends) + 1;
+      if (text[start] == ' ' || text[start] == '\n' || start == length) continue;
+      if (found->count == capacity) return -1;
+      starts[found->count++] = start;
+    }
   }
-  found->special = _mm_movemask_epi8(special) != 0;
+  found->special = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(least, zero), greatest)) != 0;
   found->maybe_long = longest >= SPANS_IN_LONG_LINE;
   return at;
 }
