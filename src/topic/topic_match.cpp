@@ -491,21 +491,37 @@ int find_word(const FindWords& words, int w, const char* text, int length) {
   return -1;
 }
 
-// The newlines are counted 16 bytes at a time, each lane's count a byte
-// added up every 255 steps, before it could wrap; the last of them is
-// looked for backwards.
+// The newlines are counted 64 bytes at a time, each lane's count a byte
+// added up every 63 steps, before it could wrap; the last bytes are
+// counted from the bits of the 16 that end the text, and the last newline
+// is looked for backwards.
 int text_lines_before(const char* text, int at, int* line_start) {
   int count = 0, i = 0;
 #if FIND_SSE2
-  constexpr int STEPS_PER_SUM = 255;
+  constexpr int STEPS_PER_SUM = 63;  // four newlines a lane each step
   const __m128i newline = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
-  while (i + LANES <= at) {
+  while (i + SPAN <= at) {
     __m128i lanes = zero;
-    for (int steps = 0; steps < STEPS_PER_SUM && i + LANES <= at; ++steps, i += LANES)
-      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(load16(text + i), newline));
+    for (int steps = 0; steps < STEPS_PER_SUM && i + SPAN <= at; ++steps, i += SPAN) {
+      const __m128i a = _mm_cmpeq_epi8(load16(text + i), newline);
+      const __m128i b = _mm_cmpeq_epi8(load16(text + i + LANES), newline);
+      const __m128i c = _mm_cmpeq_epi8(load16(text + i + 2 * LANES), newline);
+      const __m128i d = _mm_cmpeq_epi8(load16(text + i + 3 * LANES), newline);
+      lanes = _mm_sub_epi8(lanes, _mm_add_epi8(_mm_add_epi8(a, b), _mm_add_epi8(c, d)));
+    }
     const __m128i sums = _mm_sad_epu8(lanes, zero);
     count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+  }
+  for (; i + LANES <= at; i += LANES)
+    for (unsigned bits = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(load16(text + i), newline)); bits != 0;
+         bits &= bits - 1)
+      ++count;
+  if (i < at && at >= LANES) {
+    // The bits of the bytes not yet counted, of the 16 that end the text.
+    unsigned bits = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(load16(text + at - LANES), newline));
+    for (bits >>= LANES - (at - i); bits != 0; bits &= bits - 1) ++count;
+    i = at;
   }
 #endif
   for (; i < at; ++i) count += text[i] == '\n';

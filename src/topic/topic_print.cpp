@@ -52,10 +52,10 @@ bool all_own_glyphs(const char* text, int length) {
   return true;
 }
 
+// Returns the length of an emphasis string; most are empty.
 int text_length(const char* text) {
-  int length = 0;
-  while (text != nullptr && text[length] != '\0') ++length;
-  return length;
+  if (text == nullptr || text[0] == '\0') return 0;
+  return (int)std::strlen(text);
 }
 
 }  // namespace

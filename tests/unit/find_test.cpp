@@ -1,5 +1,6 @@
 // Finding topics by their words: the matcher's cases and the walk over a
 // set's files, which must report exactly the topics the reader shows.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -230,6 +231,26 @@ TEST(FindMatch, EveryFoldingIntoAsciiLettersIsKnown) {
   EXPECT_FALSE(text_may_fold_into_ascii("\xd0\x96\xef\xac\x87", 5));  // Ж and one past the ligatures
   EXPECT_FALSE(text_may_fold_into_ascii("\xe2\x84", 2));           // cut short
   EXPECT_EQ(prepare({"garden"}).keys_fold_from_beyond, 0);
+}
+
+// The lines before a place of a file's text, and where the last begins,
+// at every place of texts with newlines few and many, runs of them past
+// what a byte counts, and none.
+TEST(FindMatch, LinesBeforeEveryPlace) {
+  std::mt19937 random(11);
+  for (int density : {0, 2, 9, 40, 100}) {
+    std::string text;
+    for (int i = 0; i < 1200; ++i) text += (int)(random() % 100) < density ? '\n' : 'x';
+    if (density == 100) text += std::string(4500, '\n');  // past 255 in a lane
+    for (int at = 0; at <= (int)text.size(); ++at) {
+      int start = -1;
+      int count = text_lines_before(text.c_str(), at, &start);
+      int expected = (int)std::count(text.begin(), text.begin() + at, '\n');
+      size_t last = at == 0 ? std::string::npos : text.rfind('\n', (size_t)at - 1);
+      ASSERT_EQ(count, expected) << density << " " << at;
+      ASSERT_EQ(start, last == std::string::npos ? 0 : (int)last + 1) << density << " " << at;
+    }
+  }
 }
 
 TEST(FindMatch, HighlightSwitchesAreNoCharacters) {
