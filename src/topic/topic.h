@@ -76,9 +76,10 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
 
 constexpr int FIND_WORDS_MAX = 16;
 constexpr int FIND_WORD_MAX = 63;
-// Folding may make a text longer (the sharp s becomes "ss"), at most this
-// many times.
-constexpr int FOLD_GROWTH_MAX = 3;
+// Folding may make a text longer (the sharp s becomes "ss", a code of code
+// page 437 its character in UTF-8 behind an escape), at most this many
+// times.
+constexpr int FOLD_GROWTH_MAX = 4;
 constexpr int FOLDED_WORD_MAX = FOLD_GROWTH_MAX * FIND_WORD_MAX;
 static_assert(FOLDED_WORD_MAX <= 255, "a folded word's length and places are bytes");
 
@@ -87,6 +88,7 @@ struct FindWords {
   int count;
   uint8_t length[FIND_WORDS_MAX];
   uint8_t rare_at[FIND_WORDS_MAX];  // the place of the word's least common letter
+  uint8_t beyond_ascii[FIND_WORDS_MAX];  // folded, the word holds more than ASCII
   // The word's longest run of ASCII letters and digits: bytes that a line
   // turned from UTF-8 into code page 437 keeps as they were, so the run
   // is in the file as it stands wherever the word is in the line shown.

@@ -221,16 +221,50 @@ bool text_may_fold_into_ascii(const char* text, int length) {
 
 namespace {
 
-// The sharp s of code page 437 folds into two letters.
-constexpr char SHARP_S_FOLDED[] = "ss";
 // No character folds into more than three.
 constexpr int FOLD_POINTS_MAX = 3;
-constexpr int PIECE_MAX = 1 + FOLD_POINTS_MAX * 4 * CLUSTER_BYTES_MAX;
+constexpr int UTF8_BYTES_MAX = 4;
+constexpr int PIECE_MAX = 1 + FOLD_POINTS_MAX * UTF8_BYTES_MAX * CLUSTER_BYTES_MAX;
+
+// Writes the folding of the code points (count of them) into piece as the
+// folded text has it: behind an escape, or plain where it is all ASCII
+// (so that "STRASSE" meets the sharp s). Returns its length.
+int fold_piece(const uint32_t* points, int count, char* piece) {
+  bool ascii = true;
+  for (int p = 0; p < count; ++p) ascii = ascii && points[p] < 0x80;
+  int length = 0;
+  if (!ascii) piece[length++] = TEXT_CLUSTER_ESCAPE;
+  for (int p = 0; p < count; ++p) length += utf8_encode(points[p], piece + length);
+  return length;
+}
+
+// The foldings of the codes 80h to FFh of code page 437, as those of the
+// characters they stand for: a letter of a line turned into code page 437
+// meets the same letter kept behind its escape in a line that is not.
+struct Cp437Folding {
+  uint8_t length;
+  char bytes[1 + FOLD_POINTS_MAX * UTF8_BYTES_MAX];
+};
+constexpr int CP437_HIGH_FIRST = 0x80;
+
+const Cp437Folding* cp437_foldings() {
+  static Cp437Folding table[256 - CP437_HIGH_FIRST];
+  static bool made = false;
+  if (!made) {
+    for (int c = CP437_HIGH_FIRST; c < 256; ++c) {
+      uint32_t points[FOLD_POINTS_MAX];
+      int count = unicode_fold_full(cp437_unicode[c], points, FOLD_POINTS_MAX);
+      table[c - CP437_HIGH_FIRST].length = (uint8_t)fold_piece(points, count, table[c - CP437_HIGH_FIRST].bytes);
+    }
+    made = true;
+  }
+  return table;
+}
 
 // Folds a text that holds bytes of 0x80 or above by full case folding:
-// the sharp s of code page 437 becomes "ss", and each cluster behind an
-// escape its characters' foldings, plain ASCII without its escape where
-// that is all it folds into (so that "STRASSE" meets it). The folded text
+// each code of code page 437 from 80h on and each cluster behind an
+// escape become their characters' foldings behind an escape, or plain
+// ASCII where that is all they fold into (the sharp s "ss"). The folded text
 // may be longer; each byte written gets in from the offset (plus base) of
 // the character it came from. Stops before a character that would not
 // fit in capacity. Returns the length written.
@@ -247,22 +281,19 @@ int fold_beyond_ascii(const char* text, int length, char* out, int capacity, int
     if (cluster > 0 && at + 1 + cluster <= length) {
       uint32_t points[FOLD_POINTS_MAX * CLUSTER_BYTES_MAX];
       int count = 0;
-      bool ascii = true;
       for (int k = at + 1; k < at + 1 + cluster;) {
         uint32_t code_point = s[k];
         int step = s[k] < 0x80 ? 1 : utf8_sequence(s + k, at + 1 + cluster - k, &code_point);
         if (step == 0) step = 1;
-        int n = unicode_fold_full(code_point, points + count, FOLD_POINTS_MAX);
-        for (int p = count; p < count + n; ++p) ascii = ascii && points[p] < 0x80;
-        count += n;
+        count += unicode_fold_full(code_point, points + count, FOLD_POINTS_MAX);
         k += step;
       }
-      if (!ascii) piece[piece_length++] = TEXT_CLUSTER_ESCAPE;
-      for (int p = 0; p < count; ++p) piece_length += utf8_encode(points[p], piece + piece_length);
+      piece_length = fold_piece(points, count, piece);
       at += 1 + cluster;
-    } else if (s[at] == CP437_SHARP_S) {
-      piece_length = (int)sizeof SHARP_S_FOLDED - 1;
-      std::memcpy(piece, SHARP_S_FOLDED, (size_t)piece_length);
+    } else if (s[at] >= CP437_HIGH_FIRST) {
+      const Cp437Folding& folding = cp437_foldings()[s[at] - CP437_HIGH_FIRST];
+      piece_length = folding.length;
+      std::memcpy(piece, folding.bytes, (size_t)piece_length);
       ++at;
     } else {
       piece[piece_length++] = (char)FOLD.small[s[at]];
@@ -336,6 +367,9 @@ int find_words_prepare(const char* const* words, int count, FindWords* out) {
     length = fold_text(words[i], length, out->folded[i], FOLDED_WORD_MAX, nullptr, 0);
     out->folded[i][length] = '\0';
     out->length[i] = (uint8_t)length;
+    out->beyond_ascii[i] = 0;
+    for (int k = 0; k < length; ++k)
+      if ((uint8_t)out->folded[i][k] >= 0x80 || out->folded[i][k] == TEXT_CLUSTER_ESCAPE) out->beyond_ascii[i] = 1;
     out->rare_at[i] = 0;
     for (int k = 1; k < length; ++k)
       if (commonness((uint8_t)out->folded[i][k]) < commonness((uint8_t)out->folded[i][out->rare_at[i]]))
@@ -470,10 +504,31 @@ int find_key_noting(const FindWords& words, int w, const char* text, int length,
   return -1;
 }
 
-// Found by its key, then compared whole around it.
+// Returns true when word w, folded beyond ASCII, is at the place of the
+// text (length bytes): the text there is folded to compare. A byte of it
+// folds into one at least, a cluster into one for each of its bytes at
+// worst (the Kelvin sign's three and escape into "k").
+static bool folded_word_here(const FindWords& words, int w, const char* text, int at, int length) {
+  const int n = words.length[w];
+  constexpr int WINDOW_MAX = (1 + UTF8_BYTES_MAX) * FOLDED_WORD_MAX;
+  char folded[FOLD_GROWTH_MAX * WINDOW_MAX];
+  const int window = length - at < WINDOW_MAX ? length - at : WINDOW_MAX;
+  const int got = fold_text(text + at, window, folded, (int)sizeof folded, nullptr, 0);
+  return got >= n && std::memcmp(folded, words.folded[w], (size_t)n) == 0;
+}
+
+// Found by its key, then compared whole around it. A word folded beyond
+// ASCII is in no text of plain ASCII, and is compared place by place
+// elsewhere.
 int find_word(const FindWords& words, int w, const char* text, int length) {
   const int n = words.length[w];
   const int key_at = words.key_at[w];
+  if (words.beyond_ascii[w]) {
+    if (text_is_ascii(text, length)) return -1;
+    for (int at = 0; at < length; ++at)
+      if (folded_word_here(words, w, text, at, length)) return at;
+    return -1;
+  }
   if (words.key_length[w] == 0) {
     for (int at = 0; at + n <= length; ++at)
       if (key_here(text + at, words.folded[w], n)) return at;

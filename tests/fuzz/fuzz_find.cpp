@@ -33,9 +33,9 @@ struct Hit {
 
 // The text as shown, folded by Unicode's full case folding: each pair of
 // backslashes, taken from the left, switches the highlight and is no
-// character; the sharp s of code page 437 is "ss"; a cluster behind its
-// escape is its characters' foldings, without the escape where they are
-// all ASCII. from[i] and to[i] are the first and the last offset in the
+// character; a code of code page 437 from 80h on and a cluster behind its
+// escape are their characters' foldings behind an escape, without it
+// where they are all ASCII. from[i] and to[i] are the first and the last offset in the
 // text of the character that gave the shown byte i.
 std::string shown(const char* text, size_t length, std::vector<size_t>* from, std::vector<size_t>* to) {
   std::string out;
@@ -69,8 +69,18 @@ std::string shown(const char* text, size_t length, std::vector<size_t>* from, st
         k += step;
       }
       if (!ascii) piece.insert(piece.begin(), TEXT_CLUSTER_ESCAPE);
-    } else if ((uint8_t)text[i] == 0xE1) {
-      piece = "ss";
+    } else if ((uint8_t)text[i] >= 0x80) {
+      utf8proc_int32_t folded[8];
+      int last_class = 0;
+      utf8proc_ssize_t n = utf8proc_decompose_char(cp437_unicode[(uint8_t)text[i]], folded, 8, UTF8PROC_CASEFOLD,
+                                                   &last_class);
+      bool ascii = true;
+      for (utf8proc_ssize_t f = 0; f < n; ++f) {
+        utf8proc_uint8_t bytes[4];
+        piece.append((const char*)bytes, (size_t)utf8proc_encode_char(folded[f], bytes));
+        ascii = ascii && folded[f] < 0x80;
+      }
+      if (!ascii) piece.insert(piece.begin(), TEXT_CLUSTER_ESCAPE);
     } else {
       piece = (char)fold_case((uint8_t)text[i]);
     }

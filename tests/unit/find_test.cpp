@@ -205,6 +205,35 @@ TEST(FindMatch, FoldingsIntoSeveralCharactersMeetThem) {
 
 // Words are matched against the line as shown: a pair of backslashes
 // switches the highlight and is no character, a lone backslash is one.
+// A letter of code page 437 meets the same letter kept behind its escape
+// in a line that code page 437 cannot hold, either way, in either case;
+// its mark covers the escape and the bytes after it.
+TEST(FindMatch, CodePage437LettersMeetThemselvesBeyondIt) {
+  const struct {
+    const char* text;
+    const char* word;
+    uint32_t found;
+  } cases[] = {
+      {" CAF\xc3\x89 \xd0\xb8", "caf\xc3\xa9", 1},      // CAFÉ и, café
+      {" caf\xc3\xa9", "CAF\xc3\x89 \xd0\xb8", 0},      // и is not there
+      {" caf\xc3\xa9 \xd0\x98", "CAF\xc3\x89 \xd0\xb8", 1},
+      {" \xc3\x84pfel \xce\xa9", "\xc3\xa4PFEL", 1},     // Äpfel Ω, äPFEL
+      {" \xe2\x94\x80\xd0\x96", "\xe2\x94\x80", 1},     // a line drawn beside Ж
+      {" caf\xc3\xa8 \xd0\xb8", "caf\xc3\xa9", 0},      // è is no é
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.word);
+    EXPECT_EQ(found_in(reader_form(c.text), {reader_form(c.word)}), c.found);
+  }
+  FindWords words = prepare({reader_form("\xc3\xa9")});
+  std::string line = reader_form(" CAF\xc3\x89 \xd0\xb8") + "\n";
+  uint8_t marked[TOPIC_FORM_MAX + 1];
+  EXPECT_EQ(find_mark_line(words, line.c_str(), marked), 1u);
+  std::string shown;
+  for (size_t i = 0; line[i] != '\n'; ++i) shown += marked[i] ? '^' : '.';
+  EXPECT_EQ(shown, "....^^^....");
+}
+
 // Every character whose folding is ASCII letters and no more (the sharp
 // s, the ligatures, the Kelvin sign) is one the file's search knows to
 // look for, and its letters make a word's key one that may be missing.
