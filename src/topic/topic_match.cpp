@@ -206,20 +206,48 @@ bool has_long_line(const char* text, int length) {
 
 uint8_t fold_case(uint8_t c) { return FOLD.small[c]; }
 
+namespace {
+
+// Returns true when one of those characters begins at the byte i (80h or
+// above) of the text.
+bool folds_into_ascii_at(const unsigned char* s, int length, int i) {
+  if (s[i] == CP437_SHARP_S) return true;
+  for (const auto& c : FOLDING_INTO_ASCII)
+    if (s[i] == c.lead && i + c.length <= length && s[i + 1] == c.second &&
+        (c.length == 2 || (s[i + 2] >= c.third_min && s[i + 2] <= c.third_max)))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+// Only the bytes of 80h and above are looked at, found 16 at a time.
 bool text_may_fold_into_ascii(const char* text, int length) {
   auto* s = reinterpret_cast<const unsigned char*>(text);
-  for (int i = 0; i < length; ++i) {
-    if (s[i] < 0x80) continue;
-    if (s[i] == CP437_SHARP_S) return true;
-    for (const auto& c : FOLDING_INTO_ASCII)
-      if (s[i] == c.lead && i + c.length <= length && s[i + 1] == c.second &&
-          (c.length == 2 || (s[i + 2] >= c.third_min && s[i + 2] <= c.third_max)))
-        return true;
-  }
+  int i = 0;
+#if FIND_SSE2
+  for (; i + LANES <= length; i += LANES)
+    for (unsigned bits = (unsigned)_mm_movemask_epi8(load16(text + i)); bits != 0; bits &= bits - 1)
+      if (folds_into_ascii_at(s, length, i + lowest_bit(bits))) return true;
+#endif
+  for (; i < length; ++i)
+    if (s[i] >= 0x80 && folds_into_ascii_at(s, length, i)) return true;
   return false;
 }
 
 namespace {
+
+constexpr uint64_t ASCII_ONES = 0x0101010101010101ull;
+constexpr uint64_t ASCII_HIGH = 0x8080808080808080ull;
+
+// Returns eight ASCII bytes with their capitals small: a byte is a capital
+// when it is at least 'A' and not above 'Z'; its 0x20 bit is then set.
+uint64_t fold_ascii8(uint64_t chunk) {
+  uint64_t at_least_a = chunk + (0x80 - 'A') * ASCII_ONES;
+  uint64_t above_z = chunk + (0x80 - 'Z' - 1) * ASCII_ONES;
+  uint64_t capital = (at_least_a ^ above_z) & ASCII_HIGH;
+  return chunk | capital >> 2;
+}
 
 // No character folds into more than three.
 constexpr int FOLD_POINTS_MAX = 3;
@@ -272,6 +300,30 @@ int fold_beyond_ascii(const char* text, int length, char* out, int capacity, int
   auto* s = reinterpret_cast<const unsigned char*>(text);
   int written = 0;
   for (int at = 0; at < length;) {
+    // Eight bytes at a time where none is 80h or above or an escape.
+    if (at + 8 <= length && written + 8 <= capacity) {
+      uint64_t chunk;
+      std::memcpy(&chunk, text + at, 8);
+      const uint64_t escapes = chunk ^ (uint64_t)(uint8_t)TEXT_CLUSTER_ESCAPE * ASCII_ONES;
+      if (((chunk | ((escapes - ASCII_ONES) & ~escapes)) & ASCII_HIGH) == 0) {
+        chunk = fold_ascii8(chunk);
+        std::memcpy(out + written, &chunk, 8);
+        if (from != nullptr)
+          for (int k = 0; k < 8; ++k) from[written + k] = base + at + k;
+        at += 8;
+        written += 8;
+        continue;
+      }
+    }
+    // A byte below 80h other than an escape is a byte of its own.
+    if (s[at] < CP437_HIGH_FIRST && text[at] != TEXT_CLUSTER_ESCAPE) {
+      if (written == capacity) break;
+      out[written] = (char)FOLD.small[s[at]];
+      if (from != nullptr) from[written] = base + at;
+      ++written;
+      ++at;
+      continue;
+    }
     const int start = at;
     char piece[PIECE_MAX];
     int piece_length = 0;
@@ -314,24 +366,17 @@ int fold_beyond_ascii(const char* text, int length, char* out, int capacity, int
 // whole collections. A text with a byte of 0x80 or above is folded again
 // by full case folding, which may change its length.
 int fold_text(const char* text, int length, char* out, int capacity, int* from, int base) {
-  constexpr uint64_t ONES = 0x0101010101010101ull;
-  constexpr uint64_t HIGH = 0x8080808080808080ull;
   if (length > capacity) length = capacity;
   uint64_t high = 0;
   int i = 0;
   for (; i + 8 <= length; i += 8) {
     uint64_t chunk;
     std::memcpy(&chunk, text + i, 8);
-    if (chunk & HIGH) {
+    if (chunk & ASCII_HIGH) {
       high = 1;
       break;
     }
-    // A byte is a capital when it is at least 'A' and not above 'Z'; its
-    // 0x20 bit is then set.
-    uint64_t at_least_a = chunk + (0x80 - 'A') * ONES;
-    uint64_t above_z = chunk + (0x80 - 'Z' - 1) * ONES;
-    uint64_t capital = (at_least_a ^ above_z) & HIGH;
-    chunk |= capital >> 2;
+    chunk = fold_ascii8(chunk);
     std::memcpy(out + i, &chunk, 8);
   }
   for (; i < length && high == 0; ++i) {
