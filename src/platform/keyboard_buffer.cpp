@@ -73,6 +73,28 @@ void keyboard_buffer_clear() {
   prefix_popped = false;
 }
 
-void console_take_characters(int on) { characters_taken = on; }
+// Turned off, the characters not yet read leave the buffer: no other
+// reader knows them.
+void console_take_characters(int on) {
+  characters_taken = on;
+  if (on || typed_count == 0) return;
+  uint8_t kept[KEYBOARD_BUFFER_BYTES];
+  int count = 0;
+  for (int i = 0; i < keyboard_count; ++i) {
+    uint8_t byte = keyboard_ring[(keyboard_head + i) % KEYBOARD_BUFFER_BYTES];
+    if (byte == 0 && i + 1 < keyboard_count &&
+        keyboard_ring[(keyboard_head + i + 1) % KEYBOARD_BUFFER_BYTES] == SCAN_CHARACTER) {
+      ++i;
+      continue;
+    }
+    kept[count++] = byte;
+    if (byte == 0 && i + 1 < keyboard_count) kept[count++] = keyboard_ring[(keyboard_head + ++i) % KEYBOARD_BUFFER_BYTES];
+  }
+  for (int i = 0; i < count; ++i) keyboard_ring[i] = kept[i];
+  keyboard_head = 0;
+  keyboard_count = count;
+  typed_head = 0;
+  typed_count = 0;
+}
 
 uint32_t console_typed_character() { return typed_last; }

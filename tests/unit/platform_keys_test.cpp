@@ -296,6 +296,19 @@ TEST(PlatformKeys, TypedCharactersQueueAmongTheKeys) {
   console_take_characters(0);
   keyboard_buffer_push_character(0x0417);
   EXPECT_EQ(keyboard_buffer_count(), 0);
+  // Characters not read when the console stops taking them leave the
+  // buffer; the keys around them stay, extended ones whole.
+  console_take_characters(1);
+  keyboard_buffer_push_character(0x0416);
+  keyboard_buffer_push('b');
+  keyboard_buffer_push_character(0x0417);
+  keyboard_buffer_push(0x4800);  // Up
+  keyboard_buffer_push_character(0x0418);
+  console_take_characters(0);
+  ASSERT_EQ(keyboard_buffer_count(), 3);
+  EXPECT_EQ(keyboard_buffer_pop(), 'b');
+  EXPECT_EQ(keyboard_buffer_pop(), 0);
+  EXPECT_EQ(keyboard_buffer_pop(), 0x48);
 }
 
 TEST(PlatformKeys, CodePageTableIsCompleteAndItsOwnInverse) {
