@@ -6,6 +6,7 @@
 // line reading does.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -118,8 +119,9 @@ void check_hit(const FindHit& hit, void* context) {
   // A marked byte lies inside an occurrence of a word in the line as
   // shown, from the first byte of its first character to the last of its
   // last.
-  // find_mark_line reads the loaded line to its own end.
-  const size_t line_length = std::strcspn(line, "\n");
+  // find_mark_line reads the loaded line to its own end, at most
+  // TOPIC_FORM_MAX bytes (a piece of a long line has no newline of its own).
+  const size_t line_length = std::min(std::strcspn(line, "\n"), (size_t)TOPIC_FORM_MAX);
   std::string text = shown(line, line_length, &from, &to);
   for (size_t i = 0; i < line_length; ++i) {
     if (!marked[i]) continue;
