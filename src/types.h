@@ -50,6 +50,10 @@ constexpr KeyCode KEY_F3 = function_key(3);
 // No key: what a wait that was asked to end on a new size of the screen
 // returns when the display has one (no key has scan code FFh).
 constexpr KeyCode KEY_RESIZED = extended_key(0xFF);
+// A typed character that code page 437 lacks, while the console takes such
+// characters (console_take_characters); console_typed_character names it.
+constexpr uint8_t SCAN_CHARACTER = 0xFE;
+constexpr KeyCode KEY_CHARACTER = extended_key(SCAN_CHARACTER);
 
 // ---- Mouse -------------------------------------------------------------
 

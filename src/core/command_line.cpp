@@ -268,15 +268,52 @@ int print_reading(const char* const* words, int count) {
 struct FindOutput {
   TextStyle style;
   const FindWords* words;
+  bool each_line;    // written as it comes (a terminal)
+  int32_t name_set;  // the set whose name is escaped in name (-1: none yet)
+  int name_length;
+  char name[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX];
 };
 
+// The longest a hit's output line can be: the set's name, its number, the
+// title and the line at their longest, and what goes between.
+constexpr int HIT_TEXT_MAX = SET_NAME_SIZE * VISIBLE_ESCAPE_MAX + DECIMAL_SIZE_MAX + 2 * PRINT_LINE_SIZE + 8;
+// Hits are gathered and written this many bytes at a time where standard
+// output is no terminal: thousands of them go out in a few writes.
+constexpr int GATHERED_MAX = 1 << 16;
+char gathered[GATHERED_MAX + HIT_TEXT_MAX];
+int gathered_length;
+
+// Writes the hits gathered so far.
+void write_gathered() {
+  std::fwrite(gathered, 1, (size_t)gathered_length, stdout);
+  gathered_length = 0;
+}
+
 // Prints one hit: SET:NUMBER (title): the matching line, its words marked.
+// Each piece is written where it goes in the output line.
 void print_hit(const FindHit& hit, void* context) {
-  const FindOutput& output = *static_cast<const FindOutput*>(context);
+  FindOutput& output = *static_cast<FindOutput*>(context);
   TextStyle plain = output.style;
   plain.mark_on = plain.mark_off = "";
-  static char title[PRINT_LINE_SIZE], line[PRINT_LINE_SIZE];
-  int title_length = topic_line_text(hit.title, nullptr, plain, title, (int)sizeof title);
+  char* out = gathered + gathered_length;
+  int at = 0;
+  auto put = [&](const char* bytes, int length) {
+    std::memcpy(out + at, bytes, (size_t)length);
+    at += length;
+  };
+  // The set's name comes from the configuration: shown, never acted on;
+  // escaped once for the hits of its set.
+  if (hit.set_index != output.name_set) {
+    const char* set_name = topic_sets[hit.set_index].name;
+    output.name_length = (int)visible_text(set_name, std::strlen(set_name), output.name, sizeof output.name, 0);
+    output.name_set = hit.set_index;
+  }
+  put(output.name, output.name_length);
+  out[at++] = ':';
+  at += text_decimal(out + at, hit.topic);
+  put(" (", 2);
+  at += topic_line_text(hit.title, nullptr, plain, out + at, PRINT_LINE_SIZE);
+  put("): ", 3);
   const char* text = hit.line_text;
   while (*text == ' ') ++text;
   // Without emphasis to show, the marks would change nothing.
@@ -286,25 +323,11 @@ void print_hit(const FindHit& hit, void* context) {
     find_mark_line(*output.words, text, marked);
     marks = marked;
   }
-  int line_length = topic_line_text(text, marks, output.style, line, (int)sizeof line);
-  static char out[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX + DECIMAL_SIZE_MAX + 2 * PRINT_LINE_SIZE + 8];
-  int at = 0;
-  auto put = [&](const char* bytes, int length) {
-    std::memcpy(out + at, bytes, (size_t)length);
-    at += length;
-  };
-  // The set's name comes from the configuration: shown, never acted on.
-  char name[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX];
-  const char* set_name = topic_sets[hit.set_index].name;
-  put(name, (int)visible_text(set_name, std::strlen(set_name), name, sizeof name, 0));
-  out[at++] = ':';
-  at += text_decimal(out + at, hit.topic);
-  put(" (", 2);
-  put(title, title_length);
-  put("): ", 3);
-  put(line, line_length);
+  at += topic_line_text(text, marks, output.style, out + at, PRINT_LINE_SIZE);
   out[at++] = '\n';
-  std::fwrite(out, 1, (size_t)at, stdout);
+  gathered_length += at;
+  // A terminal sees each line as it comes.
+  if (output.each_line || gathered_length > GATHERED_MAX) write_gathered();
 }
 
 // --find WORDS... [--set NAME]: every topic of the sets (or of one) that
@@ -349,14 +372,15 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
     only = set_named(upper);
     if (only < 0) return refuse_set(set_name);
   }
-  FindOutput output{output_style(true), &prepared};
-  // Thousands of hits go out in a few writes; a terminal still sees each
-  // line as it comes.
-  static char output_buffer[1 << 16];
-  if (!platform_stdout_is_terminal()) std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+  static FindOutput output;
+  output = FindOutput{output_style(true), &prepared, platform_stdout_is_terminal() != 0, -1, 0, {}};
+  gathered_length = 0;
+  // What is gathered goes out in one write each.
+  if (!output.each_line) std::setvbuf(stdout, nullptr, _IONBF, 0);
   int hits = 0;
   for (int32_t set = 0; set < topic_set_count && !unmatchable; ++set)
     if (only < 0 || set == only) hits += find_in_set(set, prepared, print_hit, &output);
+  write_gathered();
   return finish_output(hits > 0 ? EXIT_OK : EXIT_NOTHING);
 }
 

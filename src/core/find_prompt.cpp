@@ -5,7 +5,9 @@
 
 #include "core/core.h"
 #include "input/input.h"
+#include "platform/cell_extras.h"
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "text.h"
 
 namespace {
@@ -17,8 +19,22 @@ constexpr int16_t PROMPT_CURSOR_COLUMN = 9;  // window column, behind the prompt
 // the cursor staying inside it; the capacity counts the terminator.
 constexpr uint8_t PROMPT_CAPACITY = STATUS_PROMPT_RIGHT - STATUS_PROMPT_TEXT_COLUMN - (sizeof PROMPT_TEXT - 1);
 
+// The typed words are kept in the reader's form, so that they meet the
+// lines as the reader keeps them: codes of code page 437, and each
+// character it lacks behind a TEXT_CLUSTER_ESCAPE as UTF-8. They fill the
+// cells the old prompt's characters did.
+constexpr int PROMPT_CELLS = PROMPT_CAPACITY - 1;
+constexpr int UTF8_BYTES_MAX = 4;
+constexpr int PROMPT_BYTES = PROMPT_CELLS * (1 + UTF8_BYTES_MAX);
+constexpr int16_t WORDS_COLUMN = STATUS_PROMPT_TEXT_COLUMN + (int16_t)(sizeof PROMPT_TEXT - 1);
+
 constexpr int FIND_LIST_MAX = 500;  // hits kept for the list; the rest are left out
-constexpr int TITLE_MAX = 72;
+constexpr int TITLE_MAX = 72;       // cells
+// A title's bytes: a character beyond code page 437 takes several.
+constexpr int TITLE_BYTES_MAX = 4 * TITLE_MAX;
+// A row of the list: its cells, the characters beyond code page 437
+// several bytes each.
+constexpr int ROW_BYTES_MAX = 1 + CLUSTER_BYTES_MAX;
 constexpr int16_t LIST_COLUMN = 2;  // where the history picker stands
 constexpr int16_t LIST_WIDTH_MIN = 8;
 constexpr int16_t LIST_WIDTH_MAX = 120;
@@ -27,29 +43,142 @@ constexpr int16_t RIGHT_MARGIN = 2;
 struct ListEntry {
   TopicNumber topic;
   int16_t line;
-  char title[TITLE_MAX + 1];
+  int16_t title_cells;
+  char title[TITLE_BYTES_MAX + 1];
 };
 
 ListEntry entries[FIND_LIST_MAX];
 int entry_count;
 
-// Keeps a hit for the list.
+// Returns the bytes of the character at text in the reader's form (a code,
+// or a cluster behind its escape: a character and its combining marks)
+// and stores the cells it takes, as the page shows it.
+int character_at(const char* text, int* cells) {
+  *cells = 1;
+  if (text[0] != TEXT_CLUSTER_ESCAPE) return 1;
+  auto* s = reinterpret_cast<const unsigned char*>(text + 1);
+  uint32_t code_point;
+  int length = utf8_sequence(s, UTF8_BYTES_MAX, &code_point);
+  if (length == 0) return 1;  // no character follows: the escape is a code of its own
+  if (unicode_cells(code_point) == 2) *cells = 2;
+  for (uint32_t mark; s[length] >= 0x80;) {
+    int step = utf8_sequence(s + length, UTF8_BYTES_MAX, &mark);
+    if (step == 0 || unicode_class(mark) != UNICODE_COMBINING) break;
+    length += step;
+  }
+  return 1 + length;
+}
+
+// Keeps a hit for the list, its title cut before a whole character.
 void keep_hit(const FindHit& hit, void*) {
   if (entry_count == FIND_LIST_MAX) return;
   ListEntry& entry = entries[entry_count++];
   entry.topic = hit.topic;
   entry.line = hit.line;
-  std::strncpy(entry.title, hit.title, TITLE_MAX);
-  entry.title[TITLE_MAX] = '\0';
+  int at = 0, cells = 0;
+  for (;;) {
+    if (hit.title[at] == '\0') break;
+    int width;
+    int length = character_at(hit.title + at, &width);
+    if (cells + width > TITLE_MAX || at + length > TITLE_BYTES_MAX) break;
+    std::memcpy(entry.title + at, hit.title + at, (size_t)length);
+    at += length;
+    cells += width;
+  }
+  entry.title[at] = '\0';
+  entry.title_cells = (int16_t)cells;
+}
+
+// The words as typed: the text, and each character's bytes and cells, so
+// that Backspace takes a character back whole.
+struct Typed {
+  char text[PROMPT_BYTES + 1];
+  int length, cells, count;
+  uint8_t bytes[PROMPT_CELLS], widths[PROMPT_CELLS];
+};
+
+// Adds a character (length bytes at text, width cells) behind the others
+// and shows it, when it fits.
+void type_character(Typed* typed, const char* text, int length, int width) {
+  if (typed->cells + width > PROMPT_CELLS || typed->length + length > PROMPT_BYTES) return;
+  char* at = typed->text + typed->length;
+  std::memcpy(at, text, (size_t)length);
+  at[length] = '\0';
+  const int16_t column = (int16_t)(WORDS_COLUMN + typed->cells);
+  if (length == 1)
+    put_cell(column, status_row, (uint8_t)*at, (uint8_t)current_attribute);
+  else
+    write_markup(column, status_row, at);
+  typed->bytes[typed->count] = (uint8_t)length;
+  typed->widths[typed->count++] = (uint8_t)width;
+  typed->length += length;
+  typed->cells += width;
+}
+
+// Takes the last character back and blanks its cells.
+void take_back(Typed* typed) {
+  if (typed->count == 0) return;
+  --typed->count;
+  typed->length -= typed->bytes[typed->count];
+  typed->cells -= typed->widths[typed->count];
+  typed->text[typed->length] = '\0';
+  for (int i = 0; i < typed->widths[typed->count]; ++i)
+    put_cell((int16_t)(WORDS_COLUMN + typed->cells + i), status_row, ' ', (uint8_t)current_attribute);
+}
+
+// Reads the words on the status row as Topic# reads its number, and any
+// character the keyboard sends besides: Enter ends them, Esc cancels,
+// Backspace and Left take back the last character. Returns the text, or
+// null when cancelled.
+const char* read_typed_words() {
+  static Typed typed;
+  typed = Typed{};
+  console_set_window(STATUS_PROMPT_LEFT, screen_rows, STATUS_PROMPT_RIGHT, screen_rows);
+  current_attribute = slot_attribute(INPU);
+  console_set_attribute(slot_attribute(INPU));
+  console_clear();
+  write_markup(STATUS_PROMPT_TEXT_COLUMN, status_row, PROMPT_TEXT);
+  console_set_cursor(CURSOR_NORMAL);
+  console_take_characters(1);
+  bool cancelled = false;
+  for (;;) {
+    console_goto((int16_t)(PROMPT_CURSOR_COLUMN + typed.cells), 1);
+    uint8_t key = console_read_key();
+    if (key == 0) {
+      uint8_t scan = console_read_key();
+      if (scan == SCAN_CHARACTER) {
+        char utf8[1 + UTF8_BYTES_MAX] = {TEXT_CLUSTER_ESCAPE};
+        const uint32_t code_point = console_typed_character();
+        type_character(&typed, utf8, 1 + utf8_encode(code_point, utf8 + 1), unicode_cells(code_point));
+        continue;
+      }
+      if (scan != SCAN_LEFT) continue;
+      key = KEY_BACKSPACE;
+    }
+    if (key == KEY_ENTER) break;
+    if (key == KEY_ESC) {
+      cancelled = true;
+      break;
+    }
+    if (key == KEY_BACKSPACE) {
+      take_back(&typed);
+      continue;
+    }
+    const char code = (char)key;
+    type_character(&typed, &code, 1, 1);
+  }
+  console_take_characters(0);
+  console_set_cursor(CURSOR_HIDDEN);
+  return cancelled ? nullptr : typed.text;
 }
 
 // Reads the words on the status row. Returns their count (0 when the line
 // was empty or ended by Esc); the words point into the typed text.
 int prompt_words(const char** words) {
-  static uint8_t counted[2 + PROMPT_CAPACITY];
-  counted[0] = PROMPT_CAPACITY;
-  char* text = read_on_status_row(PROMPT_TEXT, PROMPT_CURSOR_COLUMN, counted, 1);
-  if (std::strchr(text, KEY_ESC) != nullptr) return 0;
+  static char text[PROMPT_BYTES + 1];
+  const char* typed = read_typed_words();
+  if (typed == nullptr) return 0;
+  std::strcpy(text, typed);
   int count = 0;
   for (char* p = text; *p != '\0' && count < FIND_WORDS_MAX;) {
     while (*p == ' ') *p++ = '\0';
@@ -60,8 +189,8 @@ int prompt_words(const char** words) {
   return count;
 }
 
-// Writes the entry's row text, cut to the box: the number as the history
-// shows it, a blank and the title.
+// Writes the entry's row text, cut to the box (room cells) before a whole
+// character: the number as the history shows it, a blank and the title.
 void entry_text(const ListEntry& entry, int16_t room, char* out) {
   // A number the field would cut to another topic's is written whole.
   int at = NUMBER_FIELD;
@@ -70,8 +199,17 @@ void entry_text(const ListEntry& entry, int16_t room, char* out) {
   else
     format_number_field(out, entry.topic, NUMBER_FIELD, 1);
   out[at++] = ' ';
-  for (const char* p = entry.title; *p != '\0' && at < room; ++p) out[at++] = *p;
-  if (at > room) at = room;
+  int cells = at;
+  for (const char* p = entry.title; *p != '\0';) {
+    int width;
+    int length = character_at(p, &width);
+    if (cells + width > room) break;
+    std::memcpy(out + at, p, (size_t)length);
+    at += length;
+    cells += width;
+    p += length;
+  }
+  if (cells > room) at = room;  // the number alone is wider than the box
   out[at] = '\0';
 }
 
@@ -85,7 +223,7 @@ int pick_entry() {
     char digits[DECIMAL_SIZE_MAX];
     int number = text_decimal(digits, entries[i].topic);
     if (number < NUMBER_FIELD) number = NUMBER_FIELD;
-    int16_t wanted = (int16_t)(1 + number + 1 + std::strlen(entries[i].title) + 1);
+    int16_t wanted = (int16_t)(1 + number + 1 + entries[i].title_cells + 1);
     if (wanted > width) width = wanted;
   }
   int16_t room_on_screen = (int16_t)(screen_columns - LIST_COLUMN - RIGHT_MARGIN);
@@ -100,7 +238,7 @@ int pick_entry() {
   console_set_window(left, top, right, bottom);
   console_save_rect(left, top, right, bottom, saved);
 
-  char text[LIST_WIDTH_MAX + 1];
+  char text[LIST_WIDTH_MAX * ROW_BYTES_MAX + 1];
   write_bar(LIST_COLUMN, HISTORY_TITLE_ROW, width, current_set->name, slot_attribute(TITL));
   for (int16_t i = 0; i < visible; ++i) {
     entry_text(entries[i], text_room, text);

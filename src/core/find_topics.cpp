@@ -100,7 +100,7 @@ bool by_number(const Entry& a, const Entry& b) { return a.number < b.number; }
 // and as they are shown, folded, the words looked for in those.
 struct Reading {
   static char body[TOPIC_BUFFER_MAX];
-  static char folded[TOPIC_BUFFER_MAX];
+  static char folded[FOLD_GROWTH_MAX * TOPIC_BUFFER_MAX];
   static int starts[LINE_TABLE_SIZE + 1];
   static int shown_starts[LINE_TABLE_SIZE + 1];
   static char title[READ_SIZE];
@@ -114,7 +114,7 @@ struct Reading {
   int zero_from;
 };
 char Reading::body[TOPIC_BUFFER_MAX];
-char Reading::folded[TOPIC_BUFFER_MAX];
+char Reading::folded[FOLD_GROWTH_MAX * TOPIC_BUFFER_MAX];
 int Reading::starts[LINE_TABLE_SIZE + 1];
 int Reading::shown_starts[LINE_TABLE_SIZE + 1];
 char Reading::title[READ_SIZE];
@@ -165,13 +165,14 @@ void start_topic_at(Reading* r, TopicNumber topic, const char* header) {
   if (*p == '+' || *p == '-') ++p;
   while (*p >= '0' && *p <= '9') ++p;
   while (*p == ' ' || *p == '\t') ++p;
-  int length = 0;
-  while (p[length] != '\0' && p[length] != '\n' && length < READ_SIZE - 1) {
-    Reading::title[length] = p[length];
-    ++length;
-  }
+  // Up to the newline or a NUL, at most a read; every hit takes its title,
+  // so the line is measured at once and plain ASCII kept as it stands.
+  int length = (int)strnlen(p, READ_SIZE - 1);
+  if (const void* newline = std::memchr(p, '\n', (size_t)length); newline != nullptr)
+    length = (int)(static_cast<const char*>(newline) - p);
+  std::memcpy(Reading::title, p, (size_t)length);
   Reading::title[length] = '\0';
-  topic_line_form(Reading::title, length, READ_SIZE);
+  if (!text_is_ascii(Reading::title, length)) topic_line_form(Reading::title, length, READ_SIZE);
 }
 
 // Keeps a body line (length bytes in a buffer of READ_SIZE + 1) as the
@@ -194,7 +195,8 @@ void take_body_line(Reading* r, char* read, int length) {
   std::memcpy(Reading::body + r->length, line, (size_t)length);
   r->length += length;
   Reading::body[r->length] = '\0';
-  r->shown_length += fold_shown(line, length, Reading::folded + r->shown_length, nullptr);
+  r->shown_length += fold_shown(line, length, Reading::folded + r->shown_length,
+                               (int)sizeof Reading::folded - r->shown_length, nullptr);
 }
 
 // Reads one topic file line by line; the first header of each number of
@@ -242,7 +244,7 @@ constexpr int FILE_TEXT_MAX = 1 << 20;  // larger files are read line by line
 constexpr int HEADERS_MAX = 4096;
 
 char file_text[FILE_TEXT_MAX + 1];
-char shown_text[FILE_TEXT_MAX + 1];  // the file as shown, folded
+char shown_text[FOLD_GROWTH_MAX * FILE_TEXT_MAX + 1];  // the file as shown, folded
 int header_starts[HEADERS_MAX];
 
 // A topic of the file: its header read, and its body up to the next header
@@ -369,6 +371,19 @@ int leading_word(const FindWords& words) {
   return best;
 }
 
+// Looks at every topic of the file read whole (length bytes) through the
+// reader's handling of its lines. Returns the number of hits.
+int check_every_topic(const char* path, int32_t set_index, TopicNumber block, int length, const FindWords& words,
+                      FindSink found, void* context) {
+  FileScan scan;
+  int headers = topic_file_scan(file_text, length, header_starts, HEADERS_MAX, &scan);
+  if (headers < 0 || scan.long_lines) return find_in_file(path, set_index, block, words, found, context);
+  const int topics = file_topics_of(file_text, length, header_starts, headers, block);
+  int hits = 0;
+  for (int t = 0; t < topics; ++t) hits += check_by_lines(file_topics[t], set_index, words, found, context);
+  return hits;
+}
+
 // Reads one topic file whole and reports the topics that hold the words,
 // exactly as find_in_file does. Block 0, whose topic 0 may begin at an
 // empty line inside another topic, a file with lines longer than a read
@@ -380,30 +395,38 @@ int find_in_whole_file(const char* path, int32_t set_index, TopicNumber block, c
   const int length = text_read_whole(path, file_text, (int)sizeof file_text);
   if (length == TEXT_TOO_LONG) return find_in_file(path, set_index, block, words, found, context);
   if (length < 0) return 0;
+  // A key may be missing from a file where a character beyond ASCII folds
+  // into its letters (a sharp s meets "ss"): such a file is looked at
+  // topic by topic as the reader loads it.
+  const bool keys_may_be_missing = words.keys_fold_from_beyond != 0;
   // Words are found as shown, across highlight switches: such a file is
   // looked for the words' keys without its switches (every key of a line
   // as shown is one of the file so), then each topic through the reader's
   // handling of its lines.
   if (has_highlight_switch(file_text, length)) {
-    const int shown = fold_shown(file_text, length, shown_text, nullptr);
-    for (int w = 0; w < words.count; ++w)
-      if (find_key(words, w, shown_text, shown) < 0) return 0;
-    FileScan scan;
-    int headers = topic_file_scan(file_text, length, header_starts, HEADERS_MAX, &scan);
-    if (headers < 0 || scan.long_lines) return find_in_file(path, set_index, block, words, found, context);
-    const int topics = file_topics_of(file_text, length, header_starts, headers, block);
-    int hits = 0;
-    for (int t = 0; t < topics; ++t) hits += check_by_lines(file_topics[t], set_index, words, found, context);
-    return hits;
+    if (!keys_may_be_missing || !text_may_fold_into_ascii(file_text, length)) {
+      const int shown = fold_shown(file_text, length, shown_text, (int)sizeof shown_text, nullptr);
+      for (int w = 0; w < words.count; ++w)
+        if (find_key(words, w, shown_text, shown) < 0) return 0;
+    }
+    return check_every_topic(path, set_index, block, length, words, found, context);
   }
-  // A file without a word holds no hit.
-  int next = find_key(words, lead, file_text, length);
-  if (next < 0) return 0;
-  for (int w = 0; w < words.count; ++w)
-    if (w != lead && find_key(words, w, file_text, length) < 0) return 0;
+  // A file without a word holds no hit, unless the word may stand there in
+  // other letters.
+  int beyond_ascii = 0;
+  int next = find_key_noting(words, lead, file_text, length, &beyond_ascii);
+  for (int w = 0; w < words.count && next >= 0; ++w)
+    if (w != lead && find_key_noting(words, w, file_text, length, &beyond_ascii) < 0) next = -1;
+  if (next < 0) {
+    if (keys_may_be_missing && beyond_ascii && text_may_fold_into_ascii(file_text, length))
+      return check_every_topic(path, set_index, block, length, words, found, context);
+    return 0;
+  }
   FileScan scan;
   int headers = topic_file_scan(file_text, length, header_starts, HEADERS_MAX, &scan);
   if (headers < 0 || scan.long_lines) return find_in_file(path, set_index, block, words, found, context);
+  if (keys_may_be_missing && scan.special && text_may_fold_into_ascii(file_text, length))
+    return check_every_topic(path, set_index, block, length, words, found, context);
   const int topics = file_topics_of(file_text, length, header_starts, headers, block);
   int hits = 0;
   for (int t = 0; t < topics && next >= 0;) {

@@ -58,6 +58,10 @@ void platform_poll_input();
 // keyboard_buffer_push returns 0, or -1 when the key does not fit (it is
 // dropped); keyboard_buffer_pop returns 0 when the buffer is empty.
 int keyboard_buffer_push(uint16_t key);
+// Pushes a typed character that code page 437 lacks as KEY_CHARACTER, when
+// the console takes such characters (else it is dropped and 0 returned).
+// Returns 0, or -1 when it does not fit.
+int keyboard_buffer_push_character(uint32_t code_point);
 int keyboard_buffer_count();
 uint8_t keyboard_buffer_pop();
 void keyboard_buffer_clear();

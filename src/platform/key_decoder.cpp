@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/terminal_logic.h"
+#include "platform/unicode.h"
 #include "types.h"
 
 constexpr uint8_t ESC = 0x1B;  // the byte that starts a sequence
@@ -83,6 +84,8 @@ static void finish_utf8(KeyDecoder* decoder, EventSink* sink) {
   int code = cp437_from_unicode(code_point);
   // Codes below 0x20 and 0x7F would read as control keys.
   if (code >= 0x20 && code != 0x7F) emit(sink, INPUT_KEY, (uint16_t)code);
+  // One beyond the code page is text to type, where it shows as itself.
+  if (code < 0 && unicode_class(code_point) == UNICODE_SHOWN) decoder->character = code_point;
 }
 
 // Reads up to MAX_PARAMETERS decimal parameters separated by ';' from the
@@ -343,6 +346,7 @@ static void continue_escape(KeyDecoder* decoder, EventSink* sink, uint8_t byte, 
 
 int decoder_feed(KeyDecoder* decoder, uint8_t byte, uint32_t now_ms, InputEvent* out, int max) {
   EventSink sink{out, max, 0};
+  decoder->character = 0;
   // A sequence whose delay passed before this byte came is finished first.
   if ((decoder->pending_count > 0 || decoder->discarding) &&
       (uint32_t)(now_ms - decoder->pending_since_ms) >= decoder->escape_delay_ms) {

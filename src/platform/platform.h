@@ -119,6 +119,12 @@ uint8_t console_read_key();
 // Returns nonzero when a key waits. A pending Ctrl-Break reaches the break
 // handler here.
 int console_key_waiting();
+// While on, a typed character that code page 437 lacks reaches the keyboard
+// buffer as KEY_CHARACTER; while off it is dropped, as no key means it.
+void console_take_characters(int on);
+// Returns the code point of the KEY_CHARACTER whose scan code
+// console_read_key gave last (0 before any).
+uint32_t console_typed_character();
 // Line input into a counted buffer: byte 0 capacity with terminator, byte 1
 // count, text from byte 2. Returns the text, NUL-terminated.
 // With end_on_escape nonzero an Esc also ends the input, stored as the

@@ -29,11 +29,15 @@ struct KeyDecoder {
   uint32_t escape_delay_ms;
   uint16_t buttons;  // mouse buttons held, as the reports left them
   int discarding;    // swallowing the rest of an over-long sequence
+  // A character that code page 437 lacks, finished by the last byte fed
+  // (0: none): no key, but text the user typed.
+  uint32_t character;
 };
 
 void decoder_init(KeyDecoder* decoder, uint32_t escape_delay_ms);
 // Feeds one byte read at now_ms. Writes the events it completes to out (at
-// most max) and returns how many.
+// most max) and returns how many; a character that code page 437 lacks is
+// left in decoder->character after them.
 int decoder_feed(KeyDecoder* decoder, uint8_t byte, uint32_t now_ms, InputEvent* out, int max);
 // Flushes a lone Esc or a stale partial sequence once its delay has passed.
 // Returns the number of events written.

@@ -78,4 +78,19 @@ uint32_t unicode_fold(uint32_t code_point) {
   return count == 1 ? (uint32_t)folded[0] : code_point;
 }
 
+int unicode_fold_full(uint32_t code_point, uint32_t* out, int capacity) {
+  constexpr int FOLD_POINTS_MAX = 4;  // no folding is longer than three
+  utf8proc_int32_t folded[FOLD_POINTS_MAX];
+  int last_class = 0;
+  utf8proc_ssize_t count = code_point > 0x10FFFF ? 0
+                           : utf8proc_decompose_char((utf8proc_int32_t)code_point, folded, FOLD_POINTS_MAX,
+                                                     UTF8PROC_CASEFOLD, &last_class);
+  if (count < 1 || count > capacity || count > FOLD_POINTS_MAX) {
+    if (capacity >= 1) out[0] = code_point;
+    return capacity >= 1 ? 1 : 0;
+  }
+  for (int i = 0; i < (int)count; ++i) out[i] = (uint32_t)folded[i];
+  return (int)count;
+}
+
 const char* unicode_version() { return utf8proc_unicode_version(); }

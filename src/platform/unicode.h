@@ -29,5 +29,10 @@ int unicode_text_cells(const char* text, int length);
 // the code point itself (a folding into several, as of the sharp s, is
 // left out).
 uint32_t unicode_fold(uint32_t code_point);
+// Writes the full case folding of a code point (one character or several,
+// as the sharp s gives "ss") into out, capacity code points at most.
+// Returns how many it wrote: 1 with the code point itself where it has no
+// folding or it does not fit.
+int unicode_fold_full(uint32_t code_point, uint32_t* out, int capacity);
 // The Unicode version of the table, as "15.0.0".
 const char* unicode_version();

@@ -76,12 +76,19 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
 
 constexpr int FIND_WORDS_MAX = 16;
 constexpr int FIND_WORD_MAX = 63;
+// Folding may make a text longer (the sharp s becomes "ss", a code of code
+// page 437 its character in UTF-8 behind an escape), at most this many
+// times.
+constexpr int FOLD_GROWTH_MAX = 4;
+constexpr int FOLDED_WORD_MAX = FOLD_GROWTH_MAX * FIND_WORD_MAX;
+static_assert(FOLDED_WORD_MAX <= 255, "a folded word's length and places are bytes");
 
 // The words to find, their case folded.
 struct FindWords {
   int count;
   uint8_t length[FIND_WORDS_MAX];
   uint8_t rare_at[FIND_WORDS_MAX];  // the place of the word's least common letter
+  uint8_t beyond_ascii[FIND_WORDS_MAX];  // folded, the word holds more than ASCII
   // The word's longest run of ASCII letters and digits: bytes that a line
   // turned from UTF-8 into code page 437 keeps as they were, so the run
   // is in the file as it stands wherever the word is in the line shown.
@@ -91,15 +98,21 @@ struct FindWords {
   // together, they stop a search less often than any other pair.
   uint8_t pair_first[FIND_WORDS_MAX];
   uint8_t pair_second[FIND_WORDS_MAX];
-  char folded[FIND_WORDS_MAX][FIND_WORD_MAX + 1];
+  // Nonzero when a key holds a letter that a character beyond ASCII folds
+  // into (the sharp s into "ss", the ligature fi, the Kelvin sign): in a
+  // file with such bytes the key may be missing where the word is shown.
+  int keys_fold_from_beyond;
+  char folded[FIND_WORDS_MAX][FOLDED_WORD_MAX + 1];
 };
 
 // Returns the character with its case folded: A-Z and the capitals of code
 // page 437 that have a small letter become that letter.
 uint8_t fold_case(uint8_t c);
-// Writes the text with its case folded into out. Returns nonzero when it
-// holds a byte of 0x80 or above.
-int fold_text(const char* text, int length, char* out);
+constexpr int FOLDED_FORM_MAX = FOLD_GROWTH_MAX * TOPIC_FORM_MAX + 1;
+// Writes the text with its case folded into out, capacity bytes at most.
+// from, when given, receives for each byte written the offset (plus base)
+// of the byte its character began at. Returns the length written.
+int fold_text(const char* text, int length, char* out, int capacity, int* from, int base);
 // Takes the words (code page 437). Returns 0, or -1 for none, too many, or
 // an empty or too long one, or one with a newline.
 int find_words_prepare(const char* const* words, int count, FindWords* out);
@@ -108,10 +121,10 @@ uint32_t find_words_in(const FindWords& words, const char* folded, int length);
 // Returns the mask of all the words.
 uint32_t find_all(const FindWords& words);
 // Writes the text as it is shown, every highlight switch (a pair of
-// backslashes) left out, with its case folded, into out (length bytes at
+// backslashes) left out, with its case folded, into out (capacity bytes at
 // most). from, when given, receives for each byte written the offset of
 // the byte it came from. Returns the length written.
-int fold_shown(const char* text, int length, char* out, int* from);
+int fold_shown(const char* text, int length, char* out, int capacity, int* from);
 // Returns true when the text holds a highlight switch.
 bool has_highlight_switch(const char* text, int length);
 // Marks nonzero every byte of the line (to its newline or NUL, at most
@@ -126,6 +139,14 @@ uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marke
 // occurs, ASCII case ignored; -1 when it occurs nowhere, 0 for a word
 // without a key.
 int find_key(const FindWords& words, int w, const char* text, int length);
+// As find_key; when the key occurs nowhere, *beyond_ascii (when given)
+// says whether the text holds a byte of 0x80 or above.
+int find_key_noting(const FindWords& words, int w, const char* text, int length, int* beyond_ascii);
+// Returns true when the text may hold a character that folds into ASCII
+// letters (the sharp s of code page 437, or of UTF-8 and the rest that
+// keys_fold_from_beyond names): a word's key may then be missing from it
+// where the word is shown.
+bool text_may_fold_into_ascii(const char* text, int length);
 // Returns the offset of the first place where word w occurs in the text
 // with its case folded, or -1.
 int find_word(const FindWords& words, int w, const char* text, int length);

@@ -76,6 +76,27 @@ bool occurs(const FindWords& words, int w, const char* text, int length) {
 // 0x80 or above, a control glyph, a punctuation mark or '?'.
 constexpr bool is_key_byte(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
+// The letters that a character beyond ASCII folds into with nothing
+// beyond ASCII beside them: the sharp s's "ss", the long s, the Kelvin
+// sign and the Latin ligatures ff, fi, fl, ffi, ffl and st.
+constexpr char LETTERS_FOLDED_FROM_BEYOND[] = "fiklst";
+
+// Those characters in UTF-8, by their bytes (a third within a range),
+// beta (a line of code page 437's characters has it as the sharp s), and
+// the sharp s of code page 437, whose byte E1 leads the capital sharp s of
+// UTF-8 too.
+constexpr uint8_t CP437_SHARP_S = 0xE1;
+constexpr struct {
+  uint8_t lead, second, third_min, third_max;
+  int length;
+} FOLDING_INTO_ASCII[] = {
+    {0xC3, 0x9F, 0, 0, 2},        // sharp s
+    {0xC5, 0xBF, 0, 0, 2},        // long s
+    {0xCE, 0xB2, 0, 0, 2},        // beta, which code page 437 draws as its sharp s
+    {0xE2, 0x84, 0xAA, 0xAA, 3},  // Kelvin sign
+    {0xEF, 0xAC, 0x80, 0x86, 3},  // the ligatures ff to st
+};
+
 // Returns true when the text at the place holds the key, n folded bytes.
 bool key_here(const char* text, const char* key, int n) {
   for (int i = 0; i < n; ++i)
@@ -103,20 +124,25 @@ __m128i load16(const char* at) { return _mm_loadu_si128(reinterpret_cast<const _
 // Two bytes of the key (at one and two) at their distance, 16 places at a
 // time, a letter matching in both cases with its 0x20 bit set; each such
 // place is then compared whole. Searches the places from *at up to last and
-// leaves *at where it stopped. Returns the place found, or -1.
-int find_key_blocks(const char* text, int last, const char* key, int n, int one, int two, int* at) {
+// leaves *at where it stopped, the bytes looked at from one on ORed into
+// *seen. Returns the place found, or -1.
+int find_key_blocks(const char* text, int last, const char* key, int n, int one, int two, int* at, __m128i* seen) {
   const __m128i first = _mm_set1_epi8(key[one]);
   const __m128i final = _mm_set1_epi8(key[two]);
   const __m128i first_case = _mm_set1_epi8(key[one] >= 'a' ? 0x20 : 0);
   const __m128i final_case = _mm_set1_epi8(key[two] >= 'a' ? 0x20 : 0);
   int place = *at;
+  __m128i bytes = _mm_setzero_si128();
   for (; place + LANES - 1 <= last; place += LANES) {
-    __m128i starts = _mm_cmpeq_epi8(_mm_or_si128(load16(text + place + one), first_case), first);
+    const __m128i at_one = load16(text + place + one);
+    bytes = _mm_or_si128(bytes, at_one);
+    __m128i starts = _mm_cmpeq_epi8(_mm_or_si128(at_one, first_case), first);
     __m128i ends = _mm_cmpeq_epi8(_mm_or_si128(load16(text + place + two), final_case), final);
     for (unsigned bits = (unsigned)_mm_movemask_epi8(_mm_and_si128(starts, ends)); bits != 0; bits &= bits - 1)
       if (key_here(text + place + lowest_bit(bits), key, n)) return place + lowest_bit(bits);
   }
   *at = place;
+  *seen = bytes;
   return -1;
 }
 
@@ -131,37 +157,33 @@ struct BlockScan {
 };
 int scan_blocks(const char* text, int length, int* starts, int capacity, BlockScan* found) {
   const __m128i newline = _mm_set1_epi8('\n');
-  const __m128i blank = _mm_set1_epi8(' ');
   const __m128i zero = _mm_setzero_si128();
-  __m128i special = zero;
+  // The least and the greatest byte seen in each lane: a NUL, or a byte of
+  // 0x80 or above, is special.
+  __m128i least = _mm_set1_epi8((char)0xFF), greatest = zero;
   int without_newline = 0, longest = 0;
   int at = 0;
-  // Four blocks at a time, looked at one by one only where a header read
-  // begins. The byte after them is read too: at most the terminating NUL.
+  // Four blocks at a time, their newlines a bit a byte; the byte after
+  // each newline says whether it begins a header read. The byte after the
+  // blocks may be read so: at most the terminating NUL.
   for (; at + SPAN <= length; at += SPAN) {
-    __m128i ends[SPAN / LANES], heads[SPAN / LANES];
-    __m128i any_end = zero, any_head = zero;
+    uint64_t ends = 0;
     for (int b = 0; b < SPAN / LANES; ++b) {
       const __m128i chunk = load16(text + at + b * LANES);
-      const __m128i next = load16(text + at + b * LANES + 1);
-      ends[b] = _mm_cmpeq_epi8(chunk, newline);
-      heads[b] = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(next, blank), _mm_cmpeq_epi8(next, newline)), ends[b]);
-      special = _mm_or_si128(special, _mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, zero)));
-      any_end = _mm_or_si128(any_end, ends[b]);
-      any_head = _mm_or_si128(any_head, heads[b]);
+      ends |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)) << (b * LANES);
+      least = _mm_min_epu8(least, chunk);
+      greatest = _mm_max_epu8(greatest, chunk);
     }
-    without_newline = _mm_movemask_epi8(any_end) == 0 ? without_newline + 1 : 0;
+    without_newline = ends == 0 ? without_newline + 1 : 0;
     longest = without_newline > longest ? without_newline : longest;
-    if (_mm_movemask_epi8(any_head) == 0) continue;
-    for (int b = 0; b < SPAN / LANES; ++b)
-      for (unsigned bits = (unsigned)_mm_movemask_epi8(heads[b]); bits != 0; bits &= bits - 1) {
-        int start = at + b * LANES + lowest_bit(bits) + 1;
-        if (start == length) continue;
-        if (found->count == capacity) return -1;
-        starts[found->count++] = start;
-      }
+    for (; ends != 0; ends &= ends - 1) {
+      const int start = at + __builtin_ctzll(ends) + 1;
+      if (text[start] == ' ' || text[start] == '\n' || start == length) continue;
+      if (found->count == capacity) return -1;
+      starts[found->count++] = start;
+    }
   }
-  found->special = _mm_movemask_epi8(special) != 0;
+  found->special = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(least, zero), greatest)) != 0;
   found->maybe_long = longest >= SPANS_IN_LONG_LINE;
   return at;
 }
@@ -186,69 +208,185 @@ uint8_t fold_case(uint8_t c) { return FOLD.small[c]; }
 
 namespace {
 
-// Folds the clusters of a text in the reader's form, which the byte table
-// took for codes of code page 437: each character by Unicode's case
-// folding where its folded form is as long (so every byte keeps its
-// place, for marking), else as written.
-void fold_clusters(const char* text, int length, char* out) {
-  auto* s = reinterpret_cast<const unsigned char*>(text);
-  for (const char* escape = static_cast<const char*>(std::memchr(text, TEXT_CLUSTER_ESCAPE, (size_t)length));
-       escape != nullptr;) {
-    int at = (int)(escape - text) + 1;
-    uint16_t entry;
-    int cells;
-    int end = at + text_cluster(text + at, &entry, &cells);
-    if (end > length) end = at;  // cut short: left as the table folded it
-    while (at < end) {
-      uint32_t code_point = s[at];
-      int step = s[at] < 0x80 ? 1 : utf8_sequence(s + at, end - at, &code_point);
-      if (step == 0) break;
-      char folded[4];
-      uint32_t folded_point = unicode_fold(code_point);
-      if (utf8_encode(folded_point, folded) == step) {
-        std::memcpy(out + at, folded, (size_t)step);
-      } else {
-        std::memcpy(out + at, text + at, (size_t)step);
-      }
-      at += step;
-    }
-    if (end >= length) break;
-    escape = static_cast<const char*>(std::memchr(text + end, TEXT_CLUSTER_ESCAPE, (size_t)(length - end)));
-  }
+// Returns true when one of those characters begins at the byte i (80h or
+// above) of the text.
+bool folds_into_ascii_at(const unsigned char* s, int length, int i) {
+  if (s[i] == CP437_SHARP_S) return true;
+  for (const auto& c : FOLDING_INTO_ASCII)
+    if (s[i] == c.lead && i + c.length <= length && s[i + 1] == c.second &&
+        (c.length == 2 || (s[i + 2] >= c.third_min && s[i + 2] <= c.third_max)))
+      return true;
+  return false;
 }
 
 }  // namespace
 
-// Writes the text, length bytes, with its case folded into out. Returns
-// nonzero when the text holds a byte of 0x80 or above. ASCII goes eight
-// bytes at a time: every find reads whole collections.
-int fold_text(const char* text, int length, char* out) {
-  constexpr uint64_t ONES = 0x0101010101010101ull;
-  constexpr uint64_t HIGH = 0x8080808080808080ull;
+// Only the bytes of 80h and above are looked at, found 16 at a time.
+bool text_may_fold_into_ascii(const char* text, int length) {
+  auto* s = reinterpret_cast<const unsigned char*>(text);
+  int i = 0;
+#if FIND_SSE2
+  for (; i + LANES <= length; i += LANES)
+    for (unsigned bits = (unsigned)_mm_movemask_epi8(load16(text + i)); bits != 0; bits &= bits - 1)
+      if (folds_into_ascii_at(s, length, i + lowest_bit(bits))) return true;
+#endif
+  for (; i < length; ++i)
+    if (s[i] >= 0x80 && folds_into_ascii_at(s, length, i)) return true;
+  return false;
+}
+
+namespace {
+
+constexpr uint64_t ASCII_ONES = 0x0101010101010101ull;
+constexpr uint64_t ASCII_HIGH = 0x8080808080808080ull;
+
+// Returns eight ASCII bytes with their capitals small: a byte is a capital
+// when it is at least 'A' and not above 'Z'; its 0x20 bit is then set.
+uint64_t fold_ascii8(uint64_t chunk) {
+  uint64_t at_least_a = chunk + (0x80 - 'A') * ASCII_ONES;
+  uint64_t above_z = chunk + (0x80 - 'Z' - 1) * ASCII_ONES;
+  uint64_t capital = (at_least_a ^ above_z) & ASCII_HIGH;
+  return chunk | capital >> 2;
+}
+
+// No character folds into more than three.
+constexpr int FOLD_POINTS_MAX = 3;
+constexpr int UTF8_BYTES_MAX = 4;
+constexpr int PIECE_MAX = 1 + FOLD_POINTS_MAX * UTF8_BYTES_MAX * CLUSTER_BYTES_MAX;
+
+// Writes the folding of the code points (count of them) into piece as the
+// folded text has it: behind an escape, or plain where it is all ASCII
+// (so that "STRASSE" meets the sharp s). Returns its length.
+int fold_piece(const uint32_t* points, int count, char* piece) {
+  bool ascii = true;
+  for (int p = 0; p < count; ++p) ascii = ascii && points[p] < 0x80;
+  int length = 0;
+  if (!ascii) piece[length++] = TEXT_CLUSTER_ESCAPE;
+  for (int p = 0; p < count; ++p) length += utf8_encode(points[p], piece + length);
+  return length;
+}
+
+// The foldings of the codes 80h to FFh of code page 437, as those of the
+// characters they stand for: a letter of a line turned into code page 437
+// meets the same letter kept behind its escape in a line that is not.
+struct Cp437Folding {
+  uint8_t length;
+  char bytes[1 + FOLD_POINTS_MAX * UTF8_BYTES_MAX];
+};
+constexpr int CP437_HIGH_FIRST = 0x80;
+
+const Cp437Folding* cp437_foldings() {
+  static Cp437Folding table[256 - CP437_HIGH_FIRST];
+  static bool made = false;
+  if (!made) {
+    for (int c = CP437_HIGH_FIRST; c < 256; ++c) {
+      uint32_t points[FOLD_POINTS_MAX];
+      int count = unicode_fold_full(cp437_unicode[c], points, FOLD_POINTS_MAX);
+      table[c - CP437_HIGH_FIRST].length = (uint8_t)fold_piece(points, count, table[c - CP437_HIGH_FIRST].bytes);
+    }
+    made = true;
+  }
+  return table;
+}
+
+// Folds a text that holds bytes of 0x80 or above by full case folding:
+// each code of code page 437 from 80h on and each cluster behind an
+// escape become their characters' foldings behind an escape, or plain
+// ASCII where that is all they fold into (the sharp s "ss"). The folded text
+// may be longer; each byte written gets in from the offset (plus base) of
+// the character it came from. Stops before a character that would not
+// fit in capacity. Returns the length written.
+int fold_beyond_ascii(const char* text, int length, char* out, int capacity, int* from, int base) {
+  auto* s = reinterpret_cast<const unsigned char*>(text);
+  int written = 0;
+  for (int at = 0; at < length;) {
+    // Eight bytes at a time where none is 80h or above or an escape.
+    if (at + 8 <= length && written + 8 <= capacity) {
+      uint64_t chunk;
+      std::memcpy(&chunk, text + at, 8);
+      const uint64_t escapes = chunk ^ (uint64_t)(uint8_t)TEXT_CLUSTER_ESCAPE * ASCII_ONES;
+      if (((chunk | ((escapes - ASCII_ONES) & ~escapes)) & ASCII_HIGH) == 0) {
+        chunk = fold_ascii8(chunk);
+        std::memcpy(out + written, &chunk, 8);
+        if (from != nullptr)
+          for (int k = 0; k < 8; ++k) from[written + k] = base + at + k;
+        at += 8;
+        written += 8;
+        continue;
+      }
+    }
+    // A byte below 80h other than an escape is a byte of its own.
+    if (s[at] < CP437_HIGH_FIRST && text[at] != TEXT_CLUSTER_ESCAPE) {
+      if (written == capacity) break;
+      out[written] = (char)FOLD.small[s[at]];
+      if (from != nullptr) from[written] = base + at;
+      ++written;
+      ++at;
+      continue;
+    }
+    const int start = at;
+    char piece[PIECE_MAX];
+    int piece_length = 0;
+    uint16_t entry;
+    int cells;
+    const int cluster = text[at] == TEXT_CLUSTER_ESCAPE ? text_cluster(text + at + 1, &entry, &cells) : 0;
+    if (cluster > 0 && at + 1 + cluster <= length) {
+      uint32_t points[FOLD_POINTS_MAX * CLUSTER_BYTES_MAX];
+      int count = 0;
+      for (int k = at + 1; k < at + 1 + cluster;) {
+        uint32_t code_point = s[k];
+        int step = s[k] < 0x80 ? 1 : utf8_sequence(s + k, at + 1 + cluster - k, &code_point);
+        if (step == 0) step = 1;
+        count += unicode_fold_full(code_point, points + count, FOLD_POINTS_MAX);
+        k += step;
+      }
+      piece_length = fold_piece(points, count, piece);
+      at += 1 + cluster;
+    } else if (s[at] >= CP437_HIGH_FIRST) {
+      const Cp437Folding& folding = cp437_foldings()[s[at] - CP437_HIGH_FIRST];
+      piece_length = folding.length;
+      std::memcpy(piece, folding.bytes, (size_t)piece_length);
+      ++at;
+    } else {
+      piece[piece_length++] = (char)FOLD.small[s[at]];
+      ++at;
+    }
+    if (written + piece_length > capacity) break;
+    std::memcpy(out + written, piece, (size_t)piece_length);
+    if (from != nullptr)
+      for (int k = 0; k < piece_length; ++k) from[written + k] = base + start;
+    written += piece_length;
+  }
+  return written;
+}
+
+}  // namespace
+
+// Folds ASCII eight bytes at a time, in place of length: every find reads
+// whole collections. A text with a byte of 0x80 or above is folded again
+// by full case folding, which may change its length.
+int fold_text(const char* text, int length, char* out, int capacity, int* from, int base) {
+  if (length > capacity) length = capacity;
   uint64_t high = 0;
   int i = 0;
   for (; i + 8 <= length; i += 8) {
     uint64_t chunk;
     std::memcpy(&chunk, text + i, 8);
-    if (chunk & HIGH) {
-      high |= chunk & HIGH;
-      for (int k = 0; k < 8; ++k) out[i + k] = (char)FOLD.small[(uint8_t)text[i + k]];
-      continue;
+    if (chunk & ASCII_HIGH) {
+      high = 1;
+      break;
     }
-    // A byte is a capital when it is at least 'A' and not above 'Z'; its
-    // 0x20 bit is then set.
-    uint64_t at_least_a = chunk + (0x80 - 'A') * ONES;
-    uint64_t above_z = chunk + (0x80 - 'Z' - 1) * ONES;
-    uint64_t capital = (at_least_a ^ above_z) & HIGH;
-    chunk |= capital >> 2;
+    chunk = fold_ascii8(chunk);
     std::memcpy(out + i, &chunk, 8);
   }
-  for (; i < length; ++i) {
+  for (; i < length && high == 0; ++i) {
     high |= (uint8_t)text[i] & 0x80;
     out[i] = (char)FOLD.small[(uint8_t)text[i]];
   }
-  if (high != 0) fold_clusters(text, length, out);
-  return high != 0;
+  if (high != 0) return fold_beyond_ascii(text, length, out, capacity, from, base);
+  if (from != nullptr)
+    for (int k = 0; k < length; ++k) from[k] = base + k;
+  return length;
 }
 
 // Returns true when the word is nothing but white space: it would be
@@ -264,15 +402,19 @@ static bool only_blanks(const char* word, int length) {
 // longer than FIND_WORD_MAX or holds a newline.
 int find_words_prepare(const char* const* words, int count, FindWords* out) {
   out->count = 0;
+  out->keys_fold_from_beyond = 0;
   if (count <= 0 || count > FIND_WORDS_MAX) return -1;
   for (int i = 0; i < count; ++i) {
     int length = (int)std::strlen(words[i]);
     // Words are found within a line, never across its end.
     if (only_blanks(words[i], length) || length > FIND_WORD_MAX || std::memchr(words[i], '\n', (size_t)length))
       return -1;
-    fold_text(words[i], length, out->folded[i]);
+    length = fold_text(words[i], length, out->folded[i], FOLDED_WORD_MAX, nullptr, 0);
     out->folded[i][length] = '\0';
     out->length[i] = (uint8_t)length;
+    out->beyond_ascii[i] = 0;
+    for (int k = 0; k < length; ++k)
+      if ((uint8_t)out->folded[i][k] >= 0x80 || out->folded[i][k] == TEXT_CLUSTER_ESCAPE) out->beyond_ascii[i] = 1;
     out->rare_at[i] = 0;
     for (int k = 1; k < length; ++k)
       if (commonness((uint8_t)out->folded[i][k]) < commonness((uint8_t)out->folded[i][out->rare_at[i]]))
@@ -290,6 +432,8 @@ int find_words_prepare(const char* const* words, int count, FindWords* out) {
     }
     // The two least common bytes of the key, in the order they stand.
     const char* key = out->folded[i] + out->key_at[i];
+    for (int k = 0; k < out->key_length[i]; ++k)
+      if (std::strchr(LETTERS_FOLDED_FROM_BEYOND, key[k]) != nullptr) out->keys_fold_from_beyond = 1;
     int rarest = 0, second = -1;
     for (int k = 1; k < out->key_length[i]; ++k)
       if (commonness((uint8_t)key[k]) < commonness((uint8_t)key[rarest])) rarest = k;
@@ -316,7 +460,7 @@ uint32_t find_all(const FindWords& words) { return words.count >= 32 ? ~0u : (1u
 
 // Pairs are taken from the left, as the markup writer takes them; the
 // runs between switches are folded whole.
-int fold_shown(const char* text, int length, char* out, int* from) {
+int fold_shown(const char* text, int length, char* out, int capacity, int* from) {
   int shown = 0;
   for (int at = 0; at < length;) {
     int end = at;  // the run up to the next switch
@@ -330,10 +474,7 @@ int fold_shown(const char* text, int length, char* out, int* from) {
       if (end + 1 < length && text[end + 1] == MARKUP_TOGGLE) break;
       ++end;  // a lone backslash is shown
     }
-    fold_text(text + at, end - at, out + shown);
-    if (from != nullptr)
-      for (int i = at; i < end; ++i) from[shown + i - at] = i;
-    shown += end - at;
+    shown += fold_text(text + at, end - at, out + shown, capacity - shown, from == nullptr ? nullptr : from + shown, at);
     at = end + 2;  // past the switch
   }
   return shown;
@@ -351,10 +492,10 @@ bool has_highlight_switch(const char* text, int length) {
 uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marked) {
   int length = 0;
   while (line[length] != '\0' && line[length] != '\n') ++length;
-  char folded[TOPIC_FORM_MAX + 1];
-  int from[TOPIC_FORM_MAX + 1];
+  static char folded[FOLDED_FORM_MAX];
+  static int from[FOLDED_FORM_MAX];
   if (length > TOPIC_FORM_MAX) length = TOPIC_FORM_MAX;
-  const int shown = fold_shown(line, length, folded, from);
+  const int shown = fold_shown(line, length, folded, FOLDED_FORM_MAX, from);
   std::memset(marked, 0, (size_t)length + 1);
   std::string_view text(folded, (size_t)shown);
   uint32_t found = 0;
@@ -362,7 +503,13 @@ uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marke
     std::string_view word(words.folded[i], words.length[i]);
     for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
       found |= 1u << i;
-      const int first = from[at], last = from[at + word.size() - 1];
+      const int first = from[at];
+      int last = from[at + word.size() - 1];
+      // A character that folds into several bytes is marked whole.
+      uint16_t entry;
+      int cells;
+      if (line[last] == TEXT_CLUSTER_ESCAPE) last += text_cluster(line + last + 1, &entry, &cells);
+      if (last > length - 1) last = length - 1;
       std::memset(marked + first, 1, (size_t)(last - first + 1));
     }
   }
@@ -371,24 +518,62 @@ uint32_t find_mark_line(const FindWords& words, const char* line, uint8_t* marke
 
 
 int find_key(const FindWords& words, int w, const char* text, int length) {
+  return find_key_noting(words, w, text, length, nullptr);
+}
+
+// The blocks note the bytes they load; the few before and after them are
+// looked at one by one.
+int find_key_noting(const FindWords& words, int w, const char* text, int length, int* beyond_ascii) {
   const int n = words.key_length[w];
   if (n == 0) return 0;
   const char* key = words.folded[w] + words.key_at[w];
   const int last = length - n;  // the last place the key can start
   int at = 0;
+  int seen_from = 0, seen_to = 0;  // the bytes the blocks looked at
+  int high = 0;
 #if FIND_SSE2
-  int found = find_key_blocks(text, last, key, n, words.pair_first[w], words.pair_second[w], &at);
+  __m128i seen;
+  int found = find_key_blocks(text, last, key, n, words.pair_first[w], words.pair_second[w], &at, &seen);
   if (found >= 0) return found;
+  high = _mm_movemask_epi8(seen);
+  seen_from = words.pair_first[w];
+  seen_to = at + seen_from;
 #endif
   for (; at <= last; ++at)
     if (FOLD.small[(uint8_t)text[at]] == (uint8_t)key[0] && key_here(text + at, key, n)) return at;
+  if (beyond_ascii != nullptr) {
+    for (int i = 0; i < seen_from && i < length; ++i) high |= (uint8_t)text[i] & 0x80;
+    for (int i = seen_to > seen_from ? seen_to : seen_from; i < length; ++i) high |= (uint8_t)text[i] & 0x80;
+    *beyond_ascii = high != 0;
+  }
   return -1;
 }
 
-// Found by its key, then compared whole around it.
+// Returns true when word w, folded beyond ASCII, is at the place of the
+// text (length bytes): the text there is folded to compare. A byte of it
+// folds into one at least, a cluster into one for each of its bytes at
+// worst (the Kelvin sign's three and escape into "k").
+static bool folded_word_here(const FindWords& words, int w, const char* text, int at, int length) {
+  const int n = words.length[w];
+  constexpr int WINDOW_MAX = (1 + UTF8_BYTES_MAX) * FOLDED_WORD_MAX;
+  char folded[FOLD_GROWTH_MAX * WINDOW_MAX];
+  const int window = length - at < WINDOW_MAX ? length - at : WINDOW_MAX;
+  const int got = fold_text(text + at, window, folded, (int)sizeof folded, nullptr, 0);
+  return got >= n && std::memcmp(folded, words.folded[w], (size_t)n) == 0;
+}
+
+// Found by its key, then compared whole around it. A word folded beyond
+// ASCII is in no text of plain ASCII, and is compared place by place
+// elsewhere.
 int find_word(const FindWords& words, int w, const char* text, int length) {
   const int n = words.length[w];
   const int key_at = words.key_at[w];
+  if (words.beyond_ascii[w]) {
+    if (text_is_ascii(text, length)) return -1;
+    for (int at = 0; at < length; ++at)
+      if (folded_word_here(words, w, text, at, length)) return at;
+    return -1;
+  }
   if (words.key_length[w] == 0) {
     for (int at = 0; at + n <= length; ++at)
       if (key_here(text + at, words.folded[w], n)) return at;
@@ -406,23 +591,42 @@ int find_word(const FindWords& words, int w, const char* text, int length) {
   return -1;
 }
 
+// The newlines are counted 64 bytes at a time, each lane's count a byte
+// added up every 63 steps, before it could wrap; the last bytes are
+// counted from the bits of the 16 that end the text, and the last newline
+// is looked for backwards.
 int text_lines_before(const char* text, int at, int* line_start) {
-  int count = 0, start = 0, i = 0;
+  int count = 0, i = 0;
 #if FIND_SSE2
+  constexpr int STEPS_PER_SUM = 63;  // four newlines a lane each step
   const __m128i newline = _mm_set1_epi8('\n');
-  for (; i + LANES <= at; i += LANES) {
-    unsigned bits = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(load16(text + i), newline));
-    if (bits == 0) continue;
-    count += __builtin_popcount(bits);
-    start = i + 32 - __builtin_clz(bits);
+  const __m128i zero = _mm_setzero_si128();
+  while (i + SPAN <= at) {
+    __m128i lanes = zero;
+    for (int steps = 0; steps < STEPS_PER_SUM && i + SPAN <= at; ++steps, i += SPAN) {
+      const __m128i a = _mm_cmpeq_epi8(load16(text + i), newline);
+      const __m128i b = _mm_cmpeq_epi8(load16(text + i + LANES), newline);
+      const __m128i c = _mm_cmpeq_epi8(load16(text + i + 2 * LANES), newline);
+      const __m128i d = _mm_cmpeq_epi8(load16(text + i + 3 * LANES), newline);
+      lanes = _mm_sub_epi8(lanes, _mm_add_epi8(_mm_add_epi8(a, b), _mm_add_epi8(c, d)));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+  }
+  for (; i + LANES <= at; i += LANES)
+    for (unsigned bits = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(load16(text + i), newline)); bits != 0;
+         bits &= bits - 1)
+      ++count;
+  if (i < at && at >= LANES) {
+    // The bits of the bytes not yet counted, of the 16 that end the text.
+    unsigned bits = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(load16(text + at - LANES), newline));
+    for (bits >>= LANES - (at - i); bits != 0; bits &= bits - 1) ++count;
+    i = at;
   }
 #endif
-  for (; i < at; ++i)
-    if (text[i] == '\n') {
-      ++count;
-      start = i + 1;
-    }
-  *line_start = start;
+  for (; i < at; ++i) count += text[i] == '\n';
+  const void* last = at > 0 ? memrchr(text, '\n', (size_t)at) : nullptr;
+  *line_start = last != nullptr ? (int)(static_cast<const char*>(last) - text) + 1 : 0;
   return count;
 }
 

@@ -15,12 +15,47 @@ enum Emphasis : uint8_t { PLAIN, HIGHLIGHTED, MARKED };
 
 // Printable ASCII other than the markup's backslash: its own glyph in
 // every character set.
-bool is_own_glyph(char c) { return c >= ' ' && c < 0x7F && c != MARKUP_TOGGLE; }
+constexpr bool own_glyph(int c) { return c >= ' ' && c < 0x7F && c != MARKUP_TOGGLE; }
 
+// The same by a table: a find prints thousands of lines.
+struct GlyphTable {
+  bool own[256];
+};
+constexpr GlyphTable make_glyph_table() {
+  GlyphTable table{};
+  for (int c = 0; c < 256; ++c) table.own[c] = own_glyph(c);
+  return table;
+}
+constexpr GlyphTable GLYPHS = make_glyph_table();
+
+bool is_own_glyph(char c) { return GLYPHS.own[(uint8_t)c]; }
+
+// Returns true when every one of the length bytes is its own glyph, eight
+// at a time: a byte below a blank borrows when a blank is taken from it, one
+// above '~' has its top bit set once one is added, and a backslash is a
+// zero byte once the backslashes are taken out.
+bool all_own_glyphs(const char* text, int length) {
+  constexpr uint64_t ONES = 0x0101010101010101ull;
+  constexpr uint64_t HIGH = 0x8080808080808080ull;
+  int at = 0;
+  for (; at + 8 <= length; at += 8) {
+    uint64_t x;
+    std::memcpy(&x, text + at, 8);
+    const uint64_t below_blank = (x - ' ' * ONES) & ~x;
+    const uint64_t above_tilde = (x + ONES) | x;
+    const uint64_t toggle = x ^ (uint64_t)(uint8_t)MARKUP_TOGGLE * ONES;
+    const uint64_t is_toggle = (toggle - ONES) & ~toggle;
+    if ((below_blank | above_tilde | is_toggle) & HIGH) return false;
+  }
+  for (; at < length; ++at)
+    if (!is_own_glyph(text[at])) return false;
+  return true;
+}
+
+// Returns the length of an emphasis string; most are empty.
 int text_length(const char* text) {
-  int length = 0;
-  while (text != nullptr && text[length] != '\0') ++length;
-  return length;
+  if (text == nullptr || text[0] == '\0') return 0;
+  return (int)std::strlen(text);
 }
 
 }  // namespace
@@ -40,6 +75,16 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
   const int on_length[] = {0, text_length(on[1]), text_length(on[2])};
   const int off_length[] = {0, text_length(off[1]), text_length(off[2])};
   const int off_room = off_length[1] > off_length[2] ? off_length[1] : off_length[2];
+  // A line of printable ASCII without marks is itself: a find prints
+  // thousands of them.
+  if (marked == nullptr) {
+    const int whole = (int)(strchrnul(line, '\n') - line);
+    if (whole <= capacity - 1 - off_room && all_own_glyphs(line, whole)) {
+      std::memcpy(out, line, (size_t)whole);
+      out[whole] = '\0';
+      return whole;
+    }
+  }
   int length = 0;
   bool highlighted = false;
   Emphasis shown = PLAIN;
@@ -55,7 +100,10 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
       // A run of printable ASCII in the emphasis shown goes at once: a
       // find prints thousands of lines.
       int run = 1;
-      while (is_own_glyph(line[i + run]) && (marked == nullptr || (marked[i + run] != 0) == (marked[i] != 0))) ++run;
+      if (marked == nullptr)
+        while (is_own_glyph(line[i + run])) ++run;
+      else
+        while (is_own_glyph(line[i + run]) && (marked[i + run] != 0) == (marked[i] != 0)) ++run;
       const int room = capacity - 1 - off_room - length;
       const bool cut = run > room;
       if (cut) run = room > 0 ? room : 0;

@@ -358,11 +358,61 @@ def test_a_menu_over_wide_text_and_a_resize_under_it(new_session):
     check(code == 0, "exit code %d" % code, s.screen())
 
 
+def test_find_meets_foldings_into_several_characters(new_session):
+    s = opened(new_session, "fold-shell")
+    # Straße alone turns into code page 437; beside Cyrillic it keeps its
+    # escape: both meet STRASSE, and the plain text meets straße.
+    s.write("c/BIBLE/TOPICS00/T00000",
+            ("1 Gassen\n Die Stra\u00dfe am Fluss.\n"
+             "2 Wege\n Stra\u00dfe und \u0443\u043b\u0438\u0446\u0430.\n"
+             "3 Schilder\n GROSSE STRASSE\n").encode("utf-8"))
+    for word, topics in (("STRASSE", (1, 2, 3)), ("stra\u00dfe", (1, 2, 3)),
+                         ("gro\u00dfe", (3,)), ("strassee", ())):
+        code, out = run_program(s, ["--find", word], "C.UTF-8")
+        found = tuple(t for t in (1, 2, 3) if ("TOPICS:%d (" % t) in out)
+        check(found == topics and code == (0 if topics else 1), "--find %s gave %d: %r" % (word, code, out))
+
+
+# ---- Find in the reader, in a UTF-8 pane ----------------------------------
+
+
+def test_find_in_the_reader_takes_a_cyrillic_word(new_session):
+    """Typed into Find as the terminal sends it: Москвы, Backspace takes the
+    ы back whole, а, Enter lists the topic by its title in Cyrillic, Enter
+    shows it, the word in capitals on its page."""
+    s = opened(new_session, "find-cyrillic")
+    s.write("c/BIBLE/TOPICS00/T00150",
+            ("150 \u041c\u043e\u0441\u043a\u0432\u0430\n"            # Москва
+             " \u0423\u0442\u0440\u043e.\n"                              # Утро.
+             " \u041d\u0430\u0434 \u041c\u041e\u0421\u041a\u0412\u0410-\u0440\u0435\u043a\u043e\u0439\n"  # Над МОСКВА-рекой
+             "151 Stra\u00dfe\n Die Stra\u00dfe.\n").encode("utf-8"))
+    status = s.rows - 1
+    s.start(args="151")
+    s.wait_status("TOPICS:   151")
+    s.keys("/")
+    s.wait_text(" Find: ", row=status, column=10)
+    s.literal("\u041c\u043e\u0441\u043a\u0432\u044b")  # Москвы
+    s.wait_text(" Find: \u041c\u043e\u0441\u043a\u0432\u044b ", row=status, column=10)
+    s.keys("BSpace")
+    s.wait_text(" Find: \u041c\u043e\u0441\u043a\u0432  ", row=status, column=10)
+    s.literal("\u0430")
+    s.wait_text(" Find: \u041c\u043e\u0441\u043a\u0432\u0430 ", row=status, column=10)
+    s.keys("Enter")
+    s.wait_text("  150 \u041c\u043e\u0441\u043a\u0432\u0430 ", row=5, column=3)
+    s.keys("Enter")
+    s.wait_status("TOPICS:   150")
+    s.wait_text("\u041d\u0430\u0434 \u041c\u041e\u0421\u041a\u0412\u0410-\u0440\u0435\u043a\u043e\u0439", row=1, column=2)
+    code, _ = quit_by_menu(s)
+    check(code == 0, "exit code %d" % code, s.screen())
+
+
 TESTS = [test_readings_in_every_script_are_shown_as_written,
          test_the_saver_runs_over_wide_text_and_puts_it_back,
          test_without_utf8_each_cell_shows_one_stand_in,
          test_print_and_find_in_every_script,
          test_the_history_picker_over_wide_text_puts_it_back_whole,
-         test_a_menu_over_wide_text_and_a_resize_under_it]
+         test_a_menu_over_wide_text_and_a_resize_under_it,
+         test_find_meets_foldings_into_several_characters,
+         test_find_in_the_reader_takes_a_cyrillic_word]
 
 __all__ = ["TESTS"]

@@ -6,6 +6,7 @@
 // line reading does.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <utf8proc.h>
 
 #include "fuzz_common.h"
 
@@ -29,19 +32,63 @@ struct Hit {
   bool operator==(const Hit&) const = default;
 };
 
-// The text as shown, folded: each pair of backslashes, taken from the
-// left, switches the highlight and is no character. from[i] is the offset
-// in the text of the shown byte i.
-std::string shown(const char* text, size_t length, std::vector<size_t>* from) {
+// The text as shown, folded by Unicode's full case folding: each pair of
+// backslashes, taken from the left, switches the highlight and is no
+// character; a code of code page 437 from 80h on and a cluster behind its
+// escape are their characters' foldings behind an escape, without it
+// where they are all ASCII. from[i] and to[i] are the first and the last offset in the
+// text of the character that gave the shown byte i.
+std::string shown(const char* text, size_t length, std::vector<size_t>* from, std::vector<size_t>* to) {
   std::string out;
   from->clear();
-  for (size_t i = 0; i < length; ++i) {
+  to->clear();
+  for (size_t i = 0; i < length;) {
     if (text[i] == '\\' && i + 1 < length && text[i + 1] == '\\') {
-      ++i;
+      i += 2;
       continue;
     }
-    out += (char)fold_case((uint8_t)text[i]);
-    from->push_back(i);
+    std::string piece;
+    size_t next = i + 1;
+    uint16_t entry;
+    int cells;
+    int cluster = text[i] == TEXT_CLUSTER_ESCAPE ? text_cluster(text + i + 1, &entry, &cells) : 0;
+    if (cluster > 0 && i + 1 + cluster <= length) {
+      next = i + 1 + cluster;
+      bool ascii = true;
+      for (utf8proc_ssize_t k = (utf8proc_ssize_t)i + 1; k < (utf8proc_ssize_t)next;) {
+        utf8proc_int32_t point;
+        utf8proc_ssize_t step = utf8proc_iterate((const utf8proc_uint8_t*)text + k, (utf8proc_ssize_t)next - k, &point);
+        if (step <= 0) __builtin_trap();  // text_cluster took well-formed UTF-8 only
+        utf8proc_int32_t folded[8];
+        int last_class = 0;
+        utf8proc_ssize_t n = utf8proc_decompose_char(point, folded, 8, UTF8PROC_CASEFOLD, &last_class);
+        for (utf8proc_ssize_t f = 0; f < n; ++f) {
+          utf8proc_uint8_t bytes[4];
+          piece.append((const char*)bytes, (size_t)utf8proc_encode_char(folded[f], bytes));
+          ascii = ascii && folded[f] < 0x80;
+        }
+        k += step;
+      }
+      if (!ascii) piece.insert(piece.begin(), TEXT_CLUSTER_ESCAPE);
+    } else if ((uint8_t)text[i] >= 0x80) {
+      utf8proc_int32_t folded[8];
+      int last_class = 0;
+      utf8proc_ssize_t n = utf8proc_decompose_char(cp437_unicode[(uint8_t)text[i]], folded, 8, UTF8PROC_CASEFOLD,
+                                                   &last_class);
+      bool ascii = true;
+      for (utf8proc_ssize_t f = 0; f < n; ++f) {
+        utf8proc_uint8_t bytes[4];
+        piece.append((const char*)bytes, (size_t)utf8proc_encode_char(folded[f], bytes));
+        ascii = ascii && folded[f] < 0x80;
+      }
+      if (!ascii) piece.insert(piece.begin(), TEXT_CLUSTER_ESCAPE);
+    } else {
+      piece = (char)fold_case((uint8_t)text[i]);
+    }
+    out += piece;
+    from->insert(from->end(), piece.size(), i);
+    to->insert(to->end(), piece.size(), next - 1);
+    i = next;
   }
   return out;
 }
@@ -59,9 +106,9 @@ void check_hit(const FindHit& hit, void* context) {
   if (std::strncmp(line, hit.line_text, length) != 0) __builtin_trap();
   // Each word is somewhere in the loaded lines; the matching line holds one.
   uint32_t anywhere = 0;
-  std::vector<size_t> from;
+  std::vector<size_t> from, to;
   for (int16_t i = 0; i <= topic_text.last_line; ++i) {
-    std::string text = shown(topic_text.lines[i], std::strcspn(topic_text.lines[i], "\n"), &from);
+    std::string text = shown(topic_text.lines[i], std::strcspn(topic_text.lines[i], "\n"), &from, &to);
     for (int w = 0; w < words.count; ++w)
       if (text.find(std::string(words.folded[w], words.length[w])) != std::string::npos) anywhere |= 1u << w;
   }
@@ -70,17 +117,19 @@ void check_hit(const FindHit& hit, void* context) {
   uint32_t in_line = find_mark_line(words, line, marked);
   if (in_line == 0) __builtin_trap();
   // A marked byte lies inside an occurrence of a word in the line as
-  // shown, from its first byte to its last.
-  // find_mark_line reads the loaded line to its own end.
-  const size_t line_length = std::strcspn(line, "\n");
-  std::string text = shown(line, line_length, &from);
+  // shown, from the first byte of its first character to the last of its
+  // last.
+  // find_mark_line reads the loaded line to its own end, at most
+  // TOPIC_FORM_MAX bytes (a piece of a long line has no newline of its own).
+  const size_t line_length = std::min(std::strcspn(line, "\n"), (size_t)TOPIC_FORM_MAX);
+  std::string text = shown(line, line_length, &from, &to);
   for (size_t i = 0; i < line_length; ++i) {
     if (!marked[i]) continue;
     bool covered = false;
     for (int w = 0; w < words.count && !covered; ++w) {
       size_t n = words.length[w];
       for (size_t start = 0; start + n <= text.size() && !covered; ++start)
-        covered = from[start] <= i && i <= from[start + n - 1] && text.compare(start, n, words.folded[w], n) == 0;
+        covered = from[start] <= i && i <= to[start + n - 1] && text.compare(start, n, words.folded[w], n) == 0;
     }
     if (!covered) __builtin_trap();
   }

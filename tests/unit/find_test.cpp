@@ -1,12 +1,16 @@
 // Finding topics by their words: the matcher's cases and the walk over a
 // set's files, which must report exactly the topics the reader shows.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <utf8proc.h>
+
 #include "core_session.h"
+#include "platform/backend.h"
 
 namespace {
 
@@ -23,16 +27,16 @@ FindWords prepare(const std::vector<std::string>& list) {
 
 uint32_t found_in_shown(const std::string& text, const std::vector<std::string>& list) {
   FindWords words = prepare(list);
-  std::string shown(text.size(), '\0');
-  int length = fold_shown(text.data(), (int)text.size(), shown.data(), nullptr);
+  std::string shown(FOLD_GROWTH_MAX * text.size(), '\0');
+  int length = fold_shown(text.data(), (int)text.size(), shown.data(), (int)shown.size(), nullptr);
   return find_words_in(words, shown.data(), length);
 }
 
 uint32_t found_in(const std::string& text, const std::vector<std::string>& list) {
   FindWords words = prepare(list);
-  std::string folded(text.size(), '\0');
-  fold_text(text.data(), (int)text.size(), folded.data());
-  return find_words_in(words, folded.data(), (int)folded.size());
+  std::string folded(FOLD_GROWTH_MAX * text.size(), '\0');
+  int length = fold_text(text.data(), (int)text.size(), folded.data(), (int)folded.size(), nullptr, 0);
+  return find_words_in(words, folded.data(), length);
 }
 
 TEST(FindMatch, CaseIsIgnoredForEveryLetterWithTwoCases) {
@@ -51,7 +55,7 @@ TEST(FindMatch, CaseIsIgnoredForEveryLetterWithTwoCases) {
       {" \x92on", {"\x91"}, 1},                      // AE and ae
       {" \x99l \x9A" "ber \xA5", {"\x94", "\x81", "\xA4"}, 7},
       {" \xC4\xC4", {"\xCD"}, 0},                    // lines are not letters
-      {" \xE1", {"SS"}, 0},                          // sharp s has no capital here
+      {" \xE1", {"SS"}, 1},                          // sharp s folds into two letters
       {" half a word", {"wor", "alf a"}, 3},         // parts of words and blanks count
       {" one\n two\n", {"one two"}, 0},              // never across lines
   };
@@ -149,8 +153,135 @@ TEST(FindMatch, ScriptsBeyondCodePage437FoldTheirCase) {
   EXPECT_EQ(shown, "...^^^^^^..");
 }
 
+// A character whose folding is several, as the sharp s's "ss", meets them
+// in either text: alone in a line of code page 437, among other scripts
+// behind its escape, in the word or in the line.
+TEST(FindMatch, FoldingsIntoSeveralCharactersMeetThem) {
+  const struct {
+    const char* text;
+    const char* word;
+    uint32_t found;
+  } cases[] = {
+      {" Stra\xc3\x9f" "e", "STRASSE", 1},                                  // Straße (code page 437)
+      {" STRASSE", "stra\xc3\x9f" "e", 1},                                  // and back
+      {" Stra\xc3\x9f" "e \xd0\x9c\xd0\xb8\xd1\x80", "strasse", 1},            // Straße among Мир
+      {" STRASSE \xd0\x9c\xd0\xb8\xd1\x80", "stra\xc3\x9f" "e", 1},             // and back
+      {" \xe1\xba\x9e \xd0\x96", "ss", 1},                                   // capital sharp s, Ж
+      {" gro\xc3\x9f", "s", 1},                                             // half a folding
+      {" gro\xc3\x9f", "grosss", 0},
+      {" \xef\xac\x81le \xd0\x96", "FILE", 1},                              // the ligature ﬁ
+      {" i\xcc\x87stanbul \xd0\x96", "\xc4\xb0STANBUL", 1},                  // İ folds with its dot
+      {" \xc4\xb0stanbul \xd0\x96", "istanbul", 0},                          // which counts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.word);
+    EXPECT_EQ(found_in(reader_form(c.text), {reader_form(c.word)}), c.found);
+  }
+  // A word of the longest kind grows as it folds and is still taken whole.
+  const std::string sharp_word(FIND_WORD_MAX, '\xE1');
+  EXPECT_EQ(found_in(" " + std::string(2 * FIND_WORD_MAX, 'S'), {sharp_word}), 1u);
+  EXPECT_EQ(found_in(" " + std::string(2 * FIND_WORD_MAX - 1, 'S'), {sharp_word}), 0u);
+  // A folding that changes the length still marks the characters found.
+  const struct {
+    const char* line;
+    const char* word;
+    const char* marks;
+  } lines[] = {
+      {" Stra\xc3\x9f" "e x", "strasse", ".^^^^^^.."},
+      {" Stra\xc3\x9f" "e \xd0\x96", "se", ".....^^^^...."},  // the escape and both bytes of ß
+      {" STRASSE \xd0\x96", "\xc3\x9f", ".....^^....."},
+  };
+  for (const auto& l : lines) {
+    SCOPED_TRACE(std::string(l.line) + " / " + l.word);
+    FindWords words = prepare({reader_form(l.word)});
+    std::string line = reader_form(l.line) + "\n";
+    uint8_t marked[TOPIC_FORM_MAX + 1];
+    EXPECT_EQ(find_mark_line(words, line.c_str(), marked), 1u);
+    std::string shown;
+    for (size_t i = 0; line[i] != '\n'; ++i) shown += marked[i] ? '^' : '.';
+    EXPECT_EQ(shown, l.marks);
+  }
+}
+
 // Words are matched against the line as shown: a pair of backslashes
 // switches the highlight and is no character, a lone backslash is one.
+// A letter of code page 437 meets the same letter kept behind its escape
+// in a line that code page 437 cannot hold, either way, in either case;
+// its mark covers the escape and the bytes after it.
+TEST(FindMatch, CodePage437LettersMeetThemselvesBeyondIt) {
+  const struct {
+    const char* text;
+    const char* word;
+    uint32_t found;
+  } cases[] = {
+      {" CAF\xc3\x89 \xd0\xb8", "caf\xc3\xa9", 1},      // CAFÉ и, café
+      {" caf\xc3\xa9", "CAF\xc3\x89 \xd0\xb8", 0},      // и is not there
+      {" caf\xc3\xa9 \xd0\x98", "CAF\xc3\x89 \xd0\xb8", 1},
+      {" \xc3\x84pfel \xce\xa9", "\xc3\xa4PFEL", 1},     // Äpfel Ω, äPFEL
+      {" \xe2\x94\x80\xd0\x96", "\xe2\x94\x80", 1},     // a line drawn beside Ж
+      {" caf\xc3\xa8 \xd0\xb8", "caf\xc3\xa9", 0},      // è is no é
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.word);
+    EXPECT_EQ(found_in(reader_form(c.text), {reader_form(c.word)}), c.found);
+  }
+  FindWords words = prepare({reader_form("\xc3\xa9")});
+  std::string line = reader_form(" CAF\xc3\x89 \xd0\xb8") + "\n";
+  uint8_t marked[TOPIC_FORM_MAX + 1];
+  EXPECT_EQ(find_mark_line(words, line.c_str(), marked), 1u);
+  std::string shown;
+  for (size_t i = 0; line[i] != '\n'; ++i) shown += marked[i] ? '^' : '.';
+  EXPECT_EQ(shown, "....^^^....");
+}
+
+// Every character whose folding is ASCII letters and no more (the sharp
+// s, the ligatures, the Kelvin sign) is one the file's search knows to
+// look for, and its letters make a word's key one that may be missing.
+TEST(FindMatch, EveryFoldingIntoAsciiLettersIsKnown) {
+  int known = 0;
+  for (uint32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    utf8proc_int32_t folded[8];
+    int last_class = 0;
+    utf8proc_ssize_t n = utf8proc_decompose_char((utf8proc_int32_t)c, folded, 8, UTF8PROC_CASEFOLD, &last_class);
+    std::string letters;
+    for (utf8proc_ssize_t i = 0; i < n && folded[i] < 0x80; ++i) letters += (char)folded[i];
+    if (n < 1 || (utf8proc_ssize_t)letters.size() != n) continue;
+    SCOPED_TRACE(c);
+    utf8proc_uint8_t utf8[4];
+    utf8proc_ssize_t length = utf8proc_encode_char((utf8proc_int32_t)c, utf8);
+    EXPECT_TRUE(text_may_fold_into_ascii(reinterpret_cast<const char*>(utf8), (int)length));
+    FindWords words = prepare({letters});
+    EXPECT_EQ(words.keys_fold_from_beyond, 1);
+    ++known;
+  }
+  EXPECT_GE(known, 11);
+  EXPECT_TRUE(text_may_fold_into_ascii("Stra\xe1" "e", 6));       // code page 437
+  EXPECT_TRUE(text_may_fold_into_ascii(" \xce\xb2 ", 4));         // beta, its glyph
+  EXPECT_FALSE(text_may_fold_into_ascii("\xd0\x96\xef\xac\x87", 5));  // Ж and one past the ligatures
+  EXPECT_FALSE(text_may_fold_into_ascii("\xe2\x84", 2));           // cut short
+  EXPECT_EQ(prepare({"garden"}).keys_fold_from_beyond, 0);
+}
+
+// The lines before a place of a file's text, and where the last begins,
+// at every place of texts with newlines few and many, runs of them past
+// what a byte counts, and none.
+TEST(FindMatch, LinesBeforeEveryPlace) {
+  std::mt19937 random(11);
+  for (int density : {0, 2, 9, 40, 100}) {
+    std::string text;
+    for (int i = 0; i < 1200; ++i) text += (int)(random() % 100) < density ? '\n' : 'x';
+    if (density == 100) text += std::string(4500, '\n');  // past 255 in a lane
+    for (int at = 0; at <= (int)text.size(); ++at) {
+      int start = -1;
+      int count = text_lines_before(text.c_str(), at, &start);
+      int expected = (int)std::count(text.begin(), text.begin() + at, '\n');
+      size_t last = at == 0 ? std::string::npos : text.rfind('\n', (size_t)at - 1);
+      ASSERT_EQ(count, expected) << density << " " << at;
+      ASSERT_EQ(start, last == std::string::npos ? 0 : (int)last + 1) << density << " " << at;
+    }
+  }
+}
+
 TEST(FindMatch, HighlightSwitchesAreNoCharacters) {
   const struct {
     const char* line;
@@ -396,6 +527,21 @@ TEST_F(WholeFilesAgainstLines, TrickyFiles) {
   compare({{"zeppelin"}, {"garden", "zeppelin"}, {"title"}, {"gardenx"}, {"?"}, {"next"}, {"title"}, {"yy"}}, false);
 }
 
+// Letters that a character beyond ASCII folds into stand nowhere in the
+// file as it is written: the whole file's search still finds them.
+TEST_F(WholeFilesAgainstLines, FoldingsIntoAsciiLetters) {
+  collection.write("TOPICS00/T00050",
+                   "50 ligatures\n the \xef\xac\x81le and the \xef\xac\x86" "ar\n"  // ﬁle, ﬆar
+                   "51 sharp s\n die Stra\xc3\x9f" "e\n"
+                   "52 beside Cyrillic\n Stra\xc3\x9f" "e \xd0\xb8 \xe2\x84\xaa" "elvin\n"  // Straße и Kelvin
+                   "53 long s\n the \xc5\xbf" "tar\n"
+                   "54 plain\n a file, a star and a strasse\n");
+  collection.write("TOPICS00/T00100", "100 code page 437\n Stra\xe1" "e\n101 plain\n no such word\n");
+  compare({{"file"}, {"star"}, {"strasse"}, {"STRASSE", "die"}, {"kelvin"}, {"str"}, {"ss"}}, true);
+  compare({{"stra\xe1" "e"}, {"\xe1"}}, true);  // the sharp s typed finds "ss" too
+  compare({{"filet"}, {"strassen"}}, false);
+}
+
 TEST_F(WholeFilesAgainstLines, RandomFiles) {
   const std::string pieces[] = {" ",    " ",    "garden", "GaRdEn", "orchard", "\x8E",  "\x84",  "\xc3\x84", "\xc3\xa4",
                                 "\r",   "\n",   "\n ",    "\n\n",   "\t",      "\0"s,   "\x1a",  "next ",    "?",
@@ -471,6 +617,55 @@ TEST_F(FindInTheReader, TheListScrollsAndEnterShowsTheTopicAtItsLine) {
   // Up from the last row: the nineteenth, shown at its matching line.
   EXPECT_EQ(topic_sets[0].history[topic_sets[0].history_count - 1], 19);
   EXPECT_EQ(top_line, 19);
+}
+
+// Characters that code page 437 lacks reach the prompt as typed, and
+// Backspace takes one back whole: Москвы, Backspace, а finds Москва, whose
+// title the list shows in its script (a cell each, '?' in the headless
+// cells, its width counted in cells).
+TEST_F(FindInTheReader, WordsBeyondCodePage437AreTypedAndFound) {
+  collection.write("TOPICS00/T00050", "50 \xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0\n"
+                                      " \xd0\x9d\xd0\xb0\xd0\xb4 \xd0\x9c\xd0\x9e\xd0\xa1\xd0\x9a\xd0\x92\xd0\x90-"
+                                      "\xd1\x80\xd0\xb5\xd0\xba\xd0\xbe\xd0\xb9\n");  // Москва: Над МОСКВА-рекой
+  reset_reading_core(collection.directory("TOPICS").c_str());
+  static const uint32_t word[] = {0x41C, 0x43E, 0x441, 0x43A, 0x432, 0x44B, 0, 0x430};  // 0: Backspace
+  static size_t typed_so_far;
+  typed_so_far = 0;
+  std::vector<uint16_t> keys = {'/'};
+  keys.insert(keys.end(), std::size(word), KEY_CHARACTER);
+  // Down does nothing in the prompt: the wait after it shows the words.
+  keys = keys + std::vector<uint16_t>{KEY_DOWN, KEY_ENTER, KEY_ENTER, KEY_ESC, 'Q'};
+  // Each character is pushed as the terminal pushes it, at the wait for it.
+  script.on_wait = [](size_t) {
+    Script& s = *active_script;
+    while (s.next < s.keys.size() && s.keys[s.next] == KEY_CHARACTER) {
+      uint32_t c = word[typed_so_far++];
+      if (c == 0)
+        keyboard_buffer_push(KEY_BACKSPACE);
+      else
+        keyboard_buffer_push_character(c);
+      ++s.next;
+    }
+  };
+  run(keys);
+  const int16_t prompt_row = 24, words_column = 17;
+  bool prompt_seen = false, list_seen = false;
+  for (const Snapshot& seen : script.seen) {
+    if (seen.text(10, prompt_row, 7) == " Find: " && seen.text(words_column, prompt_row, 7) == "?????? " &&
+        seen.cursor_row == prompt_row) {
+      prompt_seen = true;
+      EXPECT_EQ(seen.cursor_column, words_column + 6);
+    }
+    if (seen.text(3, 5, 12) == "   50 ??????" && !list_seen) {
+      list_seen = true;
+      // The box is as wide as the number and six cells ask for.
+      EXPECT_EQ(seen.attr(15, 4), slot_attribute(TITL));
+      EXPECT_NE(seen.attr(16, 4), slot_attribute(TITL));
+    }
+  }
+  EXPECT_TRUE(prompt_seen);
+  EXPECT_TRUE(list_seen);
+  EXPECT_EQ(topic_sets[0].history[topic_sets[0].history_count - 1], 50);
 }
 
 }  // namespace

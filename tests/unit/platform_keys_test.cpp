@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal_logic.h"
+#include "types.h"
 
 namespace {
 
@@ -228,6 +230,85 @@ TEST(PlatformKeys, Utf8CharactersBecomeCodePage437) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(keys_of(decode(c.bytes)), c.keys) << testing::PrintToString(std::string(c.bytes));
+}
+
+// A character that code page 437 lacks is no key but text typed: the byte
+// that finishes it leaves it in the decoder, where it shows as itself.
+TEST(PlatformKeys, CharactersBeyondCodePage437AreLeftAsTypedText) {
+  const struct {
+    const char* bytes;
+    uint32_t character;
+  } cases[] = {
+      {"\xd0\x96", 0x0416},          // Cyrillic Zhe
+      {"\xe2\x82\xac", 0x20AC},      // euro
+      {"\xe6\x97\xa5", 0x65E5},      // a wide Han character
+      {"\xf0\x9f\x98\x80", 0x1F600},  // emoji
+      {"\xc3\xa9", 0},               // é is a key of code page 437
+      {"\xe2\x98\xba", 0},           // the smiley of code 1: dropped as before
+      {"\xe2\x80\x8e", 0},           // a bidirectional control never shows
+      {"\xcc\x81", 0},               // a combining mark has no cell of its own
+      {"\xe2\x82", 0},               // cut short
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    KeyDecoder decoder;
+    decoder_init(&decoder, DELAY);
+    InputEvent out[8];
+    size_t length = std::strlen(c.bytes);
+    for (size_t i = 0; i + 1 < length; ++i) {
+      decoder_feed(&decoder, (uint8_t)c.bytes[i], 1000, out, 8);
+      EXPECT_EQ(decoder.character, 0u);
+    }
+    int events = decoder_feed(&decoder, (uint8_t)c.bytes[length - 1], 1000, out, 8);
+    EXPECT_EQ(decoder.character, c.character);
+    if (c.character != 0) {
+      EXPECT_EQ(events, 0);
+    }
+    // The next byte is a key of its own, and the character is gone.
+    EXPECT_EQ(keys_of(decode(&decoder, "x")), (std::vector<uint16_t>{'x'}));
+    EXPECT_EQ(decoder.character, 0u);
+  }
+}
+
+// The keyboard buffer holds typed characters only while the console takes
+// them, each as KEY_CHARACTER among the keys in the order they came.
+TEST(PlatformKeys, TypedCharactersQueueAmongTheKeys) {
+  headless_reset();
+  keyboard_buffer_clear();
+  EXPECT_EQ(keyboard_buffer_push_character(0x0416), 0);
+  EXPECT_EQ(keyboard_buffer_count(), 0);  // dropped: nothing takes it
+  console_take_characters(1);
+  keyboard_buffer_push('a');
+  keyboard_buffer_push_character(0x0416);
+  keyboard_buffer_push(0x5000);  // Down
+  keyboard_buffer_push_character(0x1F600);
+  std::vector<uint32_t> read;
+  while (keyboard_buffer_count() > 0) {
+    uint8_t byte = keyboard_buffer_pop();
+    if (byte != 0) {
+      read.push_back(byte);
+      continue;
+    }
+    uint8_t scan = keyboard_buffer_pop();
+    read.push_back(scan == SCAN_CHARACTER ? console_typed_character() : 0xFF0000u | scan);
+  }
+  EXPECT_EQ(read, (std::vector<uint32_t>{'a', 0x0416, 0xFF0050u, 0x1F600}));
+  console_take_characters(0);
+  keyboard_buffer_push_character(0x0417);
+  EXPECT_EQ(keyboard_buffer_count(), 0);
+  // Characters not read when the console stops taking them leave the
+  // buffer; the keys around them stay, extended ones whole.
+  console_take_characters(1);
+  keyboard_buffer_push_character(0x0416);
+  keyboard_buffer_push('b');
+  keyboard_buffer_push_character(0x0417);
+  keyboard_buffer_push(0x4800);  // Up
+  keyboard_buffer_push_character(0x0418);
+  console_take_characters(0);
+  ASSERT_EQ(keyboard_buffer_count(), 3);
+  EXPECT_EQ(keyboard_buffer_pop(), 'b');
+  EXPECT_EQ(keyboard_buffer_pop(), 0);
+  EXPECT_EQ(keyboard_buffer_pop(), 0x48);
 }
 
 TEST(PlatformKeys, CodePageTableIsCompleteAndItsOwnInverse) {

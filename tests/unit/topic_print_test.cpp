@@ -67,3 +67,28 @@ TEST(TopicLineText, StopsBeforeWhatDoesNotFitAndStillCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line of printable ASCII without marks is copied at once: over every
+// byte (twice) at every place of an eight-byte step, and cut to the room, it gives
+// what the glyph by glyph conversion gives (no marks set forces that one).
+TEST(TopicLineText, PlainAsciiLinesAsTheGlyphsGive) {
+  const uint8_t none[64] = {};
+  for (const TextStyle* style : {&UTF8_PLAIN, &ASCII_PLAIN, &UTF8_BOLD}) {
+    for (int odd = 0; odd < 256; ++odd) {
+      if (odd == 0 || odd == '\n') continue;
+      for (int at : {0, 5, 7, 8, 15, 20}) {
+        std::string line = "A plain line of text, ~ at the end";
+        line[(size_t)at] = line[(size_t)at + 1] = (char)odd;  // a pair: of backslashes, a switch
+        SCOPED_TRACE(testing::Message() << "byte " << odd << " at " << at);
+        EXPECT_EQ(convert(line.c_str(), *style), convert(line.c_str(), *style, none));
+        for (int capacity : {1, 9, 33, 40})
+          EXPECT_EQ(convert(line.c_str(), *style, nullptr, capacity), convert(line.c_str(), *style, none, capacity));
+      }
+    }
+  }
+  EXPECT_EQ(convert("ends at its newline\nnot here", UTF8_PLAIN), "ends at its newline");
+}
+
+}  // namespace

@@ -89,8 +89,13 @@ void read_terminal(int ready) {
       return;
     }
     uint32_t now = term_now_ms();
-    for (ssize_t i = 0; i < count; ++i)
+    for (ssize_t i = 0; i < count; ++i) {
       take_events(events, decoder_feed(&decoder, bytes[i], now, events, EVENTS_PER_BYTE_MAX));
+      if (decoder.character != 0) {
+        ++events_handled;
+        keyboard_buffer_push_character(decoder.character);
+      }
+    }
     // A short read took all there was.
     if (count < (ssize_t)sizeof bytes) {
       note_empty();
