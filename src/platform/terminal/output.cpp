@@ -6,6 +6,7 @@
 // the terminal needs for it; anything it is unsure of it forgets, and the
 // next use sends it in full.
 #include <curses.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -554,9 +555,13 @@ void out_flush() { flush_now(); }
 // terminal back: the whole screen as the region, the normal rendition and
 // character set, the cursor shown. The cursor's place is forgotten.
 void out_leave() {
-  if (csr != nullptr && (region_top != 0 || region_bottom != rows_on - 1)) {
+  // The terminal's size now, which a resize not yet taken may have changed.
+  winsize size;
+  int rows = rows_on;
+  if (ioctl(term_output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) rows = size.ws_row;
+  if (csr != nullptr && (region_top != 0 || region_bottom != rows - 1)) {
     Capability text;
-    instantiate(&text, csr, 0, rows_on - 1);
+    instantiate(&text, csr, 0, rows - 1);
     put(text);
   }
   put(sgr0);

@@ -382,10 +382,12 @@ void find_block_move(int rows, int columns) {
     const uint32_t* shown = shadow + row * platform_columns;
     candidate[row] = std::memcmp(want, shown, (size_t)columns * sizeof *want) != 0 && !row_erased(want, columns);
     changed_rows += candidate[row];
-    want_hash[row] = row_hash(want, columns);
-    shown_hash[row] = row_hash(shown, columns);
   }
   if (changed_rows < SHIFT_ROWS_MIN) return;
+  for (int row = 0; row < rows; ++row) {
+    want_hash[row] = row_hash(frame + row * platform_columns, columns);
+    shown_hash[row] = row_hash(shadow + row * platform_columns, columns);
+  }
   int best_gain = 0, best_top = 0, best_bottom = 0, best_count = 0;
   for (int count = 1 - rows; count < rows; ++count) {
     if (count == 0) continue;
