@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/terminal/terminal.h"
 #include "platform/terminal_logic.h"
@@ -49,7 +50,7 @@ const char* cuf;
 const char* cub;
 const char* cuu;
 const char* cud;
-const char* hpa;
+const char* hpa;  // column address
 const char* indn;
 const char* rin;
 const char* dl;
@@ -63,6 +64,16 @@ int newline_keeps_column;  // LF moves straight down (no ONLCR)
 int sgr0_ends_alternate;
 
 Capability setaf_cached[COLOURS_CACHED], setab_cached[COLOURS_CACHED];
+
+// Moves by a count, made with tiparm once for each count they are used
+// with (tiparm costs more than the rest of a move).
+constexpr int COUNTS_CACHED = 256;
+struct CountedMove {
+  const char* format;
+  Capability made[COUNTS_CACHED];
+  uint8_t known[COUNTS_CACHED];
+};
+CountedMove forward_moves, back_moves, up_moves, down_moves, column_moves;
 
 char buffer[BUFFER_BYTES];
 int used;
@@ -159,15 +170,25 @@ bool add_repeated(char* move, int* length, const Capability& step, int count) {
   return true;
 }
 
+// Returns the move by count from the cache, made on first use.
+const Capability& counted(CountedMove& moves, int count) {
+  static const Capability none{};
+  if (moves.format == nullptr || count < 0 || count >= COUNTS_CACHED) return none;
+  if (!moves.known[count]) {
+    instantiate(&moves.made[count], moves.format, count);
+    moves.known[count] = 1;
+  }
+  return moves.made[count];
+}
+
 // Appends the cheaper of a parametrised move and a repeated single step
 // over count cells or rows; false when the terminal has neither.
-bool add_steps(char* move, int* length, const char* format, const Capability& step, int count) {
+bool add_steps(char* move, int* length, CountedMove& moves, const Capability& step, int count) {
   if (count == 0) return true;
   char best[MOVE_BYTES_MAX];
   int best_length = -1;
-  if (format != nullptr) {
-    Capability text;
-    instantiate(&text, format, count);
+  {
+    const Capability& text = counted(moves, count);
     if (text.length > 0) {
       std::memcpy(best, text.text, (size_t)text.length);
       best_length = text.length;
@@ -196,23 +217,22 @@ bool relative_move(int from_row, int from_column, int to_row, int to_column, boo
     // Line feeds keep the column only without ONLCR; cursor_down may be one.
     bool feed = cud1.length == 1 && cud1.text[0] == '\n';
     if (feed && !newline_keeps_column && !(return_first || to_column == 0)) return false;
-    if (!add_steps(move, length, cud, cud1, to_row - from_row)) return false;
+    if (!add_steps(move, length, down_moves, cud1, to_row - from_row)) return false;
     if (feed && !newline_keeps_column) from_column = 0;
   } else if (to_row < from_row) {
     // An up move that is a reverse index would scroll at the top margin.
     Capability up = cuu1;
     if (ri.length > 0 && up.length == ri.length && std::memcmp(up.text, ri.text, (size_t)ri.length) == 0)
       up.length = 0;
-    if (!add_steps(move, length, cuu, up, from_row - to_row)) return false;
+    if (!add_steps(move, length, up_moves, up, from_row - to_row)) return false;
   }
-  if (to_column > from_column) return add_steps(move, length, cuf, cuf1, to_column - from_column);
+  if (to_column > from_column) return add_steps(move, length, forward_moves, cuf1, to_column - from_column);
   if (to_column < from_column) {
     char steps[MOVE_BYTES_MAX];
     int steps_length = 0;
-    bool stepped = add_steps(steps, &steps_length, cub, cub1, from_column - to_column);
+    bool stepped = add_steps(steps, &steps_length, back_moves, cub1, from_column - to_column);
     // A column address may be shorter than stepping back.
-    Capability column;
-    instantiate(&column, hpa, to_column);
+    const Capability& column = counted(column_moves, to_column);
     if (column.length > 0 && (!stepped || column.length < steps_length))
       return add(move, length, column.text, column.length);
     return stepped && add(move, length, steps, steps_length);
@@ -270,6 +290,13 @@ void out_start() {
   if (tcgetattr(term_output_fd, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR))
     newline_keeps_column = 0;
   sgr0_ends_alternate = rmacs.length > 0 && std::strstr(sgr0.text, rmacs.text) != nullptr;
+  for (CountedMove* moves : {&forward_moves, &back_moves, &up_moves, &down_moves, &column_moves})
+    for (uint8_t& known : moves->known) known = 0;
+  forward_moves.format = cuf;
+  back_moves.format = cub;
+  up_moves.format = cuu;
+  down_moves.format = cud;
+  column_moves.format = hpa;
   for (int colour = 0; colour < COLOURS_CACHED; ++colour) {
     instantiate(&setaf_cached[colour], setaf, colour);
     instantiate(&setab_cached[colour], setab, colour);
@@ -319,21 +346,14 @@ static void region_full() {
   cursor_row = cursor_column = UNKNOWN;  // the region's change homes it
 }
 
-// Moves the cursor to a cell by the shortest sequence the terminal has.
+// Moves the cursor to a cell by the shortest sequence the terminal has. A
+// relative move this short beats any address, which is then not made.
+constexpr int ADDRESS_BYTES_MIN = 6;
+
 void out_move(int row, int column) {
   if (row == cursor_row && column == cursor_column) return;
   char best[MOVE_BYTES_MAX];
   int best_length = -1;
-  Capability address;
-  instantiate(&address, cup, row, column);
-  if (address.length > 0) {
-    std::memcpy(best, address.text, (size_t)address.length);
-    best_length = address.length;
-  }
-  if (row == 0 && column == 0 && home.length > 0 && (best_length < 0 || home.length < best_length)) {
-    std::memcpy(best, home.text, (size_t)home.length);
-    best_length = home.length;
-  }
   if (cursor_row != UNKNOWN && cursor_column != UNKNOWN && vertical_safe(cursor_row, row)) {
     char move[MOVE_BYTES_MAX];
     int length = 0;
@@ -343,6 +363,18 @@ void out_move(int row, int column) {
         std::memcpy(best, move, (size_t)length);
         best_length = length;
       }
+  }
+  if (best_length < 0 || best_length >= ADDRESS_BYTES_MIN) {
+    Capability address;
+    instantiate(&address, cup, row, column);
+    if (address.length > 0 && (best_length < 0 || address.length < best_length)) {
+      std::memcpy(best, address.text, (size_t)address.length);
+      best_length = address.length;
+    }
+  }
+  if (row == 0 && column == 0 && home.length > 0 && (best_length < 0 || home.length < best_length)) {
+    std::memcpy(best, home.text, (size_t)home.length);
+    best_length = home.length;
   }
   if (best_length > 0) put(best, best_length);
   cursor_row = row;

@@ -51,8 +51,13 @@ constexpr int UTF8_GLYPH_MAX = 4;
 // What the terminal last showed of every cell: character | attribute << 8 |
 // what it shows beyond its code << 16, or ERASED_VALUE.
 uint32_t shadow[CELLS_MAX];
-// What the screen shows now, in the same form.
+// What the screen shows now, in the same form, and the video bytes and
+// cell extras each row's values were built from.
 uint32_t frame[CELLS_MAX];
+uint8_t frame_bytes[VIDEO_SEGMENT_BYTES];
+uint16_t frame_extras[CELLS_MAX];
+int frame_bytes_valid;
+int frame_pointer_row = -1;
 
 // The attribute whose colours are the ground, or GROUND_UNKNOWN before
 // the first presentation (and always where the terminal lacks bce).
@@ -116,6 +121,7 @@ PresentCost last_cost;
 // forgotten shadow has nothing left to move.
 void forget_shadow() {
   pending_move_count = 0;
+  frame_bytes_valid = 0;
   int cells = platform_rows * platform_columns;
   if (cells > CELLS_MAX) cells = CELLS_MAX;
   for (int index = 0; index < cells; ++index) shadow[index] = SHADOW_UNKNOWN;
@@ -125,6 +131,7 @@ void forget_shadow() {
 void forget_looks() {
   for (CellLook& look : looks) look.known = 0;
   erasable_known = 0;
+  frame_bytes_valid = 0;  // the values of every cell may change
 }
 
 // Returns the colours of a style on the terminal: its own, or for the
@@ -277,10 +284,8 @@ void add_clusters(const uint8_t* cells, int row, int columns, uint32_t* values) 
 }
 
 // Fills values with what the first columns of a row are to show, as
-// cell_value gives them, blanks that look erased as ERASED_VALUE. Returns
-// nonzero when they differ from what the terminal shows (the shadow),
-// which is most often not the case: a key changes a row or two.
-int row_changed(const uint8_t* cells, int row, int columns, uint32_t* values) {
+// cell_value gives them, blanks that look erased as ERASED_VALUE.
+void build_row(const uint8_t* cells, int row, int columns, uint32_t* values) {
   const uint8_t* cell = cells + (size_t)row * platform_columns * 2;
   for (int column = 0; column < columns; ++column) {
     uint8_t code = cell[column * 2], attribute = cell[column * 2 + 1];
@@ -293,7 +298,29 @@ int row_changed(const uint8_t* cells, int row, int columns, uint32_t* values) {
         (value & 0xFF) == ' ' && erasable_attribute[(value >> 8) & 0xFF] ? ERASED_VALUE : value;
   }
   if (term_utf8 && cell_extras_used) add_clusters(cells, row, columns, values);
-  return std::memcmp(values, shadow + row * platform_columns, (size_t)columns * sizeof *values) != 0;
+}
+
+// Brings the values of every row of the frame up to date. A row whose
+// video bytes (and cell extras) are those its values were last built from,
+// away from the pointer, keeps them: a key changes a row or two, a clock
+// tick a few cells.
+void build_frame(const uint8_t* cells, int rows, int columns) {
+  int stride = platform_columns;
+  const uint16_t* extras = cell_extras_used ? cell_extras(cells) : nullptr;
+  for (int row = 0; row < rows; ++row) {
+    const uint8_t* bytes = cells + (size_t)row * stride * 2;
+    uint8_t* bytes_last = frame_bytes + (size_t)row * stride * 2;
+    bool same = frame_bytes_valid && row != pointer_row && row != frame_pointer_row &&
+                std::memcmp(bytes, bytes_last, (size_t)columns * 2) == 0;
+    if (same && extras != nullptr)
+      same = std::memcmp(extras + row * stride, frame_extras + row * stride, (size_t)columns * sizeof *extras) == 0;
+    if (same) continue;
+    build_row(cells, row, columns, frame + row * stride);
+    std::memcpy(bytes_last, bytes, (size_t)columns * 2);
+    if (extras != nullptr) std::memcpy(frame_extras + row * stride, extras + row * stride, (size_t)columns * sizeof *extras);
+  }
+  frame_bytes_valid = 1;
+  frame_pointer_row = pointer_row;
 }
 
 // Counts the cells of each attribute on the screen being presented.
@@ -653,11 +680,12 @@ void term_present() {
   int columns = platform_columns < COLS ? platform_columns : COLS;
   know_erasable();
 
+  build_frame(cells, rows, columns);
   int changed = 0;
   for (int row = 0; row < rows; ++row) {
-    uint32_t* values = frame + row * platform_columns;
-    if (!row_changed(cells, row, columns, values)) continue;
+    const uint32_t* values = frame + row * platform_columns;
     const uint32_t* shown = shadow + row * platform_columns;
+    if (std::memcmp(values, shown, (size_t)columns * sizeof *values) == 0) continue;
     for (int column = 0; column < columns; ++column) changed += shown[column] != values[column];
   }
   // Nothing to bring out: no write at all (most clock ticks), and a move
@@ -680,7 +708,7 @@ void term_present() {
     if (most != ground_attribute && 2 * attribute_cells[most] > shown_cells) {
       take_ground(most);
       know_erasable();
-      for (int row = 0; row < rows; ++row) row_changed(cells, row, columns, frame + row * platform_columns);
+      build_frame(cells, rows, columns);
     }
   }
   if (need_clear) {
