@@ -168,6 +168,12 @@ const CellLook& look_of(uint8_t attribute) {
   return look;
 }
 
+// Returns an attribute's look, without asking for the video mode again
+// where the frame's start has worked it out (know_erasable).
+inline const CellLook& frame_look(uint8_t attribute) {
+  return looks[attribute].known ? looks[attribute] : look_of(attribute);
+}
+
 // Works out which attributes' blanks look as erased cells.
 void know_erasable() {
   if (erasable_known && looks_mode == query_video_mode()) return;
@@ -227,8 +233,8 @@ constexpr int SHOWS_SHIFT = 16;
 uint8_t cluster_drawable[65536];
 constexpr int MARKS_DRAWN_MAX = CCHARW_MAX - 1;
 
-// Decodes a cluster into wide characters for curses: its character and as
-// many marks as a cell takes. Returns the count.
+// Decodes a cluster into wide characters: its character and as many marks
+// as a curses cell takes (the most any terminal was ever sent for one). Returns the count.
 int cluster_characters(const CellCluster* cluster, wchar_t* out) {
   auto* s = reinterpret_cast<const unsigned char*>(cluster->utf8);
   int count = 0;
@@ -466,7 +472,7 @@ CellOut cell_out(uint32_t value, char* room) {
   if (value == ERASED_VALUE) return CellOut{erase_style, 0, blank, 1, 1};
   uint8_t code = (uint8_t)value;
   uint16_t shows = (uint16_t)(value >> SHOWS_SHIFT);
-  const CellLook& look = look_of((uint8_t)(value >> 8));
+  const CellLook& look = frame_look((uint8_t)(value >> 8));
   CellOut out{look.style, 0, blank, 1, 1};
   if (look.style.blank || shows == EXTRA_WIDE_RIGHT || shows == EXTRA_HALF_BLANK) return out;
   if (shows >= EXTRA_FIRST_CLUSTER) {
@@ -544,6 +550,43 @@ int draw_cell(int row, int column, const uint32_t* want, uint32_t* shown, int co
   return column + cell.cells;
 }
 
+constexpr int RUN_BYTES = 512;
+
+// Writes the changed cells from the cursor's column on that share one
+// attribute and show their plain codes, as one piece of text in one
+// rendition (most of a page). Returns the column after them, or column
+// when the cell there is not such a one.
+int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end) {
+  uint32_t first = want[column];
+  if ((first >> 8) > 0xFF) return column;  // a cluster, a half, an erased blank
+  uint8_t attribute = (uint8_t)(first >> 8);
+  const CellLook& look = frame_look(attribute);
+  if (look.style.blank) return column;
+  // The bottom-right cell may need a way of its own in.
+  if (row == out_rows() - 1 && out_last_cell_is_special() && end > out_columns() - 1) end = out_columns() - 1;
+  char text[RUN_BYTES];
+  int length = 0, at = column;
+  int alternate = term_utf8 ? 0 : narrow_alternate[(uint8_t)first];
+  for (; at < end && want[at] != shown[at] && (want[at] >> 8) == attribute && length + UTF8_GLYPH_MAX <= RUN_BYTES;
+       ++at) {
+    uint8_t code = (uint8_t)want[at];
+    if (term_utf8) {
+      std::memcpy(text + length, utf8_glyph[code], UTF8_GLYPH_MAX);
+      length += utf8_glyph_length[code];
+    } else {
+      if (narrow_alternate[code] != alternate) break;
+      text[length++] = narrow_glyph[code];
+    }
+    shown[at] = want[at];
+  }
+  if (at == column) return column;
+  uint64_t before = out_pending_bytes();
+  out_style(look.style, alternate);
+  last_cost.floor += (uint32_t)(out_pending_bytes() - before + (uint64_t)length);
+  out_text(text, length, at - column);
+  return at;
+}
+
 // Brings one row of the terminal to what it is to show.
 void draw_row(int row, const uint32_t* want, uint32_t* shown, int columns) {
   int first = 0;
@@ -568,7 +611,8 @@ void draw_row(int row, const uint32_t* want, uint32_t* shown, int columns) {
       continue;
     }
     reach(row, column, want, shown);
-    column = draw_cell(row, column, want, shown, columns);
+    int after = draw_run(row, column, want, shown, end);
+    column = after > column ? after : draw_cell(row, column, want, shown, columns);
   }
   if (erase_from >= 0) {
     out_move(row, erase_from);

@@ -1,7 +1,8 @@
 // State and services that the files of the terminal back end share: life
-// cycle and signals (backend.cpp), presentation (screen.cpp) and input with
-// the mouse driver (input.cpp). Nothing outside this folder includes it
-// but the presenter's benchmark.
+// cycle and signals (backend.cpp), presentation (screen.cpp) through the
+// output layer (output.cpp), and input with the mouse driver (input.cpp).
+// Nothing outside this folder includes it but the presenter's benchmark and
+// the output layer's tests.
 #pragma once
 #include <csignal>
 #include <cstdint>
@@ -48,11 +49,11 @@ void term_take_back();
 // nothing of the description is kept.
 int term_type_known();
 
-// Presentation: prepares colour pairs, glyphs and the shadow after curses
-// has started.
+// Presentation: prepares glyphs, the output layer and the shadow after
+// curses has read the terminal's description.
 void term_screen_start();
-// Hands the cells changed since the last call, the pointer and the cursor
-// to curses and refreshes once.
+// Brings the cells changed since the last call, the pointer and the cursor
+// to the terminal in one write.
 void term_present();
 // Returns what the last presentation sent and the least it could have:
 // the glyphs of the cells it changed with the changes of rendition between
