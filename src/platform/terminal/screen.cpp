@@ -306,6 +306,37 @@ void build_row(const uint8_t* cells, int row, int columns, uint32_t* values) {
   if (term_utf8 && cell_extras_used) add_clusters(cells, row, columns, values);
 }
 
+// Moves a block of rows of an array of rows (stride bytes each) by one,
+// up (direction 1) or down; the row that comes in keeps what it had.
+void move_block(uint8_t* rows, size_t stride, int top, int bottom, int direction) {
+  if (direction > 0)
+    std::memmove(rows + top * stride, rows + (top + 1) * stride, (size_t)(bottom - top) * stride);
+  else
+    std::memmove(rows + (top + 1) * stride, rows + top * stride, (size_t)(bottom - top) * stride);
+}
+
+// Follows the console's moves in the bytes and values the frame was last
+// built from, as it moved video memory, so that only the rows that came in
+// are built again.
+void follow_moves_in_frame(int rows, int columns) {
+  if (!frame_bytes_valid || columns != platform_columns) return;
+  // A row with the pointer drawn into its values would move away from
+  // the row that is built again for it.
+  if (frame_pointer_row >= 0) {
+    frame_bytes_valid = 0;
+    return;
+  }
+  size_t stride = (size_t)platform_columns;
+  for (int i = 0; i < pending_move_count; ++i) {
+    const RowsMoved& move = pending_moves[i];
+    if (move.bottom >= rows) continue;
+    move_block(frame_bytes, stride * 2, move.top, move.bottom, move.direction);
+    move_block(reinterpret_cast<uint8_t*>(frame), stride * sizeof *frame, move.top, move.bottom, move.direction);
+    move_block(reinterpret_cast<uint8_t*>(frame_extras), stride * sizeof *frame_extras, move.top, move.bottom,
+               move.direction);
+  }
+}
+
 // Brings the values of every row of the frame up to date. A row whose
 // video bytes (and cell extras) are those its values were last built from,
 // away from the pointer, keeps them: a key changes a row or two, a clock
@@ -724,6 +755,7 @@ void term_present() {
   int columns = platform_columns < COLS ? platform_columns : COLS;
   know_erasable();
 
+  follow_moves_in_frame(rows, columns);
   build_frame(cells, rows, columns);
   int changed = 0;
   for (int row = 0; row < rows; ++row) {
