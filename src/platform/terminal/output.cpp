@@ -27,7 +27,6 @@ constexpr int BUFFER_BYTES = 1 << 17;
 constexpr int MOVE_BYTES_MAX = 64;
 constexpr int REPEAT_MAX = 8;  // single-step moves repeated at most this often
 constexpr int UNKNOWN = -1;
-constexpr int COLOURS_CACHED = 16;
 // Bits of terminfo's ncv, one for each attribute.
 constexpr int NCV_UNDERLINE = 1 << 1;
 constexpr int NCV_REVERSE = 1 << 2;
@@ -63,7 +62,6 @@ int auto_margins, wrap_glitch;
 int newline_keeps_column;  // LF moves straight down (no ONLCR)
 int sgr0_ends_alternate;
 
-Capability setaf_cached[COLOURS_CACHED], setab_cached[COLOURS_CACHED];
 
 // Moves by a count, made with tiparm once for each count they are used
 // with (tiparm costs more than the rest of a move).
@@ -74,6 +72,8 @@ struct CountedMove {
   uint8_t known[COUNTS_CACHED];
 };
 CountedMove forward_moves, back_moves, up_moves, down_moves, column_moves;
+// The colours by number, made the same way.
+CountedMove foregrounds, backgrounds;
 
 char buffer[BUFFER_BYTES];
 int used;
@@ -290,17 +290,16 @@ void out_start() {
   if (tcgetattr(term_output_fd, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR))
     newline_keeps_column = 0;
   sgr0_ends_alternate = rmacs.length > 0 && std::strstr(sgr0.text, rmacs.text) != nullptr;
-  for (CountedMove* moves : {&forward_moves, &back_moves, &up_moves, &down_moves, &column_moves})
+  for (CountedMove* moves : {&forward_moves, &back_moves, &up_moves, &down_moves, &column_moves, &foregrounds,
+                             &backgrounds})
     for (uint8_t& known : moves->known) known = 0;
+  foregrounds.format = setaf;
+  backgrounds.format = setab;
   forward_moves.format = cuf;
   back_moves.format = cub;
   up_moves.format = cuu;
   down_moves.format = cud;
   column_moves.format = hpa;
-  for (int colour = 0; colour < COLOURS_CACHED; ++colour) {
-    instantiate(&setaf_cached[colour], setaf, colour);
-    instantiate(&setab_cached[colour], setab, colour);
-  }
   used = 0;
   out_forget(LINES, COLS);
 }
@@ -417,24 +416,10 @@ void out_style(const TerminalStyle& wanted, int alternate) {
     if (style.underline && !rendition.underline) put(smul);
     if (style.reverse && !rendition.reverse) put(rev);
     if (style.blink && !rendition.blink) put(blink);
-    if (style.foreground >= 0 && style.foreground != rendition.foreground) {
-      if (style.foreground < COLOURS_CACHED) {
-        put(setaf_cached[style.foreground]);
-      } else {
-        Capability text;
-        instantiate(&text, setaf, style.foreground);
-        put(text);
-      }
-    }
-    if (style.background >= 0 && style.background != rendition.background) {
-      if (style.background < COLOURS_CACHED) {
-        put(setab_cached[style.background]);
-      } else {
-        Capability text;
-        instantiate(&text, setab, style.background);
-        put(text);
-      }
-    }
+    if (style.foreground >= 0 && style.foreground != rendition.foreground)
+      put(counted(foregrounds, style.foreground));
+    if (style.background >= 0 && style.background != rendition.background)
+      put(counted(backgrounds, style.background));
     rendition = style;
     rendition_known = 1;
   }

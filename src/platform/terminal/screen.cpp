@@ -598,17 +598,49 @@ int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end
   char text[RUN_BYTES];
   int length = 0, at = column;
   int alternate = term_utf8 ? 0 : narrow_alternate[(uint8_t)first];
-  for (; at < end && want[at] != shown[at] && (want[at] >> 8) == attribute && length + UTF8_GLYPH_MAX <= RUN_BYTES;
-       ++at) {
-    uint8_t code = (uint8_t)want[at];
+  // Appends the glyph of a cell of the run's attribute (or an erased blank,
+  // which looks the same in its rendition); false when it does not fit.
+  auto append = [&](uint32_t value) {
+    if (value == ERASED_VALUE) {
+      text[length++] = ' ';
+      return true;
+    }
+    uint8_t code = (uint8_t)value;
     if (term_utf8) {
       std::memcpy(text + length, utf8_glyph[code], UTF8_GLYPH_MAX);
       length += utf8_glyph_length[code];
-    } else {
-      if (narrow_alternate[code] != alternate) break;
-      text[length++] = narrow_glyph[code];
+      return true;
     }
-    shown[at] = want[at];
+    if (narrow_alternate[code] != alternate) return false;
+    text[length++] = narrow_glyph[code];
+    return true;
+  };
+  while (at < end && length + (GAP_FILL_MAX + 1) * UTF8_GLYPH_MAX <= RUN_BYTES) {
+    if (want[at] != shown[at] && (want[at] >> 8) == attribute) {
+      if (!append(want[at])) break;
+      shown[at] = want[at];
+      ++at;
+      continue;
+    }
+    // A few cells that are right already, between two of the run, are
+    // written again where that is shorter than moving over them (a blank
+    // between two words on a row a scroll has just erased).
+    int gap = at, gap_bytes = 0;
+    while (gap < end && gap - at <= GAP_FILL_MAX && want[gap] == shown[gap] &&
+           ((want[gap] >> 8) == attribute || (want[gap] == ERASED_VALUE && look.erasable))) {
+      gap_bytes += want[gap] == ERASED_VALUE ? 1 : (term_utf8 ? utf8_glyph_length[(uint8_t)want[gap]] : 1);
+      ++gap;
+    }
+    if (gap == at || gap >= end || gap_bytes > GAP_FILL_MAX || want[gap] == shown[gap] || (want[gap] >> 8) != attribute)
+      break;
+    int rewound = length;
+    bool fits = true;
+    for (int k = at; k < gap && fits; ++k) fits = append(want[k]);
+    if (!fits) {
+      length = rewound;
+      break;
+    }
+    at = gap;
   }
   if (at == column) return column;
   uint64_t before = out_pending_bytes();
