@@ -467,9 +467,10 @@ void find_block_move(int rows, int columns) {
       if (high > bottom) bottom = high;
     }
     if (bottom < 0) continue;
+    // A row as a scroll leaves it; only the screen's width is ever filled.
     static uint32_t erased_row[CELLS_MAX];
-    if (erased_row[0] != ERASED_VALUE)
-      for (uint32_t& value : erased_row) value = ERASED_VALUE;
+    static int erased_columns;
+    for (; erased_columns < columns; ++erased_columns) erased_row[erased_columns] = ERASED_VALUE;
     int gain = -SCROLL_COST;
     for (int row = top; row <= bottom; ++row) {
       const uint32_t* want = frame + row * platform_columns;
