@@ -395,6 +395,41 @@ def test_each_key_leaves_the_picture_a_repaint_draws(new_session):
             raise Failure("under %s: %s" % (name, failure), failure.screen)
 
 
+def test_every_way_out_gives_the_whole_screen_back_to_scroll(new_session):
+    # The presenter keeps a scroll region over the text rows while it runs.
+    # Whichever way the program leaves (its own end, Ctrl-Z, a fatal signal)
+    # the shell's lines scroll the whole screen again, the last row too.
+    def shell_scrolls(s, what):
+        s.shell("clear; seq 1 40")
+        s.wait(lambda sc: sc[STATUS_ROW].startswith("$") and sc[STATUS_ROW - 1].strip() == "40",
+               "the shell's prompt on the last row after %s" % what)
+
+    for how in ("Ctrl-C", "Ctrl-Z", "SIGSEGV"):
+        s = opened(new_session, "wayout" + how.replace("-", "").lower())
+        s.start()
+        wait_morning(s)
+        s.keys("Down")  # a scroll: the region is set
+        s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+        if how == "Ctrl-Z":
+            s.keys("C-z")
+            s.wait_text("Stopped")
+            shell_scrolls(s, how)
+            s.shell("fg")
+            s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+            s.keys("C-c")
+            # The shell ran the rest of its line at the stop: no exit line.
+            s.wait(lambda sc: sc[1][8:21] == "DAWNDUSK 0.41" and sc[11].startswith("$"), "the closing screen")
+            s.exited = True
+        else:
+            if how == "SIGSEGV":
+                os.kill(s.program_pid(), signal.SIGSEGV)
+            else:
+                s.keys("C-c")
+            s.wait_exit()
+        shell_scrolls(s, how)
+        s.close()
+
+
 def test_a_cursor_that_cannot_be_hidden_is_parked_in_the_last_cell(new_session):
     # vt100 and ansi have no way to hide the cursor.
     for term in ("vt100", "ansi"):

@@ -591,8 +591,10 @@ void out_leave() {
 // Appends the string that gives the whole screen back as the scroll
 // region, for the reset that a fatal signal writes. Returns its length.
 int out_region_reset(char* out, int capacity) {
-  if (csr == nullptr || capacity <= 0) return 0;
-  const char* text = tiparm(csr, 0, LINES - 1);
+  // Read here, since the reset is made before the layer starts.
+  const char* region = take_parametrised("csr");
+  if (region == nullptr || capacity <= 0) return 0;
+  const char* text = tiparm(region, 0, LINES - 1);
   if (text == nullptr) return 0;
   return terminal_without_padding(text, out, capacity);
 }
