@@ -363,8 +363,15 @@ void build_frame(const uint8_t* cells, int rows, int columns) {
 // Counts the cells of each attribute on the screen being presented.
 void count_attributes(const uint8_t* cells, int rows, int columns) {
   for (uint16_t& count : attribute_cells) count = 0;
-  for (int row = 0; row < rows; ++row)
-    for (int column = 0; column < columns; ++column) ++attribute_cells[cell_value(cells, row, column) >> 8];
+  for (int row = 0; row < rows; ++row) {
+    const uint8_t* cell = cells + (size_t)row * platform_columns * 2;
+    for (int column = 0; column < columns; ++column) ++attribute_cells[cell[column * 2 + 1]];
+  }
+  // The pointer's cell shows in the pointer's attribute.
+  if (pointer_row >= 0 && pointer_row < rows && pointer_column >= 0 && pointer_column < columns) {
+    --attribute_cells[cells[((size_t)pointer_row * platform_columns + pointer_column) * 2 + 1]];
+    ++attribute_cells[cell_value(cells, pointer_row, pointer_column) >> 8];
+  }
 }
 
 // Scrolls the rows top..bottom by count (up when positive) on the terminal
