@@ -66,12 +66,18 @@ int sgr0_ends_alternate;
 // Moves by a count, made with tiparm once for each count they are used
 // with (tiparm costs more than the rest of a move).
 constexpr int COUNTS_CACHED = 256;
+constexpr int COUNTED_BYTES = 15;
+// Kept small and zero until used: each table's used part costs memory.
+struct Counted {
+  char text[COUNTED_BYTES];
+  uint8_t made;  // 0 until made, then the length plus one
+};
 struct CountedMove {
   const char* format;
-  Capability made[COUNTS_CACHED];
-  uint8_t known[COUNTS_CACHED];
+  Counted made[COUNTS_CACHED];
 };
 CountedMove forward_moves, back_moves, up_moves, down_moves, column_moves;
+int counted_used;  // some move was made for another terminal
 // The colours by number, made the same way.
 CountedMove foregrounds, backgrounds;
 
@@ -170,15 +176,22 @@ bool add_repeated(char* move, int* length, const Capability& step, int count) {
   return true;
 }
 
-// Returns the move by count from the cache, made on first use.
-const Capability& counted(CountedMove& moves, int count) {
-  static const Capability none{};
-  if (moves.format == nullptr || count < 0 || count >= COUNTS_CACHED) return none;
-  if (!moves.known[count]) {
-    instantiate(&moves.made[count], moves.format, count);
-    moves.known[count] = 1;
+// Returns the move by count from the cache, made on first use (empty when
+// the terminal has none, or it is too long to keep).
+Capability counted(CountedMove& moves, int count) {
+  Capability text;
+  if (moves.format == nullptr || count < 0 || count >= COUNTS_CACHED) return text;
+  Counted& made = moves.made[count];
+  if (made.made == 0) {
+    instantiate(&text, moves.format, count);
+    int length = text.length <= COUNTED_BYTES ? text.length : 0;
+    std::memcpy(made.text, text.text, (size_t)length);
+    made.made = (uint8_t)(length + 1);
+    counted_used = 1;
   }
-  return moves.made[count];
+  text.length = made.made - 1;
+  std::memcpy(text.text, made.text, (size_t)text.length);
+  return text;
 }
 
 // Appends the cheaper of a parametrised move and a repeated single step
@@ -188,7 +201,7 @@ bool add_steps(char* move, int* length, CountedMove& moves, const Capability& st
   char best[MOVE_BYTES_MAX];
   int best_length = -1;
   {
-    const Capability& text = counted(moves, count);
+    Capability text = counted(moves, count);
     if (text.length > 0) {
       std::memcpy(best, text.text, (size_t)text.length);
       best_length = text.length;
@@ -232,7 +245,7 @@ bool relative_move(int from_row, int from_column, int to_row, int to_column, boo
     int steps_length = 0;
     bool stepped = add_steps(steps, &steps_length, back_moves, cub1, from_column - to_column);
     // A column address may be shorter than stepping back.
-    const Capability& column = counted(column_moves, to_column);
+    Capability column = counted(column_moves, to_column);
     if (column.length > 0 && (!stepped || column.length < steps_length))
       return add(move, length, column.text, column.length);
     return stepped && add(move, length, steps, steps_length);
@@ -292,7 +305,8 @@ void out_start() {
   sgr0_ends_alternate = rmacs.length > 0 && std::strstr(sgr0.text, rmacs.text) != nullptr;
   for (CountedMove* moves : {&forward_moves, &back_moves, &up_moves, &down_moves, &column_moves, &foregrounds,
                              &backgrounds})
-    for (uint8_t& known : moves->known) known = 0;
+    if (counted_used) std::memset(moves->made, 0, sizeof moves->made);
+  counted_used = 0;
   foregrounds.format = setaf;
   backgrounds.format = setab;
   forward_moves.format = cuf;

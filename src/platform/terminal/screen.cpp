@@ -332,8 +332,9 @@ void follow_moves_in_frame(int rows, int columns) {
     if (move.bottom >= rows) continue;
     move_block(frame_bytes, stride * 2, move.top, move.bottom, move.direction);
     move_block(reinterpret_cast<uint8_t*>(frame), stride * sizeof *frame, move.top, move.bottom, move.direction);
-    move_block(reinterpret_cast<uint8_t*>(frame_extras), stride * sizeof *frame_extras, move.top, move.bottom,
-               move.direction);
+    if (cell_extras_used)
+      move_block(reinterpret_cast<uint8_t*>(frame_extras), stride * sizeof *frame_extras, move.top, move.bottom,
+                 move.direction);
   }
 }
 
