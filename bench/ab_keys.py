@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Builds of DAWNDUSK side by side with less, interleaved, on Down.
+"""Builds of DAWNDUSK side by side with less, interleaved, on Down and PgDn.
 
     bench/ab_keys.py ROUNDS BUILD...
 
 Each round runs, in turn, every build and less through pty_bench.py's own
-start-up and key figures (50 presses of Down); the figures printed are the
-medians over the rounds, so that the load of a shared machine falls on all
-of them alike.
+start-up and key figures (50 presses of Down, then of PgDn); the figures
+printed are the medians over the rounds, so that the load of a shared
+machine falls on all of them alike.
 """
 import os
 import statistics
@@ -22,7 +22,8 @@ def main():
     rounds, builds = int(sys.argv[1]), sys.argv[2:]
     setups = {build: pty_bench.Setup(build, pty_bench.make_lines(600), 0.01) for build in builds}
     names = builds + ["less"]
-    figures = {name: {"start": [], "bytes": [], "latency": []} for name in names}
+    figures = {name: {"start": [], "bytes": [], "latency": [], "page bytes": [], "page latency": []}
+               for name in names}
     try:
         for _ in range(rounds):
             for name in names:
@@ -32,14 +33,18 @@ def main():
                 average, latencies = pty_bench.keys(setup, which, "down", 50)
                 figures[name]["bytes"].append(average)
                 figures[name]["latency"].append(statistics.median(latencies) * 1000)
+                average, latencies = pty_bench.keys(setup, which, "pgdn", 50)
+                figures[name]["page bytes"].append(average)
+                figures[name]["page latency"].append(statistics.median(latencies) * 1000)
     finally:
         for setup in setups.values():
             setup.remove()
-    print(f"{'build':30} {'start-up':>10} {'B/Down':>8} {'Down latency':>13}")
+    print(f"{'build':30} {'start-up':>10} {'B/Down':>8} {'Down latency':>13} {'B/PgDn':>8} {'PgDn latency':>13}")
     for name in names:
         f = figures[name]
         print(f"{name:30} {statistics.median(f['start']):8.3f}ms {statistics.median(f['bytes']):8.2f}"
-              f" {statistics.median(f['latency']):11.3f}ms")
+              f" {statistics.median(f['latency']):11.3f}ms {statistics.median(f['page bytes']):8.2f}"
+              f" {statistics.median(f['page latency']):11.3f}ms")
 
 
 if __name__ == "__main__":

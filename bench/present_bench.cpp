@@ -1,7 +1,8 @@
 // The cost of bringing a changed screen to the terminal: the presenter's
-// comparison with its shadow, the hand-over to curses and curses' update,
-// written to /dev/null as an xterm-256color of 80 x 25. And the markup
-// writer drawing a page of topic lines into video memory.
+// comparison with its shadow and the output layer's frame, written to
+// /dev/null as an xterm-256color of 80 x 25, with the bytes of each frame
+// beside the least they could be (counters "bytes" and "floor"). And the
+// markup writer drawing a page of topic lines into video memory.
 #include <benchmark/benchmark.h>
 #include <curses.h>
 
@@ -43,6 +44,7 @@ void take_screen() {
     std::exit(1);
   }
   set_term(screen);
+  term_output_fd = fileno(out);
   start_color();
   use_default_colors();
   idlok(stdscr, TRUE);
@@ -61,6 +63,24 @@ void take_screen() {
   std::memcpy(colour_table, default_colour_table, sizeof colour_table);
   term_screen_start();
 }
+
+// Adds up what each frame sent and its floor, reported per frame.
+struct FrameCosts {
+  double bytes = 0, floor = 0;
+  int frames = 0;
+  void add() {
+    PresentCost cost = term_last_cost();
+    bytes += cost.bytes;
+    floor += cost.floor;
+    ++frames;
+  }
+  void report(benchmark::State& state) const {
+    if (frames == 0) return;
+    state.counters["bytes"] = bytes / frames;
+    state.counters["floor"] = floor / frames;
+    state.counters["ratio"] = floor > 0 ? bytes / floor : 0;
+  }
+};
 
 // Draws text rows from topic line `first` on, as a page of the viewer.
 void draw_text_rows(int first) {
@@ -81,6 +101,7 @@ void BM_PresentOneLineScroll(benchmark::State& state) {
   term_present();
   int next = TEXT_ROWS;
   char line[96];
+  FrameCosts costs;
   for (auto _ : state) {
     // As console_delete_line does it on the text window, hint included.
     std::memmove(screen_memory, screen_memory + COLUMNS * 2, (TEXT_ROWS - 1) * COLUMNS * 2);
@@ -90,19 +111,27 @@ void BM_PresentOneLineScroll(benchmark::State& state) {
     make_line(line, next++);
     write_markup(1, TEXT_ROWS - 1, line);
     term_present();
+    costs.add();
   }
+  costs.report(state);
 }
 BENCHMARK(BM_PresentOneLineScroll);
 
 // A PgDn: every text row changes.
 void BM_PresentNewPage(benchmark::State& state) {
   take_screen();
+  draw_text_rows(0);
+  term_present();
   int first = 0;
+  FrameCosts costs;
   for (auto _ : state) {
+    // As the viewer pages: the last row of a page is the next one's first.
     first += TEXT_ROWS - 1;
     draw_text_rows(first);
     term_present();
+    costs.add();
   }
+  costs.report(state);
 }
 BENCHMARK(BM_PresentNewPage);
 

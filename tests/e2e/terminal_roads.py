@@ -13,7 +13,7 @@ import time
 from zoneinfo import ZoneInfo
 
 from harness import STATUS_ROW, Failure, check, faketime_command
-from roads import MORNING_16_JAN, bar_row, opened, quit_by_menu, terminal_is_sane, wait_morning
+from roads import MORNING_16_JAN, bar_row, opened, quit_by_menu, terminal_is_sane, wait_morning, write_collection
 
 # ---- helpers ---------------------------------------------------------------------
 
@@ -296,6 +296,140 @@ def test_a_terminal_without_cursor_addressing_is_refused(new_session):
     check(code == 1 and screen[row - 1].rstrip() == 'dawndusk: cannot drive a terminal of type "dumb"',
           "TERM=dumb: exit %d after %r" % (code, screen[row - 1]), screen)
     check(s.pane("mouse_any_flag") == "0", "TERM=dumb switched mouse reporting on", screen)
+
+
+# A topic whose lines differ in length, colour and script, for the roads
+# that scroll and page through it.
+PICTURE_LINES = 90
+
+
+def picture_topic():
+    words = ["morning", "\\\\marked\\\\", "утро свет", "花园 灯", "cafe\u0301", "river", "stone", "lamp"]
+    lines = []
+    for i in range(1, PICTURE_LINES + 1):
+        if i % 11 == 0:
+            lines.append("")
+            continue
+        text = " L%02d" % i
+        k = 0
+        # Lengths from a few words to the whole width of the window.
+        while len(text) < (i * 13) % 74 + 4:
+            text += " " + words[(i + k) % len(words)]
+            k += 1
+        lines.append(text)
+    return "%d 16 January, Morning\n" % MORNING_16_JAN + "\n".join(lines) + "\n"
+
+
+def test_each_key_leaves_the_picture_a_repaint_draws(new_session):
+    # After every scroll, page and menu, the terminal shows cell for cell
+    # (characters, colours, attributes) what a full repaint shows, under
+    # terminals of every kind of output: scroll regions kept or not, colours
+    # or none, a cursor hidden or parked, UTF-8 or not. The terminal's
+    # state is reset before the repaint, so only the repaint draws it.
+    # Each key with the line it brings to the top.
+    keys = [("Down", 2), ("Down", 3), ("Down", 4), ("PageDown", 27), ("Down", 28), ("Up", 27), ("PageUp", 4),
+            ("PageDown", 27), ("PageDown", 50), ("Up", 49), ("Up", 48), ("End", 67), ("PageUp", 44), ("Home", 1),
+            ("PageDown", 24)]
+    variants = [({}, "tmux"), ({"TERM": "xterm-256color"}, "xterm-256color"), ({"TERM": "xterm"}, "xterm"),
+                ({"TERM": "screen"}, "screen"), ({"TERM": "vt100"}, "vt100"), ({"TERM": "ansi"}, "ansi"),
+                ({"TERM": "linux"}, "linux"), ({"NO_COLOR": "1"}, "NO_COLOR"),
+                ({"LANG": "C", "LC_ALL": "C"}, "LANG=C")]
+
+    def seen(c):
+        # A blank shows its background alone: how it came there (written,
+        # erased, scrolled in) leaves its foreground as it may.
+        if c.char == " " and not c.reverse and not c.underline:
+            return (" ", None, c.bg, False, False, False, False)
+        return (c.char, c.fg, c.bg, c.bold, c.blink, c.reverse, c.underline)
+
+    def picture(s):
+        rows = []
+        for r, row in enumerate(s.cells()):
+            # The clock may tick between the two pictures.
+            cells = [seen(c) for c in row][10 if r == STATUS_ROW else 0:]
+            # tmux gives back blanks that a clear of the screen left at a
+            # row's end as no cells at all, those of an erase of the line as
+            # blanks in the background: a row's trailing blanks are compared
+            # without their background.
+            while cells and cells[-1][0] == " " and cells[-1][4:] == (False, False, False):
+                cells.pop()
+            rows.append(cells)
+        return rows
+
+    def compare(s, what):
+        before = picture(s)
+        s.server.tmux("send-keys", "-R", "-t", s.name)
+        s.keys("C-l")
+        try:
+            s.wait(lambda sc: picture(s) == before, "the repaint")
+        except Failure:
+            after = picture(s)
+            rows = [r for r in range(len(after)) if after[r] != before[r]]
+            raise Failure("%s: rows %s differ from their repaint: %r against %r"
+                          % (what, rows, before[rows[0]] if rows else None, after[rows[0]] if rows else None),
+                          s.screen())
+
+    for env, name in variants:
+        try:
+            s = new_session("picture" + name.replace("=", "").replace("-", "").lower())
+            write_collection(s)
+            s.write("c/BIBLE/TOPICS27/T27650", picture_topic().encode("utf-8"))
+            s.open(env)
+            s.start()
+            s.wait_text("L01", row=0, column=2)
+            compare(s, name + " at the start")
+            for key, top in keys:
+                s.keys(key)
+                s.wait_text("L%02d" % top if top % 11 else "L%02d" % (top + 1), row=0 if top % 11 else 1, column=2)
+                compare(s, "%s after %s to line %d" % (name, key, top))
+            s.keys("Escape")
+            s.wait_text("DAWNDUSK", row=4, column=3)
+            compare(s, name + " with the menu")
+            s.keys("Escape")
+            s.wait_gone("DAWNDUSK")
+            compare(s, name + " after the menu")
+            s.keys("C-c")
+            code, _ = s.wait_exit()
+            check(code == 0, "exit status %d under %s" % (code, name), s.screen())
+            s.exited = True
+            s.close()
+        except Failure as failure:
+            raise Failure("under %s: %s" % (name, failure), failure.screen)
+
+
+def test_every_way_out_gives_the_whole_screen_back_to_scroll(new_session):
+    # The presenter keeps a scroll region over the text rows while it runs.
+    # Whichever way the program leaves (its own end, Ctrl-Z, a fatal signal)
+    # the shell's lines scroll the whole screen again, the last row too.
+    def shell_scrolls(s, what):
+        s.shell("clear; seq 1 40")
+        s.wait(lambda sc: sc[STATUS_ROW].startswith("$") and sc[STATUS_ROW - 1].strip() == "40",
+               "the shell's prompt on the last row after %s" % what)
+
+    for how in ("Ctrl-C", "Ctrl-Z", "SIGSEGV"):
+        s = opened(new_session, "wayout" + how.replace("-", "").lower())
+        s.start()
+        wait_morning(s)
+        s.keys("Down")  # a scroll: the region is set
+        s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+        if how == "Ctrl-Z":
+            s.keys("C-z")
+            s.wait_text("Stopped")
+            shell_scrolls(s, how)
+            s.shell("fg")
+            s.wait_text("Morning of the sixteenth, line 02", row=0, column=2)
+            s.keys("C-c")
+            # The shell ran the rest of its line at the stop: no exit line.
+            s.wait(lambda sc: sc[1][8:21] == "DAWNDUSK 0.41" and sc[11].startswith("$"), "the closing screen")
+            s.exited = True
+        else:
+            if how == "SIGSEGV":
+                os.kill(s.program_pid(), signal.SIGSEGV)
+            else:
+                s.keys("C-c")
+            s.wait_exit()
+        shell_scrolls(s, how)
+        s.close()
 
 
 def test_a_cursor_that_cannot_be_hidden_is_parked_in_the_last_cell(new_session):

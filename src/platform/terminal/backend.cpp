@@ -213,16 +213,24 @@ void append_reset(const char* text) {
   }
 }
 
+}  // namespace
+
 // The terminal's own sequences, as terminfo gives them: mouse reporting
-// off, the ordinary screen back, normal attributes, the cursor shown.
-void build_reset_string() {
+// off, the whole screen as the scroll region (the presenter keeps a
+// smaller one set), the ordinary screen back, normal attributes, the
+// cursor shown.
+void term_build_reset_string() {
   reset_length = 0;
   append_reset(MOUSE_OFF);
+  char region[RESET_STRING_MAX];
+  if (out_region_reset(region, (int)sizeof region) > 0) append_reset(region);
   append_reset(tigetstr("rmcup"));
   append_reset(tigetstr("sgr0"));
   append_reset(tigetstr("cnorm"));
   append_reset(LINE_END);
 }
+
+namespace {
 
 // DAWNDUSK_MOUSE: 0 leaves the mouse off, motion lets every move of the
 // pointer count. Unset, the mouse is on, except under GNU screen (STY set),
@@ -344,6 +352,7 @@ void resume_terminal() {
 void term_suspend() {
   if (!term_active || term_gone) return;
   term_mouse_reporting(0);
+  out_leave();
   endwin();
   give_shell_modes();
   struct sigaction stop_action, previous;
@@ -377,6 +386,7 @@ void term_take_back() {
   reset_prog_mode();
   def_shell_mode();
   term_mouse_reporting(0);
+  out_leave();
   endwin();
   resume_terminal();
 }
@@ -462,7 +472,7 @@ int platform_start(int argc, char** argv) {
   fill_blanks(video_mono);
   fill_blanks(video_colour);
   console_reset();
-  build_reset_string();
+  term_build_reset_string();
   start_clock();
   timer_reset();
   term_gone = 0;
@@ -507,6 +517,7 @@ void platform_stop() {
     return;
   }
   term_mouse_reporting(0);
+  out_leave();
   endwin();
   give_shell_modes();
   write_closing_screen(width);

@@ -1,7 +1,8 @@
 // State and services that the files of the terminal back end share: life
-// cycle and signals (backend.cpp), presentation (screen.cpp) and input with
-// the mouse driver (input.cpp). Nothing outside this folder includes it
-// but the presenter's benchmark.
+// cycle and signals (backend.cpp), presentation (screen.cpp) through the
+// output layer (output.cpp), and input with the mouse driver (input.cpp).
+// Nothing outside this folder includes it but the presenter's benchmark and
+// the output layer's tests.
 #pragma once
 #include <csignal>
 #include <cstdint>
@@ -48,18 +49,70 @@ void term_take_back();
 // nothing of the description is kept.
 int term_type_known();
 
-// Presentation: prepares colour pairs, glyphs and the shadow after curses
-// has started.
+// Presentation: prepares glyphs, the output layer and the shadow after
+// curses has read the terminal's description.
 void term_screen_start();
-// Hands the cells changed since the last call, the pointer and the cursor
-// to curses and refreshes once.
+// Brings the cells changed since the last call, the pointer and the cursor
+// to the terminal in one write.
 void term_present();
+// Returns what the last presentation sent and the least it could have:
+// the glyphs of the cells it changed with the changes of rendition between
+// them, two bytes for each row it changed (CR LF), and its scrolls.
+struct PresentCost {
+  uint32_t bytes, floor;
+};
+PresentCost term_last_cost();
 // Makes the next presentation redraw the whole terminal.
 void term_repaint_all();
 // Takes the terminal's new size: curses resized, the display's size noted
 // for the rooms to take, the screen drawn again from the top-left meanwhile,
 // cut or padded.
 void term_take_size();
+
+// Makes the reset that a fatal signal writes again for the terminal's size.
+void term_build_reset_string();
+
+// ---- The output layer (output.cpp) ---------------------------------------
+// Frames are built in one buffer from terminfo's strings and written with
+// one write(2); the layer knows the cursor, rendition, character set, scroll
+// region and cursor visibility it left, or that it does not know them.
+
+// Where frames go (standard output; the benchmark sends them elsewhere).
+extern int term_output_fd;
+// Bytes written to the terminal since the start.
+extern uint64_t out_bytes_written;
+struct TerminalStyle;
+// Reads the terminal's strings; everything about the terminal unknown.
+void out_start();
+// Forgets what the terminal holds (after a stop, a resize, a failed write).
+void out_forget(int rows, int columns);
+int out_write_failed();
+int out_rows();
+int out_columns();
+uint64_t out_pending_bytes();
+int out_has_erase_line();
+int out_can_hide_cursor();
+// The cursor's cell, -1 where unknown.
+void out_cursor(int* row, int* column);
+void out_move(int row, int column);
+void out_style(const TerminalStyle& style, int alternate);
+int out_style_is(const TerminalStyle& style, int alternate);
+// Glyphs at the cursor, covering cells cells.
+void out_text(const char* bytes, int length, int cells);
+int out_last_cell_is_special();
+int out_last_cell(int row, const TerminalStyle& style, int alternate, const char* glyph, int length,
+                  const TerminalStyle& before_style, int before_alternate, const char* before, int before_length);
+void out_erase_line();
+void out_clear();
+int out_scroll(int top, int bottom, int count);
+void out_show_cursor(int shown);
+// A hidden cursor goes back into a scroll region smaller than the screen.
+void out_rest_in_region();
+void out_flush();
+// Whole-screen region, normal rendition, cursor shown, sent at once.
+void out_leave();
+// The whole-screen region as a string, for the fatal-signal reset.
+int out_region_reset(char* out, int capacity);
 
 // Input: the decoder and the emulated mouse start afresh.
 void term_input_start();
