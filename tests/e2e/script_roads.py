@@ -365,11 +365,15 @@ def test_find_meets_foldings_into_several_characters(new_session):
     s.write("c/BIBLE/TOPICS00/T00000",
             ("1 Gassen\n Die Stra\u00dfe am Fluss.\n"
              "2 Wege\n Stra\u00dfe und \u0443\u043b\u0438\u0446\u0430.\n"
-             "3 Schilder\n GROSSE STRASSE\n").encode("utf-8"))
+             "3 Schilder\n GROSSE STRASSE\n"
+             "4 Kaffee\n Ein CAF\u00c9 in \u041c\u041e\u0421\u041a\u0412\u0410.\n").encode("utf-8"))
+    # The README's examples of folding, and marks that count.
     for word, topics in (("STRASSE", (1, 2, 3)), ("stra\u00dfe", (1, 2, 3)),
-                         ("gro\u00dfe", (3,)), ("strassee", ())):
+                         ("gro\u00dfe", (3,)), ("strassee", ()),
+                         ("\u043c\u043e\u0441\u043a\u0432\u0430", (4,)),  # москва
+                         ("caf\u00e9", (4,)), ("cafe", ())):
         code, out = run_program(s, ["--find", word], "C.UTF-8")
-        found = tuple(t for t in (1, 2, 3) if ("TOPICS:%d (" % t) in out)
+        found = tuple(t for t in (1, 2, 3, 4) if ("TOPICS:%d (" % t) in out)
         check(found == topics and code == (0 if topics else 1), "--find %s gave %d: %r" % (word, code, out))
 
 

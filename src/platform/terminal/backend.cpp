@@ -518,9 +518,13 @@ void platform_stop() {
   }
   term_mouse_reporting(0);
   out_leave();
+  // The closing screen goes out while the program's own modes still hold,
+  // so that keys typed meanwhile are not echoed into it; the shell reads
+  // them after.
+  def_shell_mode();
   endwin();
-  give_shell_modes();
   write_closing_screen(width);
+  give_shell_modes();
   delscreen(term_screen);
   term_screen = nullptr;
   restore_signals();
