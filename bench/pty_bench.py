@@ -9,7 +9,7 @@ Bytes and latency of a key are those of the burst of output that answers
 it (see Pty.answer), so DAWNDUSK's clock, drawn once a second whether keys
 come or not, is not counted against a key.
 
-usage: pty_bench.py BUILD_DIR [--repeat N] [--idle SECONDS] [--presses N]
+usage: pty_bench.py BUILD_DIR [--repeat N] [--idle SECONDS] [--presses N] [--down-presses N]
 """
 import argparse
 import unicodedata
@@ -244,9 +244,12 @@ class Setup:
                 others.append(f"{topic + 1 + n % 40} filler")
                 others += [" " + line for line in filler]
                 n += 1
+            # The other topics are cut, never the wanted one, whatever the
+            # length of its page.
+            others = others[:LARGE_LINES - len(wanted)]
             body = wanted + others if where == "first" else others + wanted
             with open(path, "w", encoding="utf-8") as f:
-                f.write("\n".join(body[:LARGE_LINES]) + "\n")
+                f.write("\n".join(body) + "\n")
         self.large_name = name.encode()
         # What each program shows last on its first screen of that topic:
         # DAWNDUSK its first page, less +G the end of the text.
@@ -378,6 +381,8 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--idle", type=float, default=10.0)
     parser.add_argument("--presses", type=int, default=50)
+    parser.add_argument("--down-presses", type=int, default=None,
+                        help="Down presses, where the page holds more of them than of PgDn (default: --presses)")
     parser.add_argument("--script", choices=sorted(WORDS), default="latin",
                         help="the script of the page (latin: the ASCII page of every earlier figure)")
     args = parser.parse_args()
@@ -403,7 +408,8 @@ def main():
             for where in LARGE_PLACES:
                 a = large_start(setup, "dawndusk", where); b = large_start(setup, "less", where)
                 add(f"start-up, 20,000 lines, topic {where}", "ms", a * 1000, b * 1000)
-            (da, la), (db, lb) = keys(setup, "dawndusk", "down", args.presses), keys(setup, "less", "down", args.presses)
+            downs = args.down_presses or args.presses
+            (da, la), (db, lb) = keys(setup, "dawndusk", "down", downs), keys(setup, "less", "down", downs)
             add("bytes per Down", "B", da, db)
             add("Down latency median", "ms", statistics.median(la) * 1000, statistics.median(lb) * 1000)
             add("Down latency p95", "ms", percentile(la, 0.95) * 1000, percentile(lb, 0.95) * 1000)
