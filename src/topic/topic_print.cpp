@@ -70,10 +70,7 @@ int text_length(const char* text) {
 int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& style, char* out, int capacity) {
   if (capacity <= 0) return 0;
   out[0] = '\0';
-  const char* on[] = {nullptr, style.highlight_on, style.mark_on};
-  const char* off[] = {nullptr, style.highlight_off, style.mark_off};
-  const int on_length[] = {0, text_length(on[1]), text_length(on[2])};
-  const int off_length[] = {0, text_length(off[1]), text_length(off[2])};
+  const int off_length[] = {0, text_length(style.highlight_off), text_length(style.mark_off)};
   const int off_room = off_length[1] > off_length[2] ? off_length[1] : off_length[2];
   // A line of printable ASCII without marks is itself: a find prints
   // thousands of them.
@@ -85,6 +82,9 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
       return whole;
     }
   }
+  const char* on[] = {nullptr, style.highlight_on, style.mark_on};
+  const char* off[] = {nullptr, style.highlight_off, style.mark_off};
+  const int on_length[] = {0, text_length(on[1]), text_length(on[2])};
   int length = 0;
   bool highlighted = false;
   Emphasis shown = PLAIN;
