@@ -153,7 +153,9 @@ int finish_topic(Reading* r, int32_t set_index, const FindWords& words, FindSink
 }
 
 // Starts a topic at its header line: its title is what follows the number.
-void start_topic_at(Reading* r, TopicNumber topic, const char* header) {
+// `readable` bytes from the header lie in its buffer (-1: up to a NUL at
+// most a read on), the line's newline among them.
+void start_topic_at(Reading* r, TopicNumber topic, const char* header, int readable = -1) {
   r->collecting = true;
   r->topic = topic;
   r->lines = 0;
@@ -167,7 +169,12 @@ void start_topic_at(Reading* r, TopicNumber topic, const char* header) {
   while (*p == ' ' || *p == '\t') ++p;
   // Up to the newline or a NUL, at most a read; every hit takes its title,
   // so the line is measured at once and plain ASCII kept as it stands.
-  int length = (int)strnlen(p, READ_SIZE - 1);
+  // A header read in place is measured to its own end, not to the NUL
+  // that ends the file.
+  int room = READ_SIZE - 1;
+  if (readable >= 0 && readable - (int)(p - header) < room) room = readable - (int)(p - header);
+  if (room < 0) room = 0;
+  int length = (int)strnlen(p, (size_t)room);
   if (const void* newline = std::memchr(p, '\n', (size_t)length); newline != nullptr)
     length = (int)(static_cast<const char*>(newline) - p);
   std::memcpy(Reading::title, p, (size_t)length);
@@ -275,6 +282,19 @@ const char* header_line(const char* text, int at, int length) {
   return line;
 }
 
+// Returns the number of the header read at the offset, as
+// parse_topic_number reads it. A header of a few digits, as nearly all
+// are, is read where it lies.
+TopicNumber header_number(const char* text, int at, int length) {
+  constexpr int DIGITS_WITHOUT_OVERFLOW = 9;
+  TopicNumber value = 0;
+  int i = 0;
+  for (; i <= DIGITS_WITHOUT_OVERFLOW && at + i < length && text[at + i] >= '0' && text[at + i] <= '9'; ++i)
+    value = value * 10 + (TopicNumber)(text[at + i] - '0');
+  if (i > 0 && i <= DIGITS_WITHOUT_OVERFLOW && at + i < length) return value;
+  return parse_topic_number(header_line(text, at, length));
+}
+
 // The topics the reader finds in the file: the first header of each number
 // of the block. Every header read ends the body before it.
 int file_topics_of(const char* text, int length, const int* headers, int count, TopicNumber block) {
@@ -282,7 +302,7 @@ int file_topics_of(const char* text, int length, const int* headers, int count, 
   int topics = 0;
   for (int h = 0; h < count; ++h) {
     if (topics > 0 && file_topics[topics - 1].end < 0) file_topics[topics - 1].end = headers[h];
-    TopicNumber topic = parse_topic_number(header_line(text, headers[h], length));
+    TopicNumber topic = header_number(text, headers[h], length);
     if (topic_block(topic) != block || seen[topic - block]) continue;
     seen[topic - block] = true;
     int body = line_end(text, headers[h], length);
@@ -347,7 +367,8 @@ int check_as_it_stands(const FileTopic& t, int keyed, int key_at, int32_t set_in
   }
   int number = text_lines_before(body, line, &line);
   Reading r{};
-  start_topic_at(&r, t.topic, header_line(file_text, t.header, t.body));
+  const char* header = header_line(file_text, t.header, t.body);
+  start_topic_at(&r, t.topic, header, header == file_text + t.header ? t.body - t.header : -1);
   FindHit hit{set_index, t.topic, (int16_t)number, Reading::title, body + line};
   if (found) found(hit, context);
   return 1;

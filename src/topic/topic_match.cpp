@@ -635,12 +635,16 @@ bool text_is_ascii(const char* text, int length) {
   // bit is set in it or in it less one.
   constexpr uint64_t ONES = 0x0101010101010101ull;
   constexpr uint64_t HIGH = 0x8080808080808080ull;
-  int at = 0;
-  for (; at + 8 <= length; at += 8) {
+  auto plain8 = [&](int at) {
     uint64_t chunk;
     std::memcpy(&chunk, text + at, 8);
-    if (((chunk - ONES) | chunk) & HIGH) break;
-  }
+    return (((chunk - ONES) | chunk) & HIGH) == 0;
+  };
+  int at = 0;
+  for (; at + 8 <= length; at += 8)
+    if (!plain8(at)) return false;
+  // The last bytes as the eight that end the text, some looked at twice.
+  if (at < length && length >= 8) return plain8(length - 8);
   for (; at < length; ++at)
     if (text[at] == '\0' || (uint8_t)text[at] >= 0x80) return false;
   return true;

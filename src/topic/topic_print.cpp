@@ -4,6 +4,11 @@
 // in with the style.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define PRINT_SSE2 1
+#endif
+
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "topic/topic.h"
@@ -37,16 +42,37 @@ bool is_own_glyph(char c) { return GLYPHS.own[(uint8_t)c]; }
 bool all_own_glyphs(const char* text, int length) {
   constexpr uint64_t ONES = 0x0101010101010101ull;
   constexpr uint64_t HIGH = 0x8080808080808080ull;
-  int at = 0;
-  for (; at + 8 <= length; at += 8) {
+  auto own8 = [&](int from) {
     uint64_t x;
-    std::memcpy(&x, text + at, 8);
+    std::memcpy(&x, text + from, 8);
     const uint64_t below_blank = (x - ' ' * ONES) & ~x;
     const uint64_t above_tilde = (x + ONES) | x;
     const uint64_t toggle = x ^ (uint64_t)(uint8_t)MARKUP_TOGGLE * ONES;
     const uint64_t is_toggle = (toggle - ONES) & ~toggle;
-    if ((below_blank | above_tilde | is_toggle) & HIGH) return false;
+    return ((below_blank | above_tilde | is_toggle) & HIGH) == 0;
+  };
+  int at = 0;
+#if PRINT_SSE2
+  // Sixteen at a time where there are as many: a byte from a blank to '~'
+  // is a positive one above 0x1F and below 0x7F; the last sixteen end the
+  // text, some looked at twice.
+  if (length >= 16) {
+    const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
+    const __m128i toggle = _mm_set1_epi8(MARKUP_TOGGLE);
+    auto own16 = [&](int from) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(x, below), _mm_cmplt_epi8(x, above));
+      return _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(x, toggle), printable)) == 0xFFFF;
+    };
+    for (; at + 16 <= length; at += 16)
+      if (!own16(at)) return false;
+    return at == length || own16(length - 16);
   }
+#endif
+  for (; at + 8 <= length; at += 8)
+    if (!own8(at)) return false;
+  // The last bytes as the eight that end the text, some looked at twice.
+  if (at < length && length >= 8) return own8(length - 8);
   for (; at < length; ++at)
     if (!is_own_glyph(text[at])) return false;
   return true;
@@ -70,10 +96,7 @@ int text_length(const char* text) {
 int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& style, char* out, int capacity) {
   if (capacity <= 0) return 0;
   out[0] = '\0';
-  const char* on[] = {nullptr, style.highlight_on, style.mark_on};
-  const char* off[] = {nullptr, style.highlight_off, style.mark_off};
-  const int on_length[] = {0, text_length(on[1]), text_length(on[2])};
-  const int off_length[] = {0, text_length(off[1]), text_length(off[2])};
+  const int off_length[] = {0, text_length(style.highlight_off), text_length(style.mark_off)};
   const int off_room = off_length[1] > off_length[2] ? off_length[1] : off_length[2];
   // A line of printable ASCII without marks is itself: a find prints
   // thousands of them.
@@ -85,6 +108,9 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
       return whole;
     }
   }
+  const char* on[] = {nullptr, style.highlight_on, style.mark_on};
+  const char* off[] = {nullptr, style.highlight_off, style.mark_off};
+  const int on_length[] = {0, text_length(on[1]), text_length(on[2])};
   int length = 0;
   bool highlighted = false;
   Emphasis shown = PLAIN;

@@ -507,6 +507,11 @@ TEST_F(WholeFilesAgainstLines, TrickyFiles) {
     collection.write(name, std::to_string(350 + 50 * shift) + std::string(shift, '.') + "\n " +
                                std::string(253, 'x') + "\n garden\n");
   }
+  // Numbers of every length, read where they lie or by the reader's rule;
+  // the last header ends the file.
+  collection.write("TOPICS00/T02000", "2000 first\n garden\n0000002001 ten digits\n garden\n"
+                                      "000002002 nine digits\n garden\n2003\n garden\n"
+                                      "99999999999 overflow\n garden\n+2006 signed\n garden\n2004");
   collection.write("TOPICS00/T00200", "200 before Ctrl-Z\n garden\x1a" "201 after it\n garden\n");
   // Beyond the reader's buffer and its line table: words past them are not
   // found.
@@ -540,6 +545,30 @@ TEST_F(WholeFilesAgainstLines, FoldingsIntoAsciiLetters) {
   compare({{"file"}, {"star"}, {"strasse"}, {"STRASSE", "die"}, {"kelvin"}, {"str"}, {"ss"}}, true);
   compare({{"stra\xe1" "e"}, {"\xe1"}}, true);  // the sharp s typed finds "ss" too
   compare({{"filet"}, {"strassen"}}, false);
+}
+
+// A line printed without marks goes as it stands only where every byte is
+// its own glyph: any other byte, wherever it lies, is printed as the marked
+// lines are.
+TEST(FindOutput, PlainLinesAreCopiedOnlyWhenEveryByteIsItsOwnGlyph) {
+  TextStyle style{};
+  style.highlight_on = style.highlight_off = style.mark_on = style.mark_off = "";
+  style.utf8 = true;
+  const uint8_t unmarked[TOPIC_FORM_MAX + 1] = {};
+  for (int length : {1, 7, 8, 9, 15, 16, 17, 31, 33, 60}) {
+    for (int at = 0; at < length; ++at) {
+      for (int code = 1; code < 256; ++code) {
+        std::string line(length, 'a');
+        line[at] = (char)code;
+        line += '\n';
+        char fast[PRINT_LINE_SIZE], slow[PRINT_LINE_SIZE];
+        int fast_length = topic_line_text(line.c_str(), nullptr, style, fast, PRINT_LINE_SIZE);
+        int slow_length = topic_line_text(line.c_str(), unmarked, style, slow, PRINT_LINE_SIZE);
+        ASSERT_EQ(std::string(fast, fast_length), std::string(slow, slow_length))
+            << "length " << length << ", byte " << code << " at " << at;
+      }
+    }
+  }
 }
 
 TEST_F(WholeFilesAgainstLines, RandomFiles) {
