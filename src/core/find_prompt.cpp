@@ -75,13 +75,13 @@ void keep_hit(const FindHit& hit, void*) {
   ListEntry& entry = entries[entry_count++];
   entry.topic = hit.topic;
   entry.line = hit.line;
-  int at = 0, cells = 0;
-  for (;;) {
-    if (hit.title[at] == '\0') break;
+  size_t at = 0;
+  int cells = 0;
+  while (hit.title[at] != '\0') {
     int width;
-    int length = character_at(hit.title + at, &width);
-    if (cells + width > TITLE_MAX || at + length > TITLE_BYTES_MAX) break;
-    std::memcpy(entry.title + at, hit.title + at, (size_t)length);
+    size_t length = (size_t)character_at(hit.title + at, &width);
+    if (cells + width > TITLE_MAX || at + length > (size_t)TITLE_BYTES_MAX) break;
+    std::memcpy(entry.title + at, hit.title + at, length);
     at += length;
     cells += width;
   }

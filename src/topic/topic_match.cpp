@@ -532,7 +532,7 @@ int find_key_noting(const FindWords& words, int w, const char* text, int length,
   int seen_from = 0, seen_to = 0;  // the bytes the blocks looked at
   int high = 0;
 #if FIND_SSE2
-  __m128i seen;
+  __m128i seen = _mm_setzero_si128();
   int found = find_key_blocks(text, last, key, n, words.pair_first[w], words.pair_second[w], &at, &seen);
   if (found >= 0) return found;
   high = _mm_movemask_epi8(seen);
