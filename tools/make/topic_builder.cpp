@@ -1053,8 +1053,8 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
   context.log.cp437 = options.cp437;
   context.log.scheme = options.scheme;
   TopicMap topics;
-  // Room for every topic at once: the sources', the index and the days.
-  topics.entries.reserve(known.size() + 1 + (options.missing_index ? 2 * 366 : 0));
+  // Room for the sources' topics and the index; the days get their own.
+  topics.entries.reserve(known.size() + 1);
   std::map<TopicNumber, std::string> titles;
   for (auto& [number, source] : known) {
     Topic topic{number, "", build_body(*source, options, context), source->file, source->line};
@@ -1090,23 +1090,23 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
     }
   }
   if (options.missing_index && options.set == "TOPICS") {
-    // The days are added at the end, then put in order and merged into their places.
-    size_t built = topics.size();
+    // The days come in the order of their numbers (month, then half, then
+    // day), so one pass merges them with the built topics into a new
+    // vector: nothing is sorted or moved twice.
+    std::vector<TopicMap::Entry> merged;
+    merged.reserve(topics.size() + 2 * 366);
+    auto built = topics.entries.begin(), built_end = topics.entries.end();
     for (int month = 1; month <= 12; ++month)
-      for (int day = 1; day <= days_in_month[month - 1]; ++day)
-        for (int evening = 0; evening <= 1; ++evening) {
+      for (int evening = 0; evening <= 1; ++evening)
+        for (int day = 1; day <= days_in_month[month - 1]; ++day) {
           TopicNumber number = topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
-          auto first = topics.entries.begin(), last = first + (long)built;
-          auto at = std::lower_bound(first, last, number, [](const TopicMap::Entry& entry, TopicNumber key) {
-            return entry.first < key;
-          });
-          if (at != last && at->first == number) continue;
-          topics.entries.emplace_back(number, Topic{number, reading_name(ReadingDate{month, day, evening}),
-                                                    REDIRECT_LINE + std::string("0\n"), NO_FILE, 0});
+          for (; built != built_end && built->first < number; ++built) merged.push_back(std::move(*built));
+          if (built != built_end && built->first == number) continue;
+          merged.emplace_back(number, Topic{number, reading_name(ReadingDate{month, day, evening}),
+                                            REDIRECT_LINE + std::string("0\n"), NO_FILE, 0});
         }
-    auto by_number = [](const TopicMap::Entry& a, const TopicMap::Entry& b) { return a.first < b.first; };
-    std::sort(topics.entries.begin() + (long)built, topics.entries.end(), by_number);  // mornings and evenings apart
-    std::inplace_merge(topics.entries.begin(), topics.entries.begin() + (long)built, topics.entries.end(), by_number);
+    for (; built != built_end; ++built) merged.push_back(std::move(*built));
+    topics.entries.swap(merged);
   }
   return topics;
 }
