@@ -1102,8 +1102,8 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
           TopicNumber number = topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
           for (; built != built_end && built->first < number; ++built) merged.push_back(std::move(*built));
           if (built != built_end && built->first == number) continue;
-          merged.emplace_back(number, Topic{number, reading_name(ReadingDate{month, day, evening}),
-                                            REDIRECT_LINE + std::string("0\n"), NO_FILE, 0});
+          merged.emplace_back(number, Topic{number, {}, REDIRECT_LINE + std::string("0\n"), NO_FILE, 0,
+                                            &reading_name(ReadingDate{month, day, evening})});
         }
     for (; built != built_end; ++built) merged.push_back(std::move(*built));
     topics.entries.swap(merged);
