@@ -363,6 +363,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
   };
   auto line_of = [&](size_t a, size_t b) {
     std::string line;
+    line.reserve(line_bytes(a, b));  // its size, known: taken once, not grown by the byte
     if (up_to(a) % 2) line += TOGGLE;
     size_t next = up_to(a);
     for (size_t i = a; i < b; ++i) {
