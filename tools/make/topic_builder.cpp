@@ -1054,8 +1054,8 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
   context.log.cp437 = options.cp437;
   context.log.scheme = options.scheme;
   TopicMap topics;
-  // Room for the sources' topics and the index; the days get their own.
-  topics.entries.reserve(known.size() + 1);
+  // Room for every topic at once: the sources', the index and the days.
+  topics.entries.reserve(known.size() + 1 + (options.missing_index ? 2 * 366 : 0));
   std::map<TopicNumber, std::string> titles;
   for (auto& [number, source] : known) {
     Topic topic{number, "", build_body(*source, options, context), source->file, source->line};
@@ -1091,23 +1091,30 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
     }
   }
   if (options.missing_index && options.set == "TOPICS") {
-    // The days come in the order of their numbers (month, then half, then
-    // day), so one pass merges them with the built topics into a new
-    // vector: nothing is sorted or moved twice.
-    std::vector<TopicMap::Entry> merged;
-    merged.reserve(topics.size() + 2 * 366);
-    auto built = topics.entries.begin(), built_end = topics.entries.end();
+    // The days' numbers rise with month, then half, then day. Counted
+    // first, then merged in from the back in the room the topics were
+    // given at the start: no second vector, nothing sorted.
+    auto day_number = [](int month, int evening, int day) {
+      return topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
+    };
+    auto missing = [&](TopicNumber number) { return !topics.count(number); };
+    const std::string day_body = REDIRECT_LINE + std::string("0\n");  // each leads to the index
+    size_t built = topics.size(), days = 0;
     for (int month = 1; month <= 12; ++month)
       for (int evening = 0; evening <= 1; ++evening)
-        for (int day = 1; day <= days_in_month[month - 1]; ++day) {
-          TopicNumber number = topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
-          for (; built != built_end && built->first < number; ++built) merged.push_back(std::move(*built));
-          if (built != built_end && built->first == number) continue;
-          merged.emplace_back(number, Topic{number, {}, REDIRECT_LINE + std::string("0\n"), NO_FILE, 0,
-                                            &reading_name(ReadingDate{month, day, evening})});
+        for (int day = 1; day <= days_in_month[month - 1]; ++day) days += missing(day_number(month, evening, day));
+    topics.entries.resize(built + days);
+    auto& entries = topics.entries;
+    size_t from = built, to = built + days;  // the next topic to move is from - 1; it goes to to - 1
+    for (int month = 12; month >= 1; --month)
+      for (int evening = 1; evening >= 0; --evening)
+        for (int day = days_in_month[month - 1]; day >= 1 && from != to; --day) {  // the rest stand in place
+          TopicNumber number = day_number(month, evening, day);
+          for (; from > 0 && entries[from - 1].first > number; --from, --to) entries[to - 1] = std::move(entries[from - 1]);
+          if (from > 0 && entries[from - 1].first == number) continue;
+          entries[--to] = TopicMap::Entry(number, Topic{number, {}, day_body, NO_FILE, 0,
+                                                         &reading_name(ReadingDate{month, day, evening})});
         }
-    for (; built != built_end; ++built) merged.push_back(std::move(*built));
-    topics.entries.swap(merged);
   }
   return topics;
 }
