@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (topic.number != number) __builtin_trap();
     // The header line is read in one piece, so its rest is never taken
     // for a line of its own.
-    if (std::to_string(number).size() + 1 + topic.header.size() + 1 > READ_ROOM) __builtin_trap();
+    if (std::to_string(number).size() + 1 + topic_header(topic).size() + 1 > READ_ROOM) __builtin_trap();
     each_line(topic, [&](std::string_view line) { check_body_line(line, options.cp437); });
   }
   // The topics of the sources and the index, read back from their files.

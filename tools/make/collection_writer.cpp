@@ -467,13 +467,14 @@ bool read_whole_file(const std::string& path, std::string& text, std::string* wh
 
 void append_topic_entry(std::string& text, const Topic& topic) {
   std::string number = std::to_string(topic.number);
-  size_t size = number.size() + 1 + topic.header.size() + 1 + topic.body.size();
+  std::string_view header = topic_header(topic);
+  size_t size = number.size() + 1 + header.size() + 1 + topic.body.size();
   // Reserved whole, so that a topic of many megabytes takes its size once.
   text.reserve(text.size() + size);
   text += number;
-  if (!topic.header.empty()) {
+  if (!header.empty()) {
     text += ' ';
-    text += topic.header;
+    text += header;
   }
   text += '\n';
   text += topic.body;

@@ -334,7 +334,7 @@ Match builds_back(const std::string& source, TopicNumber number, const std::vect
   auto built = build_topics(parsed, build_options(width, titles), quiet);
   auto topic = built.find(number);
   if (quiet.errors || topic == built.end() || !same_lines(topic_lines(topic->second), lines)) return MATCH_NONE;
-  return topic->second.header == header ? MATCH_EXACT : MATCH_PAGE;
+  return topic_header(topic->second) == header ? MATCH_EXACT : MATCH_PAGE;
 }
 
 // The source of a redirection: the heading as the header line has it.
@@ -488,7 +488,7 @@ int export_collection(const std::string& directory, const std::string& set, int 
     MakeOptions options = build_options(width, titles);
     options.set = set;
     auto built = build_topics(parsed, options, quiet);
-    index_made = quiet.errors == 0 && built.count(0) && built[0].header == headers[0] && topic_lines(built[0]) == pages[0];
+    index_made = quiet.errors == 0 && built.count(0) && topic_header(built[0]) == headers[0] && topic_lines(built[0]) == pages[0];
     if (index_made) sources.erase(0);
   }
 

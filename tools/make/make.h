@@ -165,7 +165,14 @@ struct Topic {
   std::string body;
   uint32_t file;  // of the heading, in the files of the run's Diagnostics
   int line;
+  // A day without a reading carries its name, which lives for the whole
+  // run, in place of a header of its own: a year of days costs no copies.
+  const std::string* day_name = nullptr;
 };
+// The header line's text after the number: the topic's own or its day's name.
+inline std::string_view topic_header(const Topic& topic) {
+  return topic.day_name ? std::string_view(*topic.day_name) : std::string_view(topic.header);
+}
 // The topics of a build by number, in one vector in the order of their
 // numbers: a topic costs its record and its text, no node of its own.
 // Looked up as a map is; a topic added out of order is put in its place.

@@ -183,8 +183,11 @@ std::string date_like_number(const std::string& name, size_t digits) {
   std::string number = name.substr(0, digits);
   std::string rest = name.substr(digits);
   if (rest.empty()) return std::string();
-  std::string title = rest[0] == '.' || rest[0] == '/' ? rest : title_after(rest[0] == ',' ? rest.substr(1) : rest);
-  std::string numbered = "write " + quoted("# " + number + " - " + title) + " for a topic numbered " + number;
+  // The advice for a topic's number, made only for a message.
+  auto numbered = [&] {
+    std::string title = rest[0] == '.' || rest[0] == '/' ? rest : title_after(rest[0] == ',' ? rest.substr(1) : rest);
+    return "write " + quoted("# " + number + " - " + title) + " for a topic numbered " + number;
+  };
   std::string lower;
   for (size_t i = 0; i < rest.size() && i < 3; ++i) lower += (char)std::tolower((unsigned char)rest[i]);
   for (const char* suffix : {"st", "nd", "rd", "th"})
@@ -195,10 +198,10 @@ std::string date_like_number(const std::string& name, size_t digits) {
   bool cjk = rest.compare(0, 3, "\u5e74") == 0 || rest.compare(0, 3, "\u6708") == 0 || rest.compare(0, 3, "\u65e5") == 0;
   if (cjk)
     return quoted(name) + ": " + quoted(number + rest.substr(0, 3)) + " starts no date: a date is written " +
-           quoted("16 March") + " or " + quoted("03-16") + "; " + numbered;
+           quoted("16 March") + " or " + quoted("03-16") + "; " + numbered();
   if (rest[0] == '.' || rest[0] == '/')
     return quoted(name) + ": " + quoted(number + rest.substr(0, 1)) + " starts no date: a date is written " +
-           quoted("16 March") + " or " + quoted("03-16") + "; " + numbered;
+           quoted("16 March") + " or " + quoted("03-16") + "; " + numbered();
   std::string after = trim(rest);
   if (after != rest && after.empty()) return std::string();
   if (rest[0] != ' ' && rest[0] != '\t' && rest[0] != ',') return std::string();  // "150-Gardens"
@@ -212,7 +215,7 @@ std::string date_like_number(const std::string& name, size_t digits) {
       std::string next = ahead.next();
       if (month_of_name(next.c_str()) != 0)
         return quoted(name) + ": a reading's name is written without " + quoted(word) + " (" +
-               quoted(number + " " + next) + "); " + numbered;
+               quoted(number + " " + next) + "); " + numbered();
       if (like_a_month(next) || among(next, FOREIGN_MONTHS, std::size(FOREIGN_MONTHS))) word = next;
     }
   // The word's letters up to a mark: "Mar." is read as "Mar".
@@ -222,12 +225,12 @@ std::string date_like_number(const std::string& name, size_t digits) {
   word = word.substr(0, mark);
   if (among(word, FOREIGN_MONTHS, std::size(FOREIGN_MONTHS)))
     return quoted(name) + ": " + quoted(shown) + " is no month here: months are named in English (" +
-           quoted(number + " March, Morning") + "); " + numbered;
+           quoted(number + " March, Morning") + "); " + numbered();
   if (like_a_month(word))
-    return quoted(name) + ": " + quoted(shown) + " is no month; " + numbered;
+    return quoted(name) + ": " + quoted(shown) + " is no month; " + numbered();
   if (like_a_half(word))
     return quoted(name) + ": a reading's name needs its month (" + quoted(number + " March, " + word) + "); " +
-           numbered;
+           numbered();
   return std::string();
 }
 

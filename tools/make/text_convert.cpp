@@ -85,7 +85,8 @@ bool combining(UChar32 c) { return c >= 0x80 && unicode_class((uint32_t)c) == UN
 std::string transliterate_anew(const std::u32string& run, const std::string& scheme) {
   std::string out;
   icu::Transliterator* latin = transliterator(scheme);
-  icu::Transliterator* fallback = transliterator(DEFAULT_SCHEME);
+  static const std::string default_scheme = DEFAULT_SCHEME;  // its name made once, not at each run
+  icu::Transliterator* fallback = transliterator(default_scheme);
   if (!latin) return out;
   icu::UnicodeString text = icu::UnicodeString::fromUTF32((const UChar32*)run.data(), (int32_t)run.size());
   latin->transliterate(text);

@@ -363,6 +363,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
   };
   auto line_of = [&](size_t a, size_t b) {
     std::string line;
+    line.reserve(line_bytes(a, b));  // its size, known: taken once, not grown by the byte
     if (up_to(a) % 2) line += TOGGLE;
     size_t next = up_to(a);
     for (size_t i = a; i < b; ++i) {
@@ -1090,23 +1091,30 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
     }
   }
   if (options.missing_index && options.set == "TOPICS") {
-    // The days are added at the end, then put in order and merged into their places.
-    size_t built = topics.size();
+    // The days' numbers rise with month, then half, then day. Counted
+    // first, then merged in from the back in the room the topics were
+    // given at the start: no second vector, nothing sorted.
+    auto day_number = [](int month, int evening, int day) {
+      return topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
+    };
+    auto missing = [&](TopicNumber number) { return !topics.count(number); };
+    const std::string day_body = REDIRECT_LINE + std::string("0\n");  // each leads to the index
+    size_t built = topics.size(), days = 0;
     for (int month = 1; month <= 12; ++month)
-      for (int day = 1; day <= days_in_month[month - 1]; ++day)
-        for (int evening = 0; evening <= 1; ++evening) {
-          TopicNumber number = topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
-          auto first = topics.entries.begin(), last = first + (long)built;
-          auto at = std::lower_bound(first, last, number, [](const TopicMap::Entry& entry, TopicNumber key) {
-            return entry.first < key;
-          });
-          if (at != last && at->first == number) continue;
-          topics.entries.emplace_back(number, Topic{number, reading_name(ReadingDate{month, day, evening}),
-                                                    REDIRECT_LINE + std::string("0\n"), NO_FILE, 0});
+      for (int evening = 0; evening <= 1; ++evening)
+        for (int day = 1; day <= days_in_month[month - 1]; ++day) days += missing(day_number(month, evening, day));
+    topics.entries.resize(built + days);
+    auto& entries = topics.entries;
+    size_t from = built, to = built + days;  // the next topic to move is from - 1; it goes to to - 1
+    for (int month = 12; month >= 1; --month)
+      for (int evening = 1; evening >= 0; --evening)
+        for (int day = days_in_month[month - 1]; day >= 1 && from != to; --day) {  // the rest stand in place
+          TopicNumber number = day_number(month, evening, day);
+          for (; from > 0 && entries[from - 1].first > number; --from, --to) entries[to - 1] = std::move(entries[from - 1]);
+          if (from > 0 && entries[from - 1].first == number) continue;
+          entries[--to] = TopicMap::Entry(number, Topic{number, {}, day_body, NO_FILE, 0,
+                                                         &reading_name(ReadingDate{month, day, evening})});
         }
-    auto by_number = [](const TopicMap::Entry& a, const TopicMap::Entry& b) { return a.first < b.first; };
-    std::sort(topics.entries.begin() + (long)built, topics.entries.end(), by_number);  // mornings and evenings apart
-    std::inplace_merge(topics.entries.begin(), topics.entries.begin() + (long)built, topics.entries.end(), by_number);
   }
   return topics;
 }
