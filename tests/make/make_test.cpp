@@ -924,6 +924,52 @@ TEST(Tool, ASecondRunWaitsForTheLock) {
   EXPECT_EQ(names_in(folder.root), (std::vector<std::string>{"c", "src.md", "waiting"}));
 }
 
+// A run of the author's tool whose messages come through a pipe.
+struct WaitingRun {
+  pid_t pid = -1;
+  int fd = -1;
+  std::string text;
+};
+
+// Starts dawndusk-make with the arguments (its standard output to
+// /dev/null when quiet) and reads its messages until it says it waits for
+// a lock, or they end. The pipe gives each message as it is written, so no
+// sleep decides when. pid is -1 when the run could not be started.
+WaitingRun start_until_waiting(std::vector<const char*> arguments, bool quiet) {
+  WaitingRun run;
+  int said[2];
+  if (pipe(said) != 0) return run;
+  arguments.insert(arguments.begin(), "dawndusk-make");
+  arguments.push_back(nullptr);
+  run.pid = fork();
+  if (run.pid == 0) {
+    if (quiet) dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
+    dup2(said[1], STDERR_FILENO);
+    close(said[0]);
+    close(said[1]);
+    execv(DAWNDUSK_MAKE_TOOL, const_cast<char* const*>(arguments.data()));
+    _exit(127);
+  }
+  close(said[1]);
+  run.fd = said[0];
+  char buffer[256];
+  ssize_t got;
+  while (run.text.find("waiting for it to end") == std::string::npos && (got = read(run.fd, buffer, sizeof buffer)) > 0)
+    run.text.append(buffer, got);
+  return run;
+}
+
+// Reads the run's messages to their end and returns its wait status.
+int finish_run(WaitingRun& run) {
+  char buffer[256];
+  ssize_t got;
+  while ((got = read(run.fd, buffer, sizeof buffer)) > 0) run.text.append(buffer, got);
+  close(run.fd);
+  int status = 0;
+  EXPECT_EQ(waitpid(run.pid, &status, 0), run.pid);
+  return status;
+}
+
 // A build holds its lock until its checks have read what it wrote: a
 // second run started after the writing says it waits, and writes nothing
 // before the lock is let go.
@@ -935,34 +981,14 @@ TEST(Tool, ASecondRunWaitsUntilTheFirstHasCheckedWhatItWrote) {
   CollectionLock held;
   ASSERT_EQ(make_into("# 1\nfirst\n", c, messages, {}, &held), 0) << messages;
   ASSERT_GE(held.fd, 0);
-  int said[2];
-  ASSERT_EQ(pipe(said), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDOUT_FILENO);
-    dup2(said[1], STDERR_FILENO);
-    close(said[0]);
-    close(said[1]);
-    execl(DAWNDUSK_MAKE_TOOL, "dawndusk-make", source.c_str(), "-o", c.c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  close(said[1]);
-  // The pipe gives the second run's message as it is written, or its end.
-  std::string text;
-  char buffer[256];
-  ssize_t got;
-  while (text.find("waiting for it to end") == std::string::npos && (got = read(said[0], buffer, sizeof buffer)) > 0)
-    text.append(buffer, got);
-  EXPECT_NE(text.find(c + ": another dawndusk-make is writing it; waiting for it to end"), std::string::npos)
-      << text;
+  WaitingRun second = start_until_waiting({source.c_str(), "-o", c.c_str()}, true);
+  ASSERT_GT(second.pid, 0);
+  EXPECT_NE(second.text.find(c + ": another dawndusk-make is writing it; waiting for it to end"), std::string::npos)
+      << second.text;
   EXPECT_NE(folder.read("c/TOPICS00/T00000").find(" first"), std::string::npos);
   release_collection_lock(held);
-  while ((got = read(said[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
-  close(said[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  int status = finish_run(second);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << second.text;
   EXPECT_NE(folder.read("c/TOPICS00/T00000").find(" second"), std::string::npos);
   EXPECT_EQ(names_in(folder.root), (std::vector<std::string>{"c", "src.md"}));
 }
@@ -977,31 +1003,15 @@ TEST(Tool, AnExportWaitsForABuildsLockAndLeavesNoLockBehind) {
   CollectionLock held;
   ASSERT_EQ(make_into("# 1\nsecond\n", c, messages, {}, &held), 0) << messages;
   ASSERT_GE(held.fd, 0);
-  int said[2];
-  ASSERT_EQ(pipe(said), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(said[1], STDERR_FILENO);
-    close(said[0]);
-    close(said[1]);
-    execl(DAWNDUSK_MAKE_TOOL, "dawndusk-make", "--export", c.c_str(), "-o", source.c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  close(said[1]);
-  std::string text;
-  char buffer[256];
-  ssize_t got;
-  while (text.find("waiting for it to end") == std::string::npos && (got = read(said[0], buffer, sizeof buffer)) > 0)
-    text.append(buffer, got);
-  EXPECT_NE(text.find(c + ": another dawndusk-make is writing it; waiting for it to end"), std::string::npos)
-      << text;
+  WaitingRun export_run = start_until_waiting({"--export", c.c_str(), "-o", source.c_str()}, false);
+  ASSERT_GT(export_run.pid, 0);
+  EXPECT_NE(export_run.text.find(c + ": another dawndusk-make is writing it; waiting for it to end"),
+            std::string::npos)
+      << export_run.text;
   EXPECT_EQ(folder.read("source.md"), "(missing)");
   release_collection_lock(held);
-  while ((got = read(said[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
-  close(said[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  int status = finish_run(export_run);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << export_run.text;
   EXPECT_NE(folder.read("source.md").find("second"), std::string::npos);
   EXPECT_EQ(names_in(folder.root), (std::vector<std::string>{"c", "source.md"}));
 }
