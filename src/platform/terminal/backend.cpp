@@ -138,6 +138,13 @@ void output_flags_back(int flags) {
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
+// The terminal modes the shell had when the program started; curses' own
+// record of them may have been set to ours by term_take_back. Safe in a
+// signal handler.
+void give_shell_modes() {
+  if (shell_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+}
+
 // Curses is not safe here: the precomputed reset goes out with write(2),
 // the shell's terminal modes come back, and the signal takes its default
 // course.
@@ -147,7 +154,7 @@ void on_fatal(int signal_number) {
     ssize_t ignored = write(STDOUT_FILENO, reset_string, (size_t)reset_length);
     (void)ignored;
     output_flags_back(flags);
-    if (shell_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+    give_shell_modes();
   }
   struct sigaction action;
   memset(&action, 0, sizeof action);
@@ -329,12 +336,6 @@ void term_mouse_reporting(int on) {
 
 namespace {
 
-// The terminal modes the shell had when the program started; curses' own
-// record of them may have been set to ours by term_take_back.
-void give_shell_modes() {
-  if (shell_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
-}
-
 // Takes the terminal again after a stop: curses' modes and screen, the
 // mouse reports, a full repaint at the size the window has now.
 void resume_terminal() {
@@ -433,7 +434,7 @@ int platform_start(int argc, char** argv) {
   if (term_screen != nullptr && !has_cursor_addressing()) {
     delscreen(term_screen);
     term_screen = nullptr;
-    if (shell_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+    give_shell_modes();
   }
   if (term_screen == nullptr) {
     restore_signals();
@@ -512,7 +513,7 @@ void platform_stop() {
     write_all(reset_string, (size_t)reset_length);
     write_closing_screen(width);
     output_flags_back(flags);
-    if (shell_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+    give_shell_modes();
     restore_signals();
     return;
   }
