@@ -5,6 +5,10 @@
 #include "topic/topic.h"
 
 constexpr int CONFIG_LINE_SIZE = 80;
+// The COLOR setting's colours: a foreground of 16, a background of 8 (the
+// PC's blink bit is not a colour).
+constexpr uint16_t FOREGROUND_MASK = 0x0F;
+constexpr uint16_t BACKGROUND_MASK = 0x07;
 // bible_dir followed by a set name must fit a set's directory.
 constexpr int BIBLE_DIR_SIZE = SET_DIRECTORY_SIZE - SET_NAME_MAX;
 

@@ -24,8 +24,6 @@ namespace {
 constexpr char COMMENT = ';';
 constexpr char BLANK = ' ';
 constexpr char BACKSLASH = '\\';
-constexpr uint16_t FOREGROUND_MASK = 0x0F;
-constexpr uint16_t BACKGROUND_MASK = 0x07;
 constexpr uint32_t TICKS_PER_TEN_SECONDS = 182;
 constexpr uint32_t SECONDS_DIVISOR = 10;
 constexpr char CONFIG_EXTENSION[] = "cfg";

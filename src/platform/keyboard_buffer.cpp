@@ -70,6 +70,8 @@ void keyboard_buffer_clear() {
   keyboard_count = 0;
   typed_head = 0;
   typed_count = 0;
+  typed_last = 0;
+  characters_taken = 0;
   prefix_popped = false;
 }
 

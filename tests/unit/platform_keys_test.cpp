@@ -311,6 +311,21 @@ TEST(PlatformKeys, TypedCharactersQueueAmongTheKeys) {
   EXPECT_EQ(keyboard_buffer_pop(), 0x48);
 }
 
+// A reset machine takes no characters and names none: a Find prompt left
+// open by one run does not leak its typing into the next.
+TEST(PlatformKeys, ResetForgetsTheTypedCharacters) {
+  headless_reset();
+  console_take_characters(1);
+  keyboard_buffer_push_character(0x0416);
+  keyboard_buffer_pop();
+  keyboard_buffer_pop();
+  ASSERT_EQ(console_typed_character(), 0x0416u);
+  keyboard_buffer_clear();
+  EXPECT_EQ(console_typed_character(), 0u);
+  EXPECT_EQ(keyboard_buffer_push_character(0x0417), 0);
+  EXPECT_EQ(keyboard_buffer_count(), 0);
+}
+
 TEST(PlatformKeys, CodePageTableIsCompleteAndItsOwnInverse) {
   for (int code = 0x20; code < 0x7F; code++) EXPECT_EQ(cp437_unicode[code], code);
   for (int code = 0; code < 256; code++) {

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int FOREGROUND_MAX = 15;
-constexpr int BACKGROUND_MAX = 7;
+constexpr int FOREGROUND_MAX = FOREGROUND_MASK;
+constexpr int BACKGROUND_MAX = BACKGROUND_MASK;
 constexpr int SUGGEST_DISTANCE = 2;  // edits between a typo and the key it suggests
 
 // A TOPICS line, checked once the base directory is known.
