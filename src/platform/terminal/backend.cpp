@@ -347,7 +347,8 @@ void leave_full_screen() {
   if (term_mouse_enabled) append(&leave, MOUSE_OFF);
   append_with(&leave, "cup", term_rows - 1, 0);
   append(&leave, capability("rmcup"));
-  // The terminal counts tab stops from where a carriage return left it.
+  // The terminal driver counts columns (for tabs and erasing) from the
+  // last carriage return.
   append(&leave, "\r");
   append(&leave, capability("rmkx"));
   batch_add(leave.text, (size_t)leave.length);
