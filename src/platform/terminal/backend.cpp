@@ -553,8 +553,9 @@ int platform_start(int argc, char** argv) {
   choose_colours();
   choose_screen_size();
   install_signals();
-  fill_blanks(video_mono);
-  fill_blanks(video_colour);
+  // The mode holds for the whole run: the other segment is never shown,
+  // and left untouched costs no memory.
+  fill_blanks(video_segment(platform_video_mode == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT));
   console_reset();
   term_build_reset_string();
   start_clock();
