@@ -584,7 +584,8 @@ void out_flush() { flush_now(); }
 
 // Leaves the terminal as the shell expects to find it before the program
 // gives the terminal back: the whole screen as the region, the normal
-// rendition and character set, the cursor shown. The cursor's place is forgotten.
+// rendition and character set, the cursor shown. The cursor's place is
+// forgotten.
 void out_leave() {
   // The terminal's size now, which a resize not yet taken may have changed.
   winsize size;
