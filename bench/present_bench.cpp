@@ -38,18 +38,14 @@ void take_screen() {
   setenv("LINES", "25", 1);
   setenv("COLUMNS", "80", 1);
   FILE* out = std::fopen("/dev/null", "w");
-  SCREEN* screen = newterm("xterm-256color", out, stdin);
-  if (!screen) {
-    std::fprintf(stderr, "present_bench: curses cannot start for xterm-256color\n");
+  if (!term_description_read("xterm-256color", fileno(out))) {
+    std::fprintf(stderr, "present_bench: terminfo does not know xterm-256color\n");
     std::exit(1);
   }
-  set_term(screen);
   term_output_fd = fileno(out);
-  start_color();
-  use_default_colors();
-  idlok(stdscr, TRUE);
-  leaveok(stdscr, TRUE);
-  term_colours = COLORS;
+  term_rows = ROWS;
+  term_columns = COLUMNS;
+  term_colours = tigetnum("colors");
   term_utf8 = 1;
   term_active = 1;
   platform_columns = COLUMNS;

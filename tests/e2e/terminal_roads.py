@@ -284,6 +284,47 @@ def test_a_stopped_program_killed_by_the_shell_dies(new_session):
     check_terminal_given_back(s, "kill %1 while stopped")
 
 
+def test_the_shells_own_modes_come_back_bit_for_bit(new_session):
+    # Modes of the shell's own (no flow control, other signal and erase
+    # keys) come back exactly as they were, whichever way the program ends.
+    # It runs under sh, which leaves the modes as the program left them
+    # (bash puts its own back after a job that a signal ended).
+    s = opened(new_session, "shellmodes")
+    s.clear(s.dir)
+    s.shell("stty -ixon intr ^G erase ^H -echoe; stty -g > modes.shell; echo modes-saved")
+    s.wait_text("modes-saved")
+    with open(os.path.join(s.dir, "run.sh"), "w") as f:
+        f.write("%s ./dawndusk; echo EXIT=$?\n" % faketime_command("2026-01-16 09:00:00"))
+        f.write("stty -g | cmp -s modes.shell - && echo MODES-SAME || echo MODES-DIFFER $(stty -g)\n")
+
+    def modes_kept(what):
+        screen = s.wait(lambda sc: any("MODES-" in line for line in sc), "the modes after %s" % what)
+        line = next(line for line in screen if "MODES-" in line)
+        check("MODES-SAME" in line, "after %s: %s" % (what, line.strip()), screen)
+
+    def send(number):
+        return lambda s: os.kill(descendant_named(int(s.pane("pane_pid")), "dawndusk"), number)
+
+    ways = [("Quit", quit_by_menu), ("SIGHUP", send(signal.SIGHUP)), ("SIGUSR1", send(signal.SIGUSR1))]
+    for what, end in ways:
+        s.clear(s.dir)
+        s.shell("sh run.sh")
+        wait_morning(s)
+        end(s)
+        modes_kept(what)
+    # Stopped and resumed in bash's own job control, then quit.
+    s.clear(s.dir)
+    s.shell("%s ./dawndusk" % faketime_command("2026-01-16 09:00:00"))
+    wait_morning(s)
+    s.keys("C-z")
+    s.wait_text("Stopped")
+    s.shell("fg; echo EXIT=$?; stty -g | cmp -s modes.shell - && echo MODES-SAME || echo MODES-DIFFER $(stty -g)")
+    wait_morning(s)
+    quit_by_menu(s)
+    modes_kept("Ctrl-Z, fg and Quit")
+    s.exited = True
+
+
 # ---- terminals ---------------------------------------------------------------------
 
 

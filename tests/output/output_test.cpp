@@ -1,7 +1,6 @@
 // The terminal output layer against terminfo's descriptions of real
 // terminals: the bytes it sends for moves, scrolls and leaving, captured
 // from a pipe.
-#include <curses.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,16 +20,15 @@ const TerminalStyle NORMAL{-1, -1, 0, 0, 0, 0, 0};
 
 int pipe_ends[2] = {-1, -1};
 
-// Starts curses for a terminal type (output to /dev/null, frames to a
-// pipe) and the output layer on it.
+// Reads the description of a terminal type (for /dev/null, frames to a
+// pipe) and starts the output layer on it.
 void use_terminal(const char* type) {
-  static FILE* null_out = std::fopen("/dev/null", "w");
-  static FILE* null_in = std::fopen("/dev/null", "r");
+  static int null_out = open("/dev/null", O_WRONLY);
   setenv("LINES", "25", 1);
   setenv("COLUMNS", "80", 1);
-  SCREEN* screen = newterm(type, null_out, null_in);
-  ASSERT_NE(screen, nullptr) << type;
-  set_term(screen);
+  ASSERT_TRUE(term_description_read(type, null_out)) << type;
+  term_rows = ROWS;
+  term_columns = COLUMNS;
   if (pipe_ends[0] < 0) {
     ASSERT_EQ(pipe(pipe_ends), 0);
     fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);

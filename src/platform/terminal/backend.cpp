@@ -1,7 +1,9 @@
 // The terminal back end's life cycle: taking the terminal from the shell
 // and giving it back, the signals, the tick clock and the program's path.
-// platform_stop is written as the mirror image of platform_start.
-#include <curses.h>
+// platform_stop is written as the mirror image of platform_start. The
+// terminal is driven by terminfo's strings and the terminal's modes alone:
+// curses' screens are never started.
+#include <curses.h>  // terminfo's tigetstr, tigetnum, tigetflag, tiparm
 #include <fcntl.h>
 #include <langinfo.h>
 #include <termios.h>
@@ -21,6 +23,7 @@
 #include "platform/visible_text.h"
 
 int term_active;
+int term_rows, term_columns;
 volatile sig_atomic_t term_gone;
 volatile sig_atomic_t term_resized;
 volatile sig_atomic_t term_suspend_requested;
@@ -42,12 +45,17 @@ constexpr char CLEAR_SCREEN[] = "\033[H\033[2J";
 constexpr char LINE_END[] = "\r\n";
 constexpr uint8_t NORMAL_ATTRIBUTE = 0x07;
 constexpr int COLOURS_MIN = 8;
-constexpr int RESET_STRING_MAX = 256;
+constexpr int SEQUENCE_MAX = 256;
 constexpr int PATH_MAX_BYTES = HOST_PATH_MAX;
+// The closing screen and what goes before it are gathered into writes of
+// this size.
+constexpr int BATCH_BYTES = 16384;
 
-SCREEN* term_screen;
 termios shell_modes;  // the terminal as the shell left it
+termios program_modes;  // raw input, no echo, line feeds as they are
 int shell_modes_saved;
+// The program's modes are set, so a fatal signal must give the shell's back.
+volatile sig_atomic_t modes_taken;
 const char* program_argument;  // argv[0]
 char program_path[PATH_MAX_BYTES];
 int exit_guard_installed;
@@ -55,13 +63,22 @@ int exit_guard_installed;
 timespec clock_start;
 int clock_started;
 
-// Written from the fatal-signal handler, where curses may not run: mouse
-// reporting off, the ordinary screen back, normal attributes, cursor shown.
-char reset_string[RESET_STRING_MAX];
-int reset_length;
+// A terminal's control sequence put together from terminfo's strings.
+struct Sequence {
+  char text[SEQUENCE_MAX];
+  int length;
+};
+
+// Written from the fatal-signal handler, where nothing that allocates or
+// formats may run: mouse reporting off, the ordinary screen back, normal
+// attributes, cursor shown.
+Sequence reset_sequence;
 
 // Room for one row of the closing screen at the widest screen possible.
 char closing_row[CELLS_MAX * TERMINAL_CELL_BYTES_MAX + TERMINAL_ROW_OVERHEAD];
+// Output gathered for one write.
+char batch[BATCH_BYTES];
+int batch_used;
 
 constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
 // Every other signal whose default action ends the process (the real-time
@@ -89,6 +106,26 @@ void write_all(const char* data, size_t length) {
     data += written;
     length -= (size_t)written;
   }
+}
+
+// Adds bytes to the batch, writing what it holds first when they would
+// not fit; bytes larger than the batch go out at once.
+void batch_add(const char* data, size_t length) {
+  if (batch_used + length > sizeof batch) {
+    write_all(batch, (size_t)batch_used);
+    batch_used = 0;
+  }
+  if (length > sizeof batch) {
+    write_all(data, length);
+    return;
+  }
+  memcpy(batch + batch_used, data, length);
+  batch_used += (int)length;
+}
+
+void batch_write() {
+  write_all(batch, (size_t)batch_used);
+  batch_used = 0;
 }
 
 void start_clock() {
@@ -138,24 +175,44 @@ void output_flags_back(int flags) {
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
-// The terminal modes the shell had when the program started; curses' own
-// record of them may have been set to ours by term_take_back. Safe in a
+// The terminal modes the shell had when the program started. Safe in a
 // signal handler.
 void give_shell_modes() {
+  modes_taken = 0;
   if (shell_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
 }
 
-// Curses is not safe here: the precomputed reset goes out with write(2),
-// the shell's terminal modes come back, and the signal takes its default
-// course.
+// The program's own modes, made once from the shell's: every byte read as
+// it comes (no line editing, no signal keys, no flow control), nothing
+// echoed, no carriage return added to a line feed or taken from input.
+void take_program_modes() {
+  if (!shell_modes_saved) return;
+  modes_taken = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &program_modes);
+}
+
+void make_program_modes() {
+  program_modes = shell_modes;
+  program_modes.c_lflag &= ~(tcflag_t)(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+  // A signal key typed in another program's modes never flushes our input.
+  program_modes.c_lflag |= NOFLSH;
+  program_modes.c_iflag &= ~(tcflag_t)(ICRNL | INLCR | IGNCR | IXON | BRKINT | PARMRK);
+  program_modes.c_oflag &= ~(tcflag_t)ONLCR;
+  program_modes.c_cc[VMIN] = 1;
+  program_modes.c_cc[VTIME] = 0;
+}
+
+// Nothing here but write(2) and the terminal's modes: the precomputed
+// reset goes out, the shell's terminal modes come back, and the signal
+// takes its default course.
 void on_fatal(int signal_number) {
   if (term_active && !term_gone) {
     int flags = output_without_blocking();
-    ssize_t ignored = write(STDOUT_FILENO, reset_string, (size_t)reset_length);
+    ssize_t ignored = write(STDOUT_FILENO, reset_sequence.text, (size_t)reset_sequence.length);
     (void)ignored;
     output_flags_back(flags);
-    give_shell_modes();
   }
+  if (modes_taken) give_shell_modes();
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = SIG_DFL;
@@ -185,7 +242,7 @@ void install_ending_signals(int defaults) {
     set_handler(signal_number, defaults ? SIG_DFL : on_fatal);
 }
 
-// Installed before curses starts, so that curses leaves these signals to us.
+// Installed once, when the terminal is taken.
 void install_signals() {
   install_ending_signals(0);
   set_handler(SIGWINCH, on_resize);
@@ -193,31 +250,46 @@ void install_signals() {
   set_handler(SIGCONT, on_continue);
 }
 
+// The fatal signals keep their handlers: once the terminal is given back
+// they take their default action at once, as if none were installed.
 void restore_signals() {
   // After a hangup the process is on its way out with code 0; a second
   // SIGHUP (the terminal's and the session's) must not end it by the signal,
   // not even between two of the settings below.
   if (term_gone) set_handler(SIGHUP, SIG_IGN);
-  install_ending_signals(1);
   for (int signal_number : CAUGHT_SIGNALS)
     set_handler(signal_number, signal_number == SIGHUP && term_gone ? SIG_IGN : SIG_DFL);
 }
 
-// Appends a terminfo string without its padding delays ("$<5>"), which
-// only curses knows how to honour.
-void append_reset(const char* text) {
-  if (text == nullptr || text == (const char*)-1) return;
-  for (const char* at = text; *at != 0; ++at) {
-    if (at[0] == '$' && at[1] == '<') {
-      const char* end = strchr(at, '>');
-      if (end != nullptr) {
-        at = end;
-        continue;
-      }
-    }
-    if (reset_length + 1 >= RESET_STRING_MAX) return;
-    reset_string[reset_length++] = *at;
-  }
+// Returns a terminfo string the terminal has, or null.
+const char* capability(const char* name) {
+  const char* text = tigetstr(name);
+  return text == nullptr || text == (const char*)-1 ? nullptr : text;
+}
+
+// Appends a string without its padding delays ("$<5>"), which a terminal
+// emulator does not need and a write cannot honour; null adds nothing.
+void append(Sequence* sequence, const char* text) {
+  if (text == nullptr) return;
+  int room = SEQUENCE_MAX - sequence->length;
+  sequence->length += terminal_without_padding(text, sequence->text + sequence->length, room);
+}
+
+// Appends a string with two parameters, as terminfo makes it.
+void append_with(Sequence* sequence, const char* name, int first, int second) {
+  const char* format = capability(name);
+  if (format != nullptr) append(sequence, tiparm(format, first, second));
+}
+
+// The colours the terminal can set, 0 when it can set none: a count and
+// pairs of them, and a way to set them.
+int colours_offered() {
+  int colours = tigetnum("colors");
+  int pairs = tigetnum("pairs");
+  if (colours <= 0 || pairs <= 0) return 0;
+  int settable = (capability("setaf") != nullptr && capability("setab") != nullptr) ||
+                 (capability("setf") != nullptr && capability("setb") != nullptr) || capability("scp") != nullptr;
+  return settable ? colours : 0;
 }
 
 }  // namespace
@@ -227,17 +299,60 @@ void append_reset(const char* text) {
 // smaller one set), the ordinary screen back, normal attributes, the
 // cursor shown.
 void term_build_reset_string() {
-  reset_length = 0;
-  append_reset(MOUSE_OFF);
-  char region[RESET_STRING_MAX];
-  if (out_region_reset(region, (int)sizeof region) > 0) append_reset(region);
-  append_reset(tigetstr("rmcup"));
-  append_reset(tigetstr("sgr0"));
-  append_reset(tigetstr("cnorm"));
-  append_reset(LINE_END);
+  reset_sequence.length = 0;
+  append(&reset_sequence, MOUSE_OFF);
+  char region[SEQUENCE_MAX];
+  if (out_region_reset(region, (int)sizeof region) > 0) append(&reset_sequence, region);
+  append(&reset_sequence, capability("rmcup"));
+  append(&reset_sequence, capability("sgr0"));
+  append(&reset_sequence, capability("cnorm"));
+  append(&reset_sequence, LINE_END);
 }
 
 namespace {
+
+// Takes the full screen, after the start or a stop: eight-bit input, the
+// alternate screen, the cursor keys' ordinary mode (the decoder reads
+// them), the whole screen as the scroll region, the terminal's own colours,
+// normal attributes and character set, no insert mode, wrapping at the
+// margin; then the mouse reports. The presenter clears what it draws on.
+void take_full_screen() {
+  Sequence enter;
+  enter.length = 0;
+  append(&enter, capability("smm"));
+  append(&enter, capability("smcup"));
+  append(&enter, capability("rmkx"));
+  append_with(&enter, "csr", 0, term_rows - 1);
+  if (term_colours > 0) {
+    append(&enter, capability("op"));
+    append(&enter, capability("oc"));
+  }
+  const char* sgr0 = capability("sgr0");
+  const char* rmacs = capability("rmacs");
+  append(&enter, sgr0);
+  if (rmacs != nullptr && (sgr0 == nullptr || strstr(sgr0, rmacs) == nullptr)) append(&enter, rmacs);
+  append(&enter, capability("rmir"));
+  if (tigetflag("am") > 0) append(&enter, capability("smam"));
+  if (term_mouse_enabled) append(&enter, MOUSE_ON);
+  write_all(enter.text, (size_t)enter.length);
+}
+
+// Gives the full screen back into the batch, after the output layer has
+// left the whole screen as the region, normal attributes and the cursor
+// shown: the mouse reports off, the cursor to the last row's start, the
+// ordinary screen, the cursor keys' ordinary mode.
+void leave_full_screen() {
+  Sequence leave;
+  leave.length = 0;
+  if (term_mouse_enabled) append(&leave, MOUSE_OFF);
+  append_with(&leave, "cup", term_rows - 1, 0);
+  append(&leave, capability("rmcup"));
+  // The terminal driver counts columns (for tabs and erasing) from the
+  // last carriage return.
+  append(&leave, "\r");
+  append(&leave, capability("rmkx"));
+  batch_add(leave.text, (size_t)leave.length);
+}
 
 // DAWNDUSK_MOUSE: 0 leaves the mouse off, motion lets every move of the
 // pointer count. Unset, the mouse is on, except under GNU screen (STY set),
@@ -254,12 +369,9 @@ void choose_mouse() {
   }
 }
 
-// Returns nonzero when the terminal curses has just set up can move its
-// cursor to any cell.
-int has_cursor_addressing() {
-  const char* cursor_address = tigetstr("cup");
-  return cursor_address != nullptr && cursor_address != (const char*)-1;
-}
+// Returns nonzero when the terminal terminfo describes can move its cursor
+// to any cell.
+int has_cursor_addressing() { return capability("cup") != nullptr; }
 
 // ESCDELAY set by the user wins; else Esc alone counts after 25 ms.
 uint32_t choose_escape_delay() {
@@ -269,22 +381,32 @@ uint32_t choose_escape_delay() {
     long value = strtol(text, &end, 10);
     if (end != text && *end == 0 && value >= 0 && value <= 10000) return (uint32_t)value;
   }
-  set_escdelay((int)ESCAPE_DELAY_MS);
   return ESCAPE_DELAY_MS;
 }
 
-// Chooses the screen size: the terminal's, cut so the cells fit in one
-// video segment.
-void choose_screen_size() {
-  int rows = 0, columns = 0;
-  getmaxyx(stdscr, rows, columns);
-  video_fit_size(columns, rows, &platform_columns, &platform_rows);
+// Chooses the colours: the terminal's, unless NO_COLOR asks for none; a
+// terminal with fewer than the eight basic colours shows the screen the
+// monochrome way.
+void choose_colours() {
+  const char* no_color = getenv("NO_COLOR");
+  int colours = no_color != nullptr && *no_color != 0 ? 0 : colours_offered();
+  term_colours = colours >= COLOURS_MIN ? colours : 0;
+  platform_video_mode = term_colours > 0 ? VIDEO_MODE_COLOUR : VIDEO_MODE_MONO;
 }
 
-// The closing screen on the ordinary screen: rows above the cursor row in
-// their colours, so the shell's prompt follows on the cursor row.
-void write_closing_screen(int16_t width) {
-  write_all(CLEAR_SCREEN, sizeof CLEAR_SCREEN - 1);
+// Chooses the screen size: the terminal's as terminfo found it, cut so
+// the cells fit in one video segment.
+void choose_screen_size() {
+  term_rows = tigetnum("lines");
+  term_columns = tigetnum("cols");
+  video_fit_size(term_columns, term_rows, &platform_columns, &platform_rows);
+}
+
+// The closing screen on the ordinary screen, into the batch: rows above
+// the cursor row in their colours, so the shell's prompt follows on the
+// cursor row.
+void add_closing_screen(int16_t width) {
+  batch_add(CLEAR_SCREEN, sizeof CLEAR_SCREEN - 1);
   int16_t mode = query_video_mode();
   const uint8_t* cells = video_segment(mode == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT);
   int rows = platform_cursor_row;
@@ -292,8 +414,8 @@ void write_closing_screen(int16_t width) {
   for (int row = 0; row < rows; ++row) {
     int length = terminal_format_row(cells + (size_t)row * platform_columns * 2, width, mode,
                                      term_colours, term_utf8, closing_row, (int)sizeof closing_row);
-    write_all(closing_row, (size_t)length);
-    write_all(LINE_END, sizeof LINE_END - 1);
+    batch_add(closing_row, (size_t)length);
+    batch_add(LINE_END, sizeof LINE_END - 1);
   }
 }
 
@@ -325,26 +447,24 @@ int term_ms_until_tick() {
   return milliseconds < 1 ? 1 : (int)milliseconds;
 }
 
-// Asks the terminal for any-motion mouse reports in SGR form, or stops them.
-void term_mouse_reporting(int on) {
-  if (!term_mouse_enabled || term_gone) return;
-  if (on)
-    write_all(MOUSE_ON, sizeof MOUSE_ON - 1);
-  else
-    write_all(MOUSE_OFF, sizeof MOUSE_OFF - 1);
-}
-
 namespace {
 
-// Takes the terminal again after a stop: curses' modes and screen, the
-// mouse reports, a full repaint at the size the window has now.
+// Takes the terminal again after a stop, in the program's modes: the full
+// screen and the mouse reports, a full repaint at the size the window has
+// now.
 void resume_terminal() {
   term_continued = 0;  // this stop is taken care of
-  refresh();
-  term_mouse_reporting(1);
+  take_full_screen();
   term_resized = 1;  // the size may have changed meanwhile
   term_repaint_all();
   timer_note_time_jump();  // the time of day went on without us
+}
+
+// Gives the full screen back, the output layer's state first.
+void give_full_screen() {
+  out_leave();
+  leave_full_screen();
+  batch_write();
 }
 
 }  // namespace
@@ -352,9 +472,7 @@ void resume_terminal() {
 // Ctrl-Z: the shell gets the terminal while the process is stopped.
 void term_suspend() {
   if (!term_active || term_gone) return;
-  term_mouse_reporting(0);
-  out_leave();
-  endwin();
+  give_full_screen();
   give_shell_modes();
   struct sigaction stop_action, previous;
   memset(&stop_action, 0, sizeof stop_action);
@@ -367,7 +485,7 @@ void term_suspend() {
   raise(SIGTSTP);
   // Running again: our modes before anything else, so that keys typed
   // from now on are keys, not signals.
-  reset_prog_mode();
+  take_program_modes();
   install_ending_signals(0);
   sigaction(SIGTSTP, &previous, nullptr);
   term_suspend_requested = 0;
@@ -375,20 +493,14 @@ void term_suspend() {
 }
 
 // The shell had the terminal while the process was stopped and left its
-// own modes (line editing, echo) and lines there: curses leaves and comes
-// back, which puts the modes and the screen back.
+// own modes (line editing, echo) and lines there: the program's modes go
+// back first, so that a Ctrl-\ or Ctrl-C typed meanwhile stays a key, and
+// the full screen is left and taken again, which clears the shell's lines.
 void term_take_back() {
   term_continued = 0;
   if (!term_active || term_gone) return;
-  // Our modes go back first, and curses is told they are the ones to
-  // leave with, so that its round trip never opens the terminal's signal
-  // keys: a Ctrl-\ or Ctrl-C typed meanwhile stays a key. The shell's own
-  // modes are put back by us wherever the terminal is given back.
-  reset_prog_mode();
-  def_shell_mode();
-  term_mouse_reporting(0);
-  out_leave();
-  endwin();
+  take_program_modes();
+  give_full_screen();
   resume_terminal();
 }
 
@@ -420,24 +532,13 @@ int platform_start(int argc, char** argv) {
   // loading every other category would only slow the start.
   setlocale(LC_CTYPE, "");
   term_utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  shell_modes_saved = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
-  choose_mouse();
-  term_escape_delay_ms = choose_escape_delay();
-  install_signals();
 
-  // A terminal that terminfo does not know is found out before newterm,
-  // which would keep the screen it began to set up for good.
-  if (term_type_known()) term_screen = newterm(nullptr, stdout, stdin);
-  // Without cursor addressing (TERM=dumb) no screen can be drawn: refused
-  // like an unknown terminal, before anything is written to it (curses has
-  // only changed the modes, which go back as the shell had them).
-  if (term_screen != nullptr && !has_cursor_addressing()) {
-    delscreen(term_screen);
-    term_screen = nullptr;
-    give_shell_modes();
-  }
-  if (term_screen == nullptr) {
-    restore_signals();
+  // A terminal that terminfo does not know, or one without cursor
+  // addressing (TERM=dumb) on which no screen can be drawn, is refused
+  // before anything of the terminal is changed.
+  int known = term_description_read(nullptr, STDOUT_FILENO);
+  if (!known || !has_cursor_addressing()) {
+    if (known) term_description_drop();
     const char* type = getenv("TERM");
     if (type == nullptr || *type == 0)
       fputs("dawndusk: TERM is not set, so the terminal cannot be driven\n", stderr);
@@ -445,33 +546,16 @@ int platform_start(int argc, char** argv) {
       message_printf(stderr, "dawndusk: cannot drive a terminal of type \"%s\"\n", type);
     return 1;
   }
-  set_term(term_screen);
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, FALSE);  // the shared decoder reads the bytes itself
-  intrflush(stdscr, FALSE);
-  meta(stdscr, TRUE);
-  idlok(stdscr, TRUE);  // one-line scrolls become a scroll sequence and one line
-  scrollok(stdscr, FALSE);
-  // An update always runs to its end: the input is read at the poll points,
-  // and curses asking the terminal for it every few lines of an update cost
-  // a system call each time.
-  typeahead(-1);
-  const char* no_color = getenv("NO_COLOR");
-  int colour_wanted = has_colors() && !(no_color != nullptr && *no_color != 0);
-  term_colours = 0;
-  platform_video_mode = VIDEO_MODE_MONO;
-  // A terminal with fewer than the eight basic colours shows the screen the
-  // monochrome way.
-  if (colour_wanted && start_color() == OK && COLORS >= COLOURS_MIN) {
-    use_default_colors();
-    term_colours = COLORS;
-    platform_video_mode = VIDEO_MODE_COLOUR;
-  }
+  shell_modes_saved = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
+  make_program_modes();
+  choose_mouse();
+  term_escape_delay_ms = choose_escape_delay();
+  choose_colours();
   choose_screen_size();
-  fill_blanks(video_mono);
-  fill_blanks(video_colour);
+  install_signals();
+  // The mode holds for the whole run: the other segment is never shown,
+  // and left untouched costs no memory.
+  fill_blanks(video_segment(platform_video_mode == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT));
   console_reset();
   term_build_reset_string();
   start_clock();
@@ -480,16 +564,13 @@ int platform_start(int argc, char** argv) {
   term_resized = 0;
   term_continued = 0;
   term_suspend_requested = 0;
+  // The output layer reads the modes (how a line feed moves), so they are
+  // the program's before the presenter starts.
+  take_program_modes();
   term_active = 1;
   term_screen_start();
   term_input_start();
-  // Until curses has once been left and resumed it sends its output in a
-  // separate write after every cursor move; one round trip before anything
-  // is shown makes each update go out as one write.
-  endwin();
-  erase();
-  refresh();  // enters the full-screen mode before the mouse is asked for
-  term_mouse_reporting(1);
+  take_full_screen();
   if (!exit_guard_installed) {
     atexit(exit_guard);
     exit_guard_installed = 1;
@@ -503,31 +584,28 @@ void platform_stop() {
   if (!term_active) return;
   term_active = 0;
   // A terminal made narrower meanwhile gets the rows cut, not wrapped.
-  int16_t width = COLS < platform_columns ? (int16_t)COLS : platform_columns;
+  int16_t width = term_columns < platform_columns ? (int16_t)term_columns : platform_columns;
   if (term_gone) {
-    // After a hangup curses is left alone, and every write fails at once
-    // rather than block: a terminal that is still there (kill -HUP) gets
-    // its screen, mouse, cursor, modes and the closing screen back, one
-    // that is gone costs a failed write.
+    // After a hangup the output layer is left alone, and every write fails
+    // at once rather than block: a terminal that is still there (kill -HUP)
+    // gets its screen, mouse, cursor, modes and the closing screen back,
+    // one that is gone costs a failed write.
     int flags = output_without_blocking();
-    write_all(reset_string, (size_t)reset_length);
-    write_closing_screen(width);
+    batch_add(reset_sequence.text, (size_t)reset_sequence.length);
+    add_closing_screen(width);
+    batch_write();
     output_flags_back(flags);
-    give_shell_modes();
-    restore_signals();
-    return;
+  } else {
+    // The closing screen goes out while the program's own modes still
+    // hold, so that keys typed meanwhile are not echoed into it; the shell
+    // reads them after.
+    out_leave();
+    leave_full_screen();
+    add_closing_screen(width);
+    batch_write();
   }
-  term_mouse_reporting(0);
-  out_leave();
-  // The closing screen goes out while the program's own modes still hold,
-  // so that keys typed meanwhile are not echoed into it; the shell reads
-  // them after.
-  def_shell_mode();
-  endwin();
-  write_closing_screen(width);
   give_shell_modes();
-  delscreen(term_screen);
-  term_screen = nullptr;
+  term_description_drop();
   restore_signals();
 }
 

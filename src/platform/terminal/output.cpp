@@ -1,5 +1,5 @@
 // The terminal output layer: every frame is built in one buffer from the
-// terminal's own strings (terminfo through curses' tigetstr and tiparm)
+// terminal's own strings (terminfo's tigetstr and tiparm)
 // and goes out in one write. It remembers where the cursor stands, the
 // rendition, the character set, the scroll region and the cursor's
 // visibility, so that each move, colour and scroll costs only the bytes
@@ -255,7 +255,7 @@ bool relative_move(int from_row, int from_column, int to_row, int to_column, boo
 
 }  // namespace
 
-// Reads the terminal's strings once curses has set it up.
+// Reads the terminal's strings once terminfo has read its description.
 void out_start() {
   take(&cr, "cr");
   take(&cuf1, "cuf1");
@@ -315,7 +315,7 @@ void out_start() {
   down_moves.format = cud;
   column_moves.format = hpa;
   used = 0;
-  out_forget(LINES, COLS);
+  out_forget(term_rows, term_columns);
 }
 
 // Everything the terminal holds is unknown from here on: the next frame
@@ -582,9 +582,10 @@ void out_rest_in_region() {
 // Sends the frame built so far in one write.
 void out_flush() { flush_now(); }
 
-// Leaves the terminal as curses expects to find it before it gives the
-// terminal back: the whole screen as the region, the normal rendition and
-// character set, the cursor shown. The cursor's place is forgotten.
+// Leaves the terminal as the shell expects to find it before the program
+// gives the terminal back: the whole screen as the region, the normal
+// rendition and character set, the cursor shown. The cursor's place is
+// forgotten.
 void out_leave() {
   // The terminal's size now, which a resize not yet taken may have changed.
   winsize size;
@@ -608,7 +609,7 @@ int out_region_reset(char* out, int capacity) {
   // Read here, since the reset is made before the layer starts.
   const char* region = take_parametrised("csr");
   if (region == nullptr || capacity <= 0) return 0;
-  const char* text = tiparm(region, 0, LINES - 1);
+  const char* text = tiparm(region, 0, term_rows - 1);
   if (text == nullptr) return 0;
   return terminal_without_padding(text, out, capacity);
 }

@@ -725,7 +725,7 @@ void show_cursor(int rows, int columns) {
 void start_afresh() {
   forget_shadow();
   need_clear = 1;
-  out_forget(LINES, COLS);
+  out_forget(term_rows, term_columns);
 }
 
 }  // namespace
@@ -737,7 +737,7 @@ void platform_rows_moved(int16_t left, int16_t top, int16_t right, int16_t botto
   pending_moves[pending_move_count++] = RowsMoved{top, bottom, (int8_t)(direction > 0 ? 1 : -1)};
 }
 
-// Sets up the presenter once curses runs.
+// Sets up the presenter once the terminal's description is read.
 void term_screen_start() {
   forget_looks();
   looks_mode = query_video_mode();
@@ -765,9 +765,11 @@ void term_repaint_all() {
 void term_take_size() {
   term_resized = 0;
   winsize size;
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    resizeterm(size.ws_row, size.ws_col);
-  video_fit_size(COLS, LINES, &platform_display_columns, &platform_display_rows);
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    term_rows = size.ws_row;
+    term_columns = size.ws_col;
+  }
+  video_fit_size(term_columns, term_rows, &platform_display_columns, &platform_display_rows);
   start_afresh();
   term_build_reset_string();  // the whole screen's region has a new bottom
 }
@@ -792,8 +794,8 @@ void term_present() {
   int16_t mode = query_video_mode();
   const uint8_t* cells = video_segment(mode == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT);
   if (!term_pointer_cell(&pointer_column, &pointer_row)) pointer_column = pointer_row = -1;
-  int rows = platform_rows < LINES ? platform_rows : LINES;
-  int columns = platform_columns < COLS ? platform_columns : COLS;
+  int rows = platform_rows < term_rows ? platform_rows : term_rows;
+  int columns = platform_columns < term_columns ? platform_columns : term_columns;
   know_erasable();
 
   follow_moves_in_frame(rows, columns);

@@ -7,8 +7,12 @@
 #include <csignal>
 #include <cstdint>
 
-// Curses has the terminal (between platform_start and platform_stop).
+// The program has the terminal (between platform_start and platform_stop).
 extern int term_active;
+// The terminal's size in cells: what terminfo found at the start (the
+// window's size, or LINES and COLUMNS where they are set), then the
+// window's at each resize.
+extern int term_rows, term_columns;
 // The terminal went away (SIGHUP, or a read that failed): nothing more is
 // written to it.
 extern volatile sig_atomic_t term_gone;
@@ -36,8 +40,6 @@ extern uint32_t term_escape_delay_ms;
 uint32_t term_now_ms();
 // Returns the milliseconds until the tick clock next advances (at least 1).
 int term_ms_until_tick();
-// Turns the terminal's mouse reporting on or off (only when enabled).
-void term_mouse_reporting(int on);
 // Gives the terminal back, stops the process as Ctrl-Z does, and takes the
 // terminal again on resume with a full repaint.
 void term_suspend();
@@ -45,12 +47,16 @@ void term_suspend();
 // reports taken back from the shell, and the whole screen repainted.
 void term_take_back();
 
-// Returns nonzero when terminfo describes the terminal that TERM names;
-// nothing of the description is kept.
-int term_type_known();
+// Reads terminfo's description of the terminal type (TERM where type is
+// null) for the terminal on fd, in place of any read before, and keeps it
+// for tigetstr and its companions. Returns nonzero when terminfo knows the
+// type; nothing is written to the terminal.
+int term_description_read(const char* type, int fd);
+// Lets the description go.
+void term_description_drop();
 
-// Presentation: prepares glyphs, the output layer and the shadow after
-// curses has read the terminal's description.
+// Presentation: prepares glyphs, the output layer and the shadow once the
+// terminal's description is read and its modes are the program's.
 void term_screen_start();
 // Brings the cells changed since the last call, the pointer and the cursor
 // to the terminal in one write.
@@ -64,7 +70,7 @@ struct PresentCost {
 PresentCost term_last_cost();
 // Makes the next presentation redraw the whole terminal.
 void term_repaint_all();
-// Takes the terminal's new size: curses resized, the display's size noted
+// Takes the terminal's new size: the window's size read, the display's size noted
 // for the rooms to take, the screen drawn again from the top-left meanwhile,
 // cut or padded.
 void term_take_size();
