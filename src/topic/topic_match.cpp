@@ -121,9 +121,9 @@ static_assert(SPANS_IN_LONG_LINE >= 1);
 #if FIND_SSE2
 __m128i load16(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
-// Two bytes of the key (at one and two) at their distance, 16 places at a
-// time, a letter matching in both cases with its 0x20 bit set; each such
-// place is then compared whole. Searches the places from *at up to last and
+// Two bytes of the key (at one and two) at their distance, 64 places at a
+// time (16 near the end), a letter matching in both cases with its 0x20
+// bit set; each such place is then compared whole. Searches the places from *at up to last and
 // leaves *at where it stopped, the bytes looked at from one on ORed into
 // *seen. Returns the place found, or -1.
 int find_key_blocks(const char* text, int last, const char* key, int n, int one, int two, int* at, __m128i* seen) {
@@ -133,6 +133,24 @@ int find_key_blocks(const char* text, int last, const char* key, int n, int one,
   const __m128i final_case = _mm_set1_epi8(key[two] >= 'a' ? 0x20 : 0);
   int place = *at;
   __m128i bytes = _mm_setzero_si128();
+  // A span at a time, its four blocks' places tested together: most spans
+  // hold none, and cost one test.
+  auto places = [&](int from) {
+    const __m128i at_one = load16(text + from + one);
+    bytes = _mm_or_si128(bytes, at_one);
+    const __m128i starts = _mm_cmpeq_epi8(_mm_or_si128(at_one, first_case), first);
+    return _mm_and_si128(starts, _mm_cmpeq_epi8(_mm_or_si128(load16(text + from + two), final_case), final));
+  };
+  for (; place + SPAN - 1 <= last; place += SPAN) {
+    const __m128i a = places(place), b = places(place + LANES);
+    const __m128i c = places(place + 2 * LANES), d = places(place + 3 * LANES);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+    const uint64_t found = (uint64_t)(unsigned)_mm_movemask_epi8(a) | (uint64_t)(unsigned)_mm_movemask_epi8(b) << 16 |
+                           (uint64_t)(unsigned)_mm_movemask_epi8(c) << 32 |
+                           (uint64_t)(unsigned)_mm_movemask_epi8(d) << 48;
+    for (uint64_t bits = found; bits != 0; bits &= bits - 1)
+      if (key_here(text + place + __builtin_ctzll(bits), key, n)) return place + __builtin_ctzll(bits);
+  }
   for (; place + LANES - 1 <= last; place += LANES) {
     const __m128i at_one = load16(text + place + one);
     bytes = _mm_or_si128(bytes, at_one);
