@@ -379,7 +379,7 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
   if (!output.each_line) std::setvbuf(stdout, nullptr, _IONBF, 0);
   int hits = 0;
   for (int32_t set = 0; set < topic_set_count && !unmatchable; ++set)
-    if (only < 0 || set == only) hits += find_in_set(set, prepared, print_hit, &output);
+    if (only < 0 || set == only) hits += find_in_set_unnumbered(set, prepared, print_hit, &output);
   write_gathered();
   return finish_output(hits > 0 ? EXIT_OK : EXIT_NOTHING);
 }

@@ -96,6 +96,10 @@ void take_block(const char* entry, void* context) {
 
 bool by_number(const Entry& a, const Entry& b) { return a.number < b.number; }
 
+// Whether hits carry the number of their line: counting the lines before
+// each is much of a hit's cost where thousands are only printed.
+bool numbering = true;
+
 // The topic being read from a file: its lines as the reader loads them,
 // and as they are shown, folded, the words looked for in those.
 struct Reading {
@@ -138,7 +142,7 @@ int report_topic(const Reading& r, TopicNumber topic, int first, const char* tit
     if (in_line != 0 && first_any < 0) first_any = i;
   }
   int line = first_all >= 0 ? first_all : first_any;
-  FindHit hit{set_index, topic, (int16_t)(line - first), title, Reading::body + Reading::starts[line]};
+  FindHit hit{set_index, topic, (int16_t)(numbering ? line - first : -1), title, Reading::body + Reading::starts[line]};
   if (found) found(hit, context);
   return 1;
 }
@@ -365,7 +369,13 @@ int check_as_it_stands(const FileTopic& t, int keyed, int key_at, int32_t set_in
       at = end + 1;
     }
   }
-  int number = text_lines_before(body, line, &line);
+  int number = -1;
+  if (numbering) {
+    number = text_lines_before(body, line, &line);
+  } else {
+    const void* newline = line > 0 ? memrchr(body, '\n', (size_t)line) : nullptr;
+    line = newline != nullptr ? (int)(static_cast<const char*>(newline) - body) + 1 : 0;
+  }
   Reading r{};
   const char* header = header_line(file_text, t.header, t.body);
   start_topic_at(&r, t.topic, header, header == file_text + t.header ? t.body - t.header : -1);
@@ -475,7 +485,9 @@ int find_in_whole_file(const char* path, int32_t set_index, TopicNumber block, c
 // reports every topic the reader can find there that is no redirection
 // and holds all the words. Returns the number of hits. The directories are
 // mapped to the host's once, as the reader's path mapping would find them.
-int walk_set(int32_t set_index, const FindWords& words, FindSink found, void* context, bool by_lines) {
+int walk_set(int32_t set_index, const FindWords& words, FindSink found, void* context, bool by_lines,
+             bool numbered = true) {
+  numbering = numbered;
   const TopicSet& set = topic_sets[set_index];
   static char parent[SET_DIRECTORY_SIZE];
   std::strcpy(parent, set.directory);
@@ -527,6 +539,12 @@ int walk_set(int32_t set_index, const FindWords& words, FindSink found, void* co
 
 int find_in_set(int32_t set_index, const FindWords& words, FindSink found, void* context) {
   return walk_set(set_index, words, found, context, false);
+}
+
+int find_in_set_unnumbered(int32_t set_index, const FindWords& words, FindSink found, void* context) {
+  int hits = walk_set(set_index, words, found, context, false, false);
+  numbering = true;
+  return hits;
 }
 
 int find_in_set_by_lines(int32_t set_index, const FindWords& words, FindSink found, void* context) {

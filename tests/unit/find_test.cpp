@@ -467,6 +467,12 @@ class WholeFilesAgainstLines : public ::testing::Test {
       EXPECT_EQ(count, (int)by_lines.size());
       EXPECT_EQ(whole, by_lines);
       EXPECT_EQ(by_lines.empty(), !expect_hits);
+      // Without line numbers: the same hits, each with -1 for its line.
+      std::vector<Found> unnumbered;
+      count = find_in_set_unnumbered(0, words, collect, &unnumbered);
+      EXPECT_EQ(count, (int)unnumbered.size());
+      for (Found& hit : by_lines) hit.line = -1;
+      EXPECT_EQ(unnumbered, by_lines);
     }
   }
 };
