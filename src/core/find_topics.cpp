@@ -340,6 +340,27 @@ bool line_holds_all(const FindWords& words, int at, int end) {
   return true;
 }
 
+// Takes the title of a topic whose header begins with a digit, where it
+// lies, as start_topic_at takes it: what follows the number and its
+// blanks, to the line's end, at most a read. Returns false, taking
+// nothing, for a title that is not plain ASCII (or holds a NUL).
+bool title_in_place(const FileTopic& t) {
+  const char* header = file_text + t.header;
+  if (header[0] < '0' || header[0] > '9') return false;
+  const char* p = header;
+  while (*p >= '0' && *p <= '9') ++p;
+  while (*p == ' ' || *p == '\t') ++p;
+  const int after = (int)(p - header);
+  // The body begins after the header's newline, or the file ends.
+  const int line = t.body - t.header - (file_text[t.body - 1] == '\n' ? 1 : 0);
+  int length = line - after < READ_SIZE - 1 ? line - after : READ_SIZE - 1;
+  if (length < 0) length = 0;
+  if (!text_is_ascii(p, length)) return false;
+  std::memcpy(Reading::title, p, (size_t)length);
+  Reading::title[length] = '\0';
+  return true;
+}
+
 // Looks at a topic of plain ASCII whose body holds the key of word `keyed`
 // at the offset. Returns 1 for a hit.
 int check_as_it_stands(const FileTopic& t, int keyed, int key_at, int32_t set_index, const FindWords& words,
@@ -376,9 +397,11 @@ int check_as_it_stands(const FileTopic& t, int keyed, int key_at, int32_t set_in
     const void* newline = line > 0 ? memrchr(body, '\n', (size_t)line) : nullptr;
     line = newline != nullptr ? (int)(static_cast<const char*>(newline) - body) + 1 : 0;
   }
-  Reading r{};
-  const char* header = header_line(file_text, t.header, t.body);
-  start_topic_at(&r, t.topic, header, header == file_text + t.header ? t.body - t.header : -1);
+  if (!title_in_place(t)) {
+    Reading r{};
+    const char* header = header_line(file_text, t.header, t.body);
+    start_topic_at(&r, t.topic, header, header == file_text + t.header ? t.body - t.header : -1);
+  }
   FindHit hit{set_index, t.topic, (int16_t)number, Reading::title, body + line};
   if (found) found(hit, context);
   return 1;

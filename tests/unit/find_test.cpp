@@ -519,6 +519,12 @@ TEST_F(WholeFilesAgainstLines, TrickyFiles) {
                                       "000002002 nine digits\n garden\n2003\n garden\n"
                                       "99999999999 overflow\n garden\n+2006 signed\n garden\n2004");
   collection.write("TOPICS00/T00200", "200 before Ctrl-Z\n garden\x1a" "201 after it\n garden\n");
+  // Titles taken where they lie, over plain bodies: blanks and tabs on
+  // either side, code page 437, a NUL, none at all, the end of the file.
+  collection.write("TOPICS00/T00400", "400\t \ttabs before the title\n garden\n401 blanks behind it \t \n garden\n"
+                                      "402 caf\x82 in the title\n garden\n403 a NUL \0in the title\n garden\n"s
+                                      "404\n garden\n405   \n garden\n406 " + std::string(240, 't') + "\n garden\n"
+                                      "407 last, no newline\n garden");
   // Beyond the reader's buffer and its line table: words past them are not
   // found.
   std::string big = "250 a large topic\n";
