@@ -168,6 +168,10 @@ struct FileScan {
 // of a long line are not listed. Returns their count, or -1 when there are
 // more than capacity.
 int topic_file_scan(const char* text, int length, int* starts, int capacity, FileScan* scan);
+// 0 keeps topic_file_scan and the search for a key to 16 bytes a step
+// where the processor could take 32 (AVX2): the two ways are held to each
+// other.
+extern int find_wide_scan;
 
 // ---- Viewer -------------------------------------------------------------
 

@@ -7,6 +7,10 @@
 #include <emmintrin.h>
 #define FIND_SSE2 1
 #endif
+#if FIND_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define FIND_AVX2 1
+#endif
 
 #include "platform/platform.h"
 #include "platform/unicode.h"
@@ -207,6 +211,83 @@ int scan_blocks(const char* text, int length, int* starts, int capacity, BlockSc
 }
 #endif
 
+#if FIND_AVX2
+// scan_blocks with a span in two loads of 32 bytes, where the processor
+// has AVX2: the one pass that a find makes over every file holding a
+// word takes two thirds of the time so.
+__attribute__((target("avx2"))) int scan_wide_blocks(const char* text, int length, int* starts, int capacity,
+                                                     BlockScan* found) {
+  const __m256i newline = _mm256_set1_epi8('\n');
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i least = _mm256_set1_epi8((char)0xFF), greatest = zero;
+  int without_newline = 0, longest = 0;
+  int at = 0;
+  for (; at + SPAN <= length; at += SPAN) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + SPAN / 2));
+    uint64_t ends = (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, newline)) |
+                    (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, newline)) << (SPAN / 2);
+    least = _mm256_min_epu8(least, _mm256_min_epu8(low, high));
+    greatest = _mm256_max_epu8(greatest, _mm256_max_epu8(low, high));
+    without_newline = ends == 0 ? without_newline + 1 : 0;
+    longest = without_newline > longest ? without_newline : longest;
+    for (; ends != 0; ends &= ends - 1) {
+      const int start = at + __builtin_ctzll(ends) + 1;
+      if (text[start] == ' ' || text[start] == '\n' || start == length) continue;
+      if (found->count == capacity) {
+        _mm256_zeroupper();
+        return -1;
+      }
+      starts[found->count++] = start;
+    }
+  }
+  found->special = _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(least, zero), greatest)) != 0;
+  found->maybe_long = longest >= SPANS_IN_LONG_LINE;
+  _mm256_zeroupper();
+  return at;
+}
+
+// find_key_blocks over 64 places a step in loads of 32 bytes, where the
+// processor has AVX2; it stops where fewer than 64 places are left.
+__attribute__((target("avx2"))) int find_key_wide(const char* text, int last, const char* key, int n, int one,
+                                                  int two, int* at, __m128i* seen) {
+  const __m256i first = _mm256_set1_epi8(key[one]);
+  const __m256i final = _mm256_set1_epi8(key[two]);
+  const __m256i first_case = _mm256_set1_epi8(key[one] >= 'a' ? 0x20 : 0);
+  const __m256i final_case = _mm256_set1_epi8(key[two] >= 'a' ? 0x20 : 0);
+  __m256i bytes = _mm256_setzero_si256();
+  int place = *at;
+  for (; place + SPAN - 1 <= last; place += SPAN) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + place + one)), high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + place + one + SPAN / 2));
+    bytes = _mm256_or_si256(bytes, _mm256_or_si256(low, high));
+    const __m256i a = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(low, first_case), first),
+                                       _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + place + two)), final_case), final));
+    const __m256i b = _mm256_and_si256(
+        _mm256_cmpeq_epi8(_mm256_or_si256(high, first_case), first),
+        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + place + two + SPAN / 2)), final_case), final));
+    if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) continue;
+    const uint64_t found = (uint64_t)(unsigned)_mm256_movemask_epi8(a) |
+                           (uint64_t)(unsigned)_mm256_movemask_epi8(b) << (SPAN / 2);
+    for (uint64_t bits = found; bits != 0; bits &= bits - 1)
+      if (key_here(text + place + __builtin_ctzll(bits), key, n)) {
+        _mm256_zeroupper();
+        return place + __builtin_ctzll(bits);
+      }
+  }
+  *at = place;
+  *seen = _mm_or_si128(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+  _mm256_zeroupper();
+  return -1;
+}
+
+// Whether the processor has AVX2: asked once.
+int wide_blocks_known = -1;
+bool wide_blocks() {
+  if (wide_blocks_known < 0) wide_blocks_known = __builtin_cpu_supports("avx2") ? 1 : 0;
+  return wide_blocks_known != 0 && find_wide_scan != 0;
+}
+#endif
+
 // Returns true when a line of the text (to its newline) is longer than a
 // read: TOPIC_READ_MAX bytes and its newline, or more without one.
 bool has_long_line(const char* text, int length) {
@@ -221,6 +302,8 @@ bool has_long_line(const char* text, int length) {
 }
 
 }  // namespace
+
+int find_wide_scan = 1;
 
 uint8_t fold_case(uint8_t c) { return FOLD.small[c]; }
 
@@ -550,10 +633,15 @@ int find_key_noting(const FindWords& words, int w, const char* text, int length,
   int seen_from = 0, seen_to = 0;  // the bytes the blocks looked at
   int high = 0;
 #if FIND_SSE2
-  __m128i seen = _mm_setzero_si128();
-  int found = find_key_blocks(text, last, key, n, words.pair_first[w], words.pair_second[w], &at, &seen);
+  __m128i seen = _mm_setzero_si128(), seen_wide = _mm_setzero_si128();
+  int found = -1;
+#if FIND_AVX2
+  if (wide_blocks()) found = find_key_wide(text, last, key, n, words.pair_first[w], words.pair_second[w], &at, &seen_wide);
   if (found >= 0) return found;
-  high = _mm_movemask_epi8(seen);
+#endif
+  found = find_key_blocks(text, last, key, n, words.pair_first[w], words.pair_second[w], &at, &seen);
+  if (found >= 0) return found;
+  high = _mm_movemask_epi8(_mm_or_si128(seen, seen_wide));
   seen_from = words.pair_first[w];
   seen_to = at + seen_from;
 #endif
@@ -679,7 +767,12 @@ int topic_file_scan(const char* text, int length, int* starts, int capacity, Fil
   }
   int at = 0;
 #if FIND_SSE2
-  at = scan_blocks(text, length, starts, capacity, &found);
+#if FIND_AVX2
+  if (wide_blocks())
+    at = scan_wide_blocks(text, length, starts, capacity, &found);
+  else
+#endif
+    at = scan_blocks(text, length, starts, capacity, &found);
   if (at < 0) return -1;
 #endif
   for (; at < length; ++at) {

@@ -84,30 +84,18 @@ int text_length(const char* text) {
   return (int)std::strlen(text);
 }
 
-}  // namespace
+// The room the longest closing string takes.
+int off_room_of(const TextStyle& style) {
+  const int highlight = text_length(style.highlight_off), mark = text_length(style.mark_off);
+  return highlight > mark ? highlight : mark;
+}
 
-// Converts the line, up to its newline or NUL, into out. A pair of
-// backslashes toggles the highlight, shown between style.highlight_on and
-// style.highlight_off (nothing when those are empty); bytes whose entry in
-// marked is nonzero are shown between style.mark_on and style.mark_off,
-// before the highlight. Each line starts and ends plain. Stops before the
-// first glyph that does not fit with the closing string. Returns the
-// length; out is NUL-terminated.
-int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& style, char* out, int capacity) {
-  if (capacity <= 0) return 0;
+// topic_line_text for a line that is not a plain copy: glyph by glyph.
+__attribute__((noinline)) int styled_line_text(const char* line, const uint8_t* marked, const TextStyle& style,
+                                                char* out, int capacity) {
   out[0] = '\0';
   const int off_length[] = {0, text_length(style.highlight_off), text_length(style.mark_off)};
   const int off_room = off_length[1] > off_length[2] ? off_length[1] : off_length[2];
-  // A line of printable ASCII without marks is itself: a find prints
-  // thousands of them.
-  if (marked == nullptr) {
-    const int whole = (int)(strchrnul(line, '\n') - line);
-    if (whole <= capacity - 1 - off_room && all_own_glyphs(line, whole)) {
-      std::memcpy(out, line, (size_t)whole);
-      out[whole] = '\0';
-      return whole;
-    }
-  }
   const char* on[] = {nullptr, style.highlight_on, style.mark_on};
   const char* off[] = {nullptr, style.highlight_off, style.mark_off};
   const int on_length[] = {0, text_length(on[1]), text_length(on[2])};
@@ -174,4 +162,28 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
   }
   if (shown != PLAIN) text_append_whole(out, capacity, &length, off[shown], off_length[shown]);
   return length;
+}
+
+}  // namespace
+
+// Converts the line, up to its newline or NUL, into out. A pair of
+// backslashes toggles the highlight, shown between style.highlight_on and
+// style.highlight_off (nothing when those are empty); bytes whose entry in
+// marked is nonzero are shown between style.mark_on and style.mark_off,
+// before the highlight. Each line starts and ends plain. Stops before the
+// first glyph that does not fit with the closing string. Returns the
+// length; out is NUL-terminated.
+int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& style, char* out, int capacity) {
+  if (capacity <= 0) return 0;
+  // A line of printable ASCII without marks is itself: a find prints
+  // thousands of them, so this road is kept short.
+  if (marked == nullptr) {
+    const int whole = (int)(strchrnul(line, '\n') - line);
+    if (whole <= capacity - 1 - off_room_of(style) && all_own_glyphs(line, whole)) {
+      std::memcpy(out, line, (size_t)whole);
+      out[whole] = '\0';
+      return whole;
+    }
+  }
+  return styled_line_text(line, marked, style, out, capacity);
 }

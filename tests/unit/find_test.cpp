@@ -89,10 +89,31 @@ TEST(FindMatch, WordsInTextAsItStands) {
   }
 }
 
+// The key is found at every place of a text longer than a step of either
+// width, in either case, the first of two where both are; and in none
+// where a letter is missing.
+TEST(FindMatch, KeysAtEveryPlaceInEitherStep) {
+  FindWords words = prepare({"Garden"});
+  for (find_wide_scan = 0; find_wide_scan <= 1; ++find_wide_scan)
+    for (int length = 1; length <= 300; length += 13)
+      for (int at = 0; at + 6 <= length; ++at) {
+        std::string text(length, 'r');
+        text.replace(at, 6, at % 2 ? "GARDEN" : "garden");
+        if (at + 12 <= length) text.replace(at + 6, 6, "gARDEn");
+        SCOPED_TRACE(std::to_string(length) + " " + std::to_string(at) + " " + std::to_string(find_wide_scan));
+        ASSERT_EQ(find_word(words, 0, text.data(), length), at);
+        text[at + 3] = 'x';
+        if (at + 12 <= length) text[at + 9] = 'x';
+        ASSERT_EQ(find_word(words, 0, text.data(), length), -1);
+      }
+  find_wide_scan = 1;
+}
+
 // A line that takes two reads is told wherever it lies in the file, and a
 // line one byte shorter is not; header reads are found all the same.
 TEST(FindMatch, LongLinesAndHeadersWhereverTheyLie) {
   int starts[8];
+  for (find_wide_scan = 0; find_wide_scan <= 1; ++find_wide_scan)
   for (int before = 0; before < 80; ++before)
     for (int after = 0; after < 80; ++after)
       for (int chars : {TOPIC_READ_MAX - 1, TOPIC_READ_MAX}) {
@@ -104,6 +125,7 @@ TEST(FindMatch, LongLinesAndHeadersWhereverTheyLie) {
         ASSERT_EQ(scan.long_lines, chars == TOPIC_READ_MAX) << before << " " << after;
         EXPECT_FALSE(scan.special);
       }
+  find_wide_scan = 1;
 }
 
 // What makes searching the file as it stands sound: a character saved as
@@ -467,6 +489,13 @@ class WholeFilesAgainstLines : public ::testing::Test {
       EXPECT_EQ(count, (int)by_lines.size());
       EXPECT_EQ(whole, by_lines);
       EXPECT_EQ(by_lines.empty(), !expect_hits);
+      // Sixteen bytes a step where the processor could take 32.
+      std::vector<Found> narrow;
+      find_wide_scan = 0;
+      count = find_in_set(0, words, collect, &narrow);
+      find_wide_scan = 1;
+      EXPECT_EQ(count, (int)narrow.size());
+      EXPECT_EQ(narrow, whole);
       // Without line numbers: the same hits, each with -1 for its line.
       std::vector<Found> unnumbered;
       count = find_in_set_unnumbered(0, words, collect, &unnumbered);
