@@ -214,10 +214,12 @@ int scan_blocks(const char* text, int length, int* starts, int capacity, BlockSc
 #if FIND_AVX2
 // scan_blocks with a span in two loads of 32 bytes, where the processor
 // has AVX2: the one pass that a find makes over every file holding a
-// word takes two thirds of the time so.
+// word. The bytes after the newlines are looked at 32 at a time too (the
+// loads one byte on), so only a header read, not every newline, costs a
+// step of its own.
 __attribute__((target("avx2"))) int scan_wide_blocks(const char* text, int length, int* starts, int capacity,
                                                      BlockScan* found) {
-  const __m256i newline = _mm256_set1_epi8('\n');
+  const __m256i newline = _mm256_set1_epi8('\n'), blank = _mm256_set1_epi8(' ');
   const __m256i zero = _mm256_setzero_si256();
   __m256i least = _mm256_set1_epi8((char)0xFF), greatest = zero;
   int without_newline = 0, longest = 0;
@@ -225,15 +227,28 @@ __attribute__((target("avx2"))) int scan_wide_blocks(const char* text, int lengt
   for (; at + SPAN <= length; at += SPAN) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + SPAN / 2));
-    uint64_t ends = (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, newline)) |
-                    (uint64_t)(unsigned)_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, newline)) << (SPAN / 2);
+    const __m256i low_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 1));
+    const __m256i high_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + SPAN / 2 + 1));
     least = _mm256_min_epu8(least, _mm256_min_epu8(low, high));
     greatest = _mm256_max_epu8(greatest, _mm256_max_epu8(low, high));
-    without_newline = ends == 0 ? without_newline + 1 : 0;
+    const bool newlines = _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(low, newline),
+                                                               _mm256_cmpeq_epi8(high, newline))) != 0;
+    without_newline = newlines ? 0 : without_newline + 1;
     longest = without_newline > longest ? without_newline : longest;
+    // Newlines whose next byte is neither a blank nor a newline.
+    const __m256i low_ends = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(low_next, blank), _mm256_cmpeq_epi8(low_next, newline)),
+        _mm256_cmpeq_epi8(low, newline));
+    const __m256i high_ends = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(high_next, blank), _mm256_cmpeq_epi8(high_next, newline)),
+        _mm256_cmpeq_epi8(high, newline));
+    const __m256i ends_any = _mm256_or_si256(low_ends, high_ends);
+    if (_mm256_testz_si256(ends_any, ends_any)) continue;
+    uint64_t ends = (uint64_t)(unsigned)_mm256_movemask_epi8(low_ends) |
+                    (uint64_t)(unsigned)_mm256_movemask_epi8(high_ends) << (SPAN / 2);
     for (; ends != 0; ends &= ends - 1) {
       const int start = at + __builtin_ctzll(ends) + 1;
-      if (text[start] == ' ' || text[start] == '\n' || start == length) continue;
+      if (start == length) continue;
       if (found->count == capacity) {
         _mm256_zeroupper();
         return -1;
