@@ -96,6 +96,10 @@ void take_block(const char* entry, void* context) {
 
 bool by_number(const Entry& a, const Entry& b) { return a.number < b.number; }
 
+// Whether the topic belongs to the block (a multiple of BLOCK_SPAN), as
+// topic_block tells, without a division for each header of a file.
+bool in_block(TopicNumber topic, TopicNumber block) { return topic - block < (TopicNumber)BLOCK_SPAN; }
+
 // Whether hits carry the number of their line: counting the lines before
 // each is much of a hit's cost where thousands are only printed.
 bool numbering = true;
@@ -235,7 +239,7 @@ int find_in_file(const char* path, int32_t set_index, TopicNumber block, const F
     }
     hits += finish_topic(&r, set_index, words, found, context);
     TopicNumber topic = parse_topic_number(line);
-    if (topic_block(topic) != block || seen[topic - block]) continue;
+    if (!in_block(topic, block) || seen[topic - block]) continue;
     seen[topic - block] = true;
     start_topic_at(&r, topic, line);
   }
@@ -307,7 +311,7 @@ int file_topics_of(const char* text, int length, const int* headers, int count, 
   for (int h = 0; h < count; ++h) {
     if (topics > 0 && file_topics[topics - 1].end < 0) file_topics[topics - 1].end = headers[h];
     TopicNumber topic = header_number(text, headers[h], length);
-    if (topic_block(topic) != block || seen[topic - block]) continue;
+    if (!in_block(topic, block) || seen[topic - block]) continue;
     seen[topic - block] = true;
     int body = line_end(text, headers[h], length);
     file_topics[topics++] = {topic, headers[h], body < length ? body + 1 : length, -1};
