@@ -84,6 +84,10 @@ struct FindHit {
                            // -1 from find_in_set_unnumbered
   const char* title;       // what follows the number on the header line
   const char* line_text;   // that line, to its newline
+  // Where known, the title's length and the line's to its newline, when
+  // every byte of them is its own glyph (own_glyph_run); else -1.
+  int16_t title_plain = -1;
+  int16_t line_plain = -1;
 };
 using FindSink = void (*)(const FindHit& hit, void* context);
 

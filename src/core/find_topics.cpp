@@ -348,6 +348,7 @@ bool line_holds_all(const FindWords& words, int at, int end) {
 // lies, as start_topic_at takes it: what follows the number and its
 // blanks, to the line's end, at most a read. Returns false, taking
 // nothing, for a title that is not plain ASCII (or holds a NUL).
+int title_plain;  // the title's length where it prints as it stands, else -1
 bool title_in_place(const FileTopic& t) {
   const char* header = file_text + t.header;
   if (header[0] < '0' || header[0] > '9') return false;
@@ -362,6 +363,7 @@ bool title_in_place(const FileTopic& t) {
   if (!text_is_ascii(p, length)) return false;
   std::memcpy(Reading::title, p, (size_t)length);
   Reading::title[length] = '\0';
+  title_plain = own_glyph_run(p, length) == length ? length : -1;
   return true;
 }
 
@@ -405,8 +407,15 @@ int check_as_it_stands(const FileTopic& t, int keyed, int key_at, int32_t set_in
     Reading r{};
     const char* header = header_line(file_text, t.header, t.body);
     start_topic_at(&r, t.topic, header, header == file_text + t.header ? t.body - t.header : -1);
+    title_plain = -1;
   }
   FindHit hit{set_index, t.topic, (int16_t)number, Reading::title, body + line};
+  hit.title_plain = (int16_t)title_plain;
+  // The line to its newline, or to the NUL that ends the file; the buffer
+  // beyond may be read.
+  const int readable = (int)(file_text + sizeof file_text - hit.line_text) - 1;
+  const int run = own_glyph_run(hit.line_text, readable < TOPIC_READ_MAX ? readable : TOPIC_READ_MAX);
+  if (hit.line_text[run] == '\n' || hit.line_text[run] == '\0') hit.line_plain = (int16_t)run;
   if (found) found(hit, context);
   return 1;
 }

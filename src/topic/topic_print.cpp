@@ -78,6 +78,27 @@ bool all_own_glyphs(const char* text, int length) {
   return true;
 }
 
+}  // namespace
+
+// Sixteen at a time where as many may be read, as all_own_glyphs looks.
+int own_glyph_run(const char* text, int limit) {
+  int at = 0;
+#if PRINT_SSE2
+  const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
+  const __m128i toggle = _mm_set1_epi8(MARKUP_TOGGLE);
+  for (; at + 16 <= limit; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(x, below), _mm_cmplt_epi8(x, above));
+    const unsigned own = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(x, toggle), printable));
+    if (own != 0xFFFF) return at + __builtin_ctz(~own);
+  }
+#endif
+  while (at < limit && is_own_glyph(text[at])) ++at;
+  return at;
+}
+
+namespace {
+
 // Returns the length of an emphasis string; most are empty.
 int text_length(const char* text) {
   if (text == nullptr || text[0] == '\0') return 0;

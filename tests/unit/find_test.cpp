@@ -607,6 +607,14 @@ TEST(FindOutput, PlainLinesAreCopiedOnlyWhenEveryByteIsItsOwnGlyph) {
         int slow_length = topic_line_text(line.c_str(), unmarked, style, slow, PRINT_LINE_SIZE);
         ASSERT_EQ(std::string(fast, fast_length), std::string(slow, slow_length))
             << "length " << length << ", byte " << code << " at " << at;
+        // What prints as it stands ends at the first byte that is not its
+        // own glyph, the newline at the latest; the copy is that line.
+        const int run = own_glyph_run(line.c_str(), (int)line.size());
+        const bool own = code >= ' ' && code < 0x7F && code != '\\';
+        ASSERT_EQ(run, own ? length : at) << "length " << length << ", byte " << code << " at " << at;
+        if (own) {
+          EXPECT_EQ(std::string(slow, slow_length), line.substr(0, run));
+        }
       }
     }
   }
