@@ -112,7 +112,12 @@ struct Reading {
   static int starts[LINE_TABLE_SIZE + 1];
   static int shown_starts[LINE_TABLE_SIZE + 1];
   static char title[READ_SIZE];
+  // A line kept without a newline of its own (a read of a line longer than
+  // a read) runs on, as the reader has it, into the text after it.
+  static bool open_end[LINE_TABLE_SIZE + 1];
+  static char run_on[TOPIC_BUFFER_MAX + READ_SIZE + 1];
   int lines;
+  bool cut;  // a line was left out for the reader's limits: nothing runs on past them
   int length;
   int shown_length;
   bool collecting;
@@ -126,11 +131,35 @@ char Reading::folded[FOLD_GROWTH_MAX * TOPIC_BUFFER_MAX];
 int Reading::starts[LINE_TABLE_SIZE + 1];
 int Reading::shown_starts[LINE_TABLE_SIZE + 1];
 char Reading::title[READ_SIZE];
+bool Reading::open_end[LINE_TABLE_SIZE + 1];
+char Reading::run_on[TOPIC_BUFFER_MAX + READ_SIZE + 1];
+
+// Returns the text of line `line` of the reading as the reader's buffer
+// shows it, to its newline: a line without one runs on into the lines
+// after it and, past the last, into the read that ended the topic (tail).
+const char* line_as_loaded(const Reading& r, int line, const char* tail) {
+  const char* text = Reading::body + Reading::starts[line];
+  if (!Reading::open_end[line]) return text;
+  int length = 0;
+  for (int i = line; i < r.lines; ++i) {
+    const int kept = Reading::starts[i + 1] - Reading::starts[i] - (Reading::open_end[i] ? 1 : 0);
+    std::memcpy(Reading::run_on + length, Reading::body + Reading::starts[i], (size_t)kept);
+    length += kept;
+    if (!Reading::open_end[i]) break;
+    if (i + 1 == r.lines && !r.cut && tail != nullptr) {
+      const int rest = (int)strnlen(tail, READ_SIZE);
+      std::memcpy(Reading::run_on + length, tail, (size_t)rest);
+      length += rest;
+    }
+  }
+  Reading::run_on[length] = '\0';
+  return Reading::run_on;
+}
 
 // Reports the topic whose body is lines first.. of the reading when it
 // holds all the words and is no redirection.
 int report_topic(const Reading& r, TopicNumber topic, int first, const char* title, int32_t set_index,
-                 const FindWords& words, FindSink found, void* context) {
+                 const FindWords& words, FindSink found, void* context, const char* tail) {
   uint32_t all = find_all(words);
   Reading::starts[r.lines] = r.length;
   Reading::shown_starts[r.lines] = r.shown_length;
@@ -146,17 +175,19 @@ int report_topic(const Reading& r, TopicNumber topic, int first, const char* tit
     if (in_line != 0 && first_any < 0) first_any = i;
   }
   int line = first_all >= 0 ? first_all : first_any;
-  FindHit hit{set_index, topic, (int16_t)(numbering ? line - first : -1), title, Reading::body + Reading::starts[line]};
+  FindHit hit{set_index, topic, (int16_t)(numbering ? line - first : -1), title, line_as_loaded(r, line, tail)};
   if (found) found(hit, context);
   return 1;
 }
 
-// Reports the topic read, and topic 0 when it began inside it.
-int finish_topic(Reading* r, int32_t set_index, const FindWords& words, FindSink found, void* context) {
+// Reports the topic read, and topic 0 when it began inside it; tail is the
+// read that ended it (null at the end of the file).
+int finish_topic(Reading* r, int32_t set_index, const FindWords& words, FindSink found, void* context,
+                 const char* tail = nullptr) {
   if (!r->collecting) return 0;
   r->collecting = false;
-  int hits = report_topic(*r, r->topic, 0, Reading::title, set_index, words, found, context);
-  if (r->zero_from >= 0) hits += report_topic(*r, 0, r->zero_from, "", set_index, words, found, context);
+  int hits = report_topic(*r, r->topic, 0, Reading::title, set_index, words, found, context, tail);
+  if (r->zero_from >= 0) hits += report_topic(*r, 0, r->zero_from, "", set_index, words, found, context, tail);
   return hits;
 }
 
@@ -170,6 +201,7 @@ void start_topic_at(Reading* r, TopicNumber topic, const char* header, int reada
   r->length = 0;
   r->shown_length = 0;
   r->zero_from = -1;
+  r->cut = false;
   const char* p = header;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   if (*p == '+' || *p == '-') ++p;
@@ -195,14 +227,20 @@ void start_topic_at(Reading* r, TopicNumber topic, const char* header, int reada
 // NUL, in the reader's form, one line per read even where a long line goes
 // on in the next.
 void take_body_line(Reading* r, char* read, int length) {
-  if (r->lines == LINE_TABLE_SIZE || r->length + READ_SIZE + BUFFER_RESERVE > TOPIC_BUFFER_MAX) return;
+  if (r->lines == LINE_TABLE_SIZE || r->length + READ_SIZE + BUFFER_RESERVE > TOPIC_BUFFER_MAX) {
+    r->cut = true;
+    return;
+  }
   // The reader's form may be longer than the read: it is built aside, with
   // room for its newline and the NUL behind it, as in the reader.
   static char line[TOPIC_FORM_MAX + 2];
   std::memcpy(line, read, (size_t)length + 1);
   int room = TOPIC_BUFFER_MAX - r->length - 2;
   if (!text_is_ascii(line, length)) length = topic_line_form(line, length, room < TOPIC_FORM_MAX + 1 ? room : TOPIC_FORM_MAX + 1);
+  const int formed = length;
   length = (int)strnlen(line, (size_t)length);
+  // A NUL ends the line for every reader of it: nothing runs on past one.
+  Reading::open_end[r->lines] = length == formed && (length == 0 || line[length - 1] != '\n');
   if (length == 0 || line[length - 1] != '\n') line[length++] = '\n';
   Reading::starts[r->lines] = r->length;
   Reading::shown_starts[r->lines] = r->shown_length;
@@ -237,7 +275,7 @@ int find_in_file(const char* path, int32_t set_index, TopicNumber block, const F
       take_body_line(&r, line, length);
       continue;
     }
-    hits += finish_topic(&r, set_index, words, found, context);
+    hits += finish_topic(&r, set_index, words, found, context, line);
     TopicNumber topic = parse_topic_number(line);
     if (!in_block(topic, block) || seen[topic - block]) continue;
     seen[topic - block] = true;

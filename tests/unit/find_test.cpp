@@ -438,6 +438,31 @@ TEST_F(FindInSet, EveryHitIsWhatTheReaderLoads) {
   EXPECT_EQ(find({"garden"}).size(), 6u);  // 0, 150, 160, 200, 3000, 27651
 }
 
+// A line longer than a read is kept in pieces; the hit's text is the
+// first piece as the reader's buffer shows it, running on into the pieces
+// after it and into the read that ends the topic, to the first newline.
+TEST_F(FindInSet, AHitOnALongLineIsTheLineTheReaderShows) {
+  for (int chars : {TOPIC_READ_MAX + 1, TOPIC_READ_MAX + 2, 300, 600})
+    for (char rest : {'x', ' '})
+      for (bool last : {true, false}) {
+        SCOPED_TRACE(std::to_string(chars) + " '" + rest + "' " + (last ? "last" : "not last"));
+        std::string text = "700 long\n " + std::string(252, 'x') + std::string(chars - 253, rest);
+        if (!last) text += "\n garden\n";
+        collection.write("TOPICS00/T00700", text);
+        std::vector<Found> hits;
+        ASSERT_EQ(find_in_set(0, prepare({"xxx"}), collect, &hits), 1);
+        make_set_current();
+        build_topic_path(700);
+        ASSERT_EQ(read_topic(topic_path, 700), TOPIC_LOADED);
+        std::string line = topic_text.lines[hits[0].line];
+        EXPECT_EQ(hits[0].text, line.substr(0, line.find('\n')));
+        // A second piece that is no body line ends the topic: the reader
+        // reads no further.
+        const bool whole = rest == ' ' || chars <= 2 * TOPIC_READ_MAX;
+        EXPECT_EQ(hits[0].text.size(), whole ? (size_t)chars : (size_t)(2 * TOPIC_READ_MAX));
+      }
+}
+
 // A file with highlight switches, whole and line by line: the words as
 // shown, the lines as the reader loads them.
 TEST_F(FindInSet, WordsAsShownAcrossHighlightSwitches) {
