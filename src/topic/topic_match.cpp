@@ -127,9 +127,9 @@ __m128i load16(const char* at) { return _mm_loadu_si128(reinterpret_cast<const _
 
 // Two bytes of the key (at one and two) at their distance, 64 places at a
 // time (16 near the end), a letter matching in both cases with its 0x20
-// bit set; each such place is then compared whole. Searches the places from *at up to last and
-// leaves *at where it stopped, the bytes looked at from one on ORed into
-// *seen. Returns the place found, or -1.
+// bit set; each such place is then compared whole. Searches the places
+// from *at up to last and leaves *at where it stopped, the bytes looked at
+// from one on ORed into *seen. Returns the place found, or -1.
 int find_key_blocks(const char* text, int last, const char* key, int n, int one, int two, int* at, __m128i* seen) {
   const __m128i first = _mm_set1_epi8(key[one]);
   const __m128i final = _mm_set1_epi8(key[two]);
@@ -212,6 +212,10 @@ int scan_blocks(const char* text, int length, int* starts, int capacity, BlockSc
 #endif
 
 #if FIND_AVX2
+__attribute__((target("avx2"))) __m256i load32(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
 // scan_blocks with a span in two loads of 32 bytes, where the processor
 // has AVX2: the one pass that a find makes over every file holding a
 // word. The bytes after the newlines are looked at 32 at a time too (the
@@ -225,10 +229,10 @@ __attribute__((target("avx2"))) int scan_wide_blocks(const char* text, int lengt
   int without_newline = 0, longest = 0;
   int at = 0;
   for (; at + SPAN <= length; at += SPAN) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + SPAN / 2));
-    const __m256i low_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 1));
-    const __m256i high_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + SPAN / 2 + 1));
+    const __m256i low = load32(text + at);
+    const __m256i high = load32(text + at + SPAN / 2);
+    const __m256i low_next = load32(text + at + 1);
+    const __m256i high_next = load32(text + at + SPAN / 2 + 1);
     least = _mm256_min_epu8(least, _mm256_min_epu8(low, high));
     greatest = _mm256_max_epu8(greatest, _mm256_max_epu8(low, high));
     const bool newlines = _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(low, newline),
@@ -273,13 +277,13 @@ __attribute__((target("avx2"))) int find_key_wide(const char* text, int last, co
   __m256i bytes = _mm256_setzero_si256();
   int place = *at;
   for (; place + SPAN - 1 <= last; place += SPAN) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + place + one)), high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + place + one + SPAN / 2));
+    const __m256i low = load32(text + place + one), high = load32(text + place + one + SPAN / 2);
+    const __m256i low_two = load32(text + place + two), high_two = load32(text + place + two + SPAN / 2);
     bytes = _mm256_or_si256(bytes, _mm256_or_si256(low, high));
     const __m256i a = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(low, first_case), first),
-                                       _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + place + two)), final_case), final));
-    const __m256i b = _mm256_and_si256(
-        _mm256_cmpeq_epi8(_mm256_or_si256(high, first_case), first),
-        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + place + two + SPAN / 2)), final_case), final));
+                                       _mm256_cmpeq_epi8(_mm256_or_si256(low_two, final_case), final));
+    const __m256i b = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(high, first_case), first),
+                                       _mm256_cmpeq_epi8(_mm256_or_si256(high_two, final_case), final));
     if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) continue;
     const uint64_t found = (uint64_t)(unsigned)_mm256_movemask_epi8(a) |
                            (uint64_t)(unsigned)_mm256_movemask_epi8(b) << (SPAN / 2);
@@ -651,7 +655,8 @@ int find_key_noting(const FindWords& words, int w, const char* text, int length,
   __m128i seen = _mm_setzero_si128(), seen_wide = _mm_setzero_si128();
   int found = -1;
 #if FIND_AVX2
-  if (wide_blocks()) found = find_key_wide(text, last, key, n, words.pair_first[w], words.pair_second[w], &at, &seen_wide);
+  if (wide_blocks())
+    found = find_key_wide(text, last, key, n, words.pair_first[w], words.pair_second[w], &at, &seen_wide);
   if (found >= 0) return found;
 #endif
   found = find_key_blocks(text, last, key, n, words.pair_first[w], words.pair_second[w], &at, &seen);
