@@ -270,6 +270,7 @@ struct FindOutput {
   const FindWords* words;
   bool each_line;    // written as it comes (a terminal)
   int32_t name_set;  // the set whose name is escaped in name (-1: none yet)
+  int off_room;      // the longest closing string, as topic_line_text leaves room for it
   int name_length;
   char name[SET_NAME_SIZE * VISIBLE_ESCAPE_MAX];
 };
@@ -312,18 +313,29 @@ void print_hit(const FindHit& hit, void* context) {
   out[at++] = ':';
   at += text_decimal(out + at, hit.topic);
   put(" (", 2);
-  at += topic_line_text(hit.title, nullptr, plain, out + at, PRINT_LINE_SIZE);
+  // A title or a line that the finder found to print as it stands is
+  // copied, as topic_line_text would copy it.
+  if (hit.title_plain >= 0 && hit.title_plain <= PRINT_LINE_SIZE - 1 - output.off_room)
+    put(hit.title, hit.title_plain);
+  else
+    at += topic_line_text(hit.title, nullptr, plain, out + at, PRINT_LINE_SIZE);
   put("): ", 3);
   const char* text = hit.line_text;
   while (*text == ' ') ++text;
   // Without emphasis to show, the marks would change nothing.
-  uint8_t marked[TOPIC_FORM_MAX + 1];
-  const uint8_t* marks = nullptr;
-  if (output.style.mark_on[0] != '\0' || output.style.highlight_on[0] != '\0') {
-    find_mark_line(*output.words, text, marked);
-    marks = marked;
+  const bool marking = output.style.mark_on[0] != '\0' || output.style.highlight_on[0] != '\0';
+  const int plain_length = hit.line_plain - (int)(text - hit.line_text);
+  if (!marking && hit.line_plain >= 0 && plain_length <= PRINT_LINE_SIZE - 1 - output.off_room) {
+    put(text, plain_length);
+  } else {
+    uint8_t marked[TOPIC_FORM_MAX + 1];
+    const uint8_t* marks = nullptr;
+    if (marking) {
+      find_mark_line(*output.words, text, marked);
+      marks = marked;
+    }
+    at += topic_line_text(text, marks, output.style, out + at, PRINT_LINE_SIZE);
   }
-  at += topic_line_text(text, marks, output.style, out + at, PRINT_LINE_SIZE);
   out[at++] = '\n';
   gathered_length += at;
   // A terminal sees each line as it comes.
@@ -373,13 +385,15 @@ int find_topics(const char* const* given, int given_count, const char* set_name)
     if (only < 0) return refuse_set(set_name);
   }
   static FindOutput output;
-  output = FindOutput{output_style(true), &prepared, platform_stdout_is_terminal() != 0, -1, 0, {}};
+  output = FindOutput{output_style(true), &prepared, platform_stdout_is_terminal() != 0, -1, 0, 0, {}};
+  auto length_of = [](const char* text) { return text != nullptr ? (int)std::strlen(text) : 0; };
+  output.off_room = std::max(length_of(output.style.highlight_off), length_of(output.style.mark_off));
   gathered_length = 0;
   // What is gathered goes out in one write each.
   if (!output.each_line) std::setvbuf(stdout, nullptr, _IONBF, 0);
   int hits = 0;
   for (int32_t set = 0; set < topic_set_count && !unmatchable; ++set)
-    if (only < 0 || set == only) hits += find_in_set(set, prepared, print_hit, &output);
+    if (only < 0 || set == only) hits += find_in_set_unnumbered(set, prepared, print_hit, &output);
   write_gathered();
   return finish_output(hits > 0 ? EXIT_OK : EXIT_NOTHING);
 }

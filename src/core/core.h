@@ -80,9 +80,14 @@ TopicNumber when_reading(const When& when, const DosDateTime& now);
 struct FindHit {
   int32_t set_index;
   TopicNumber topic;
-  int16_t line;            // the first line that holds all the words, else any
+  int16_t line;            // the first line that holds all the words, else any;
+                           // -1 from find_in_set_unnumbered
   const char* title;       // what follows the number on the header line
   const char* line_text;   // that line, to its newline
+  // Where known, the title's length and the line's to its newline, when
+  // every byte of them is its own glyph (own_glyph_run); else -1.
+  int16_t title_plain = -1;
+  int16_t line_plain = -1;
 };
 using FindSink = void (*)(const FindHit& hit, void* context);
 
@@ -90,6 +95,8 @@ using FindSink = void (*)(const FindHit& hit, void* context);
 // redirection and holds all the words, in the order of the topic files'
 // numbers. Returns the number of hits; topic_path is to be built anew.
 int find_in_set(int32_t set_index, const FindWords& words, FindSink found, void* context);
+// The same, without the hits' line numbers: for a list that shows none.
+int find_in_set_unnumbered(int32_t set_index, const FindWords& words, FindSink found, void* context);
 // The same, every file read line by line as the reader reads it: slower,
 // and the measure the search of whole files is held to.
 int find_in_set_by_lines(int32_t set_index, const FindWords& words, FindSink found, void* context);

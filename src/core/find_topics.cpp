@@ -96,6 +96,14 @@ void take_block(const char* entry, void* context) {
 
 bool by_number(const Entry& a, const Entry& b) { return a.number < b.number; }
 
+// Whether the topic belongs to the block (a multiple of BLOCK_SPAN), as
+// topic_block tells, without a division for each header of a file.
+bool in_block(TopicNumber topic, TopicNumber block) { return topic - block < (TopicNumber)BLOCK_SPAN; }
+
+// Whether hits carry the number of their line: counting the lines before
+// each is much of a hit's cost where thousands are only printed.
+bool numbering = true;
+
 // The topic being read from a file: its lines as the reader loads them,
 // and as they are shown, folded, the words looked for in those.
 struct Reading {
@@ -104,7 +112,12 @@ struct Reading {
   static int starts[LINE_TABLE_SIZE + 1];
   static int shown_starts[LINE_TABLE_SIZE + 1];
   static char title[READ_SIZE];
+  // A line kept without a newline of its own (a read of a line longer than
+  // a read) runs on, as the reader has it, into the text after it.
+  static bool open_end[LINE_TABLE_SIZE + 1];
+  static char run_on[TOPIC_BUFFER_MAX + READ_SIZE + 1];
   int lines;
+  bool cut;  // a line was left out for the reader's limits: nothing runs on past them
   int length;
   int shown_length;
   bool collecting;
@@ -118,11 +131,35 @@ char Reading::folded[FOLD_GROWTH_MAX * TOPIC_BUFFER_MAX];
 int Reading::starts[LINE_TABLE_SIZE + 1];
 int Reading::shown_starts[LINE_TABLE_SIZE + 1];
 char Reading::title[READ_SIZE];
+bool Reading::open_end[LINE_TABLE_SIZE + 1];
+char Reading::run_on[TOPIC_BUFFER_MAX + READ_SIZE + 1];
+
+// Returns the text of line `line` of the reading as the reader's buffer
+// shows it, to its newline: a line without one runs on into the lines
+// after it and, past the last, into the read that ended the topic (tail).
+const char* line_as_loaded(const Reading& r, int line, const char* tail) {
+  const char* text = Reading::body + Reading::starts[line];
+  if (!Reading::open_end[line]) return text;
+  int length = 0;
+  for (int i = line; i < r.lines; ++i) {
+    const int kept = Reading::starts[i + 1] - Reading::starts[i] - (Reading::open_end[i] ? 1 : 0);
+    std::memcpy(Reading::run_on + length, Reading::body + Reading::starts[i], (size_t)kept);
+    length += kept;
+    if (!Reading::open_end[i]) break;
+    if (i + 1 == r.lines && !r.cut && tail != nullptr) {
+      const int rest = (int)strnlen(tail, READ_SIZE);
+      std::memcpy(Reading::run_on + length, tail, (size_t)rest);
+      length += rest;
+    }
+  }
+  Reading::run_on[length] = '\0';
+  return Reading::run_on;
+}
 
 // Reports the topic whose body is lines first.. of the reading when it
 // holds all the words and is no redirection.
 int report_topic(const Reading& r, TopicNumber topic, int first, const char* title, int32_t set_index,
-                 const FindWords& words, FindSink found, void* context) {
+                 const FindWords& words, FindSink found, void* context, const char* tail) {
   uint32_t all = find_all(words);
   Reading::starts[r.lines] = r.length;
   Reading::shown_starts[r.lines] = r.shown_length;
@@ -138,17 +175,19 @@ int report_topic(const Reading& r, TopicNumber topic, int first, const char* tit
     if (in_line != 0 && first_any < 0) first_any = i;
   }
   int line = first_all >= 0 ? first_all : first_any;
-  FindHit hit{set_index, topic, (int16_t)(line - first), title, Reading::body + Reading::starts[line]};
+  FindHit hit{set_index, topic, (int16_t)(numbering ? line - first : -1), title, line_as_loaded(r, line, tail)};
   if (found) found(hit, context);
   return 1;
 }
 
-// Reports the topic read, and topic 0 when it began inside it.
-int finish_topic(Reading* r, int32_t set_index, const FindWords& words, FindSink found, void* context) {
+// Reports the topic read, and topic 0 when it began inside it; tail is the
+// read that ended it (null at the end of the file).
+int finish_topic(Reading* r, int32_t set_index, const FindWords& words, FindSink found, void* context,
+                 const char* tail = nullptr) {
   if (!r->collecting) return 0;
   r->collecting = false;
-  int hits = report_topic(*r, r->topic, 0, Reading::title, set_index, words, found, context);
-  if (r->zero_from >= 0) hits += report_topic(*r, 0, r->zero_from, "", set_index, words, found, context);
+  int hits = report_topic(*r, r->topic, 0, Reading::title, set_index, words, found, context, tail);
+  if (r->zero_from >= 0) hits += report_topic(*r, 0, r->zero_from, "", set_index, words, found, context, tail);
   return hits;
 }
 
@@ -162,6 +201,7 @@ void start_topic_at(Reading* r, TopicNumber topic, const char* header, int reada
   r->length = 0;
   r->shown_length = 0;
   r->zero_from = -1;
+  r->cut = false;
   const char* p = header;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   if (*p == '+' || *p == '-') ++p;
@@ -187,14 +227,20 @@ void start_topic_at(Reading* r, TopicNumber topic, const char* header, int reada
 // NUL, in the reader's form, one line per read even where a long line goes
 // on in the next.
 void take_body_line(Reading* r, char* read, int length) {
-  if (r->lines == LINE_TABLE_SIZE || r->length + READ_SIZE + BUFFER_RESERVE > TOPIC_BUFFER_MAX) return;
+  if (r->lines == LINE_TABLE_SIZE || r->length + READ_SIZE + BUFFER_RESERVE > TOPIC_BUFFER_MAX) {
+    r->cut = true;
+    return;
+  }
   // The reader's form may be longer than the read: it is built aside, with
   // room for its newline and the NUL behind it, as in the reader.
   static char line[TOPIC_FORM_MAX + 2];
   std::memcpy(line, read, (size_t)length + 1);
   int room = TOPIC_BUFFER_MAX - r->length - 2;
   if (!text_is_ascii(line, length)) length = topic_line_form(line, length, room < TOPIC_FORM_MAX + 1 ? room : TOPIC_FORM_MAX + 1);
+  const int formed = length;
   length = (int)strnlen(line, (size_t)length);
+  // A NUL ends the line for every reader of it: nothing runs on past one.
+  Reading::open_end[r->lines] = length == formed && (length == 0 || line[length - 1] != '\n');
   if (length == 0 || line[length - 1] != '\n') line[length++] = '\n';
   Reading::starts[r->lines] = r->length;
   Reading::shown_starts[r->lines] = r->shown_length;
@@ -229,9 +275,9 @@ int find_in_file(const char* path, int32_t set_index, TopicNumber block, const F
       take_body_line(&r, line, length);
       continue;
     }
-    hits += finish_topic(&r, set_index, words, found, context);
+    hits += finish_topic(&r, set_index, words, found, context, line);
     TopicNumber topic = parse_topic_number(line);
-    if (topic_block(topic) != block || seen[topic - block]) continue;
+    if (!in_block(topic, block) || seen[topic - block]) continue;
     seen[topic - block] = true;
     start_topic_at(&r, topic, line);
   }
@@ -303,7 +349,7 @@ int file_topics_of(const char* text, int length, const int* headers, int count, 
   for (int h = 0; h < count; ++h) {
     if (topics > 0 && file_topics[topics - 1].end < 0) file_topics[topics - 1].end = headers[h];
     TopicNumber topic = header_number(text, headers[h], length);
-    if (topic_block(topic) != block || seen[topic - block]) continue;
+    if (!in_block(topic, block) || seen[topic - block]) continue;
     seen[topic - block] = true;
     int body = line_end(text, headers[h], length);
     file_topics[topics++] = {topic, headers[h], body < length ? body + 1 : length, -1};
@@ -336,6 +382,29 @@ bool line_holds_all(const FindWords& words, int at, int end) {
   return true;
 }
 
+// Takes the title of a topic whose header begins with a digit, where it
+// lies, as start_topic_at takes it: what follows the number and its
+// blanks, to the line's end, at most a read. Returns false, taking
+// nothing, for a title that is not plain ASCII (or holds a NUL).
+int title_plain;  // the title's length where it prints as it stands, else -1
+bool title_in_place(const FileTopic& t) {
+  const char* header = file_text + t.header;
+  if (header[0] < '0' || header[0] > '9') return false;
+  const char* p = header;
+  while (*p >= '0' && *p <= '9') ++p;
+  while (*p == ' ' || *p == '\t') ++p;
+  const int after = (int)(p - header);
+  // The body begins after the header's newline, or the file ends.
+  const int line = t.body - t.header - (file_text[t.body - 1] == '\n' ? 1 : 0);
+  int length = line - after < READ_SIZE - 1 ? line - after : READ_SIZE - 1;
+  if (length < 0) length = 0;
+  if (!text_is_ascii(p, length)) return false;
+  std::memcpy(Reading::title, p, (size_t)length);
+  Reading::title[length] = '\0';
+  title_plain = own_glyph_run(p, length) == length ? length : -1;
+  return true;
+}
+
 // Looks at a topic of plain ASCII whose body holds the key of word `keyed`
 // at the offset. Returns 1 for a hit.
 int check_as_it_stands(const FileTopic& t, int keyed, int key_at, int32_t set_index, const FindWords& words,
@@ -365,11 +434,26 @@ int check_as_it_stands(const FileTopic& t, int keyed, int key_at, int32_t set_in
       at = end + 1;
     }
   }
-  int number = text_lines_before(body, line, &line);
-  Reading r{};
-  const char* header = header_line(file_text, t.header, t.body);
-  start_topic_at(&r, t.topic, header, header == file_text + t.header ? t.body - t.header : -1);
+  int number = -1;
+  if (numbering) {
+    number = text_lines_before(body, line, &line);
+  } else {
+    const void* newline = line > 0 ? memrchr(body, '\n', (size_t)line) : nullptr;
+    line = newline != nullptr ? (int)(static_cast<const char*>(newline) - body) + 1 : 0;
+  }
+  if (!title_in_place(t)) {
+    Reading r{};
+    const char* header = header_line(file_text, t.header, t.body);
+    start_topic_at(&r, t.topic, header, header == file_text + t.header ? t.body - t.header : -1);
+    title_plain = -1;
+  }
   FindHit hit{set_index, t.topic, (int16_t)number, Reading::title, body + line};
+  hit.title_plain = (int16_t)title_plain;
+  // The line to its newline, or to the NUL that ends the file; the buffer
+  // beyond may be read.
+  const int readable = (int)(file_text + sizeof file_text - hit.line_text) - 1;
+  const int run = own_glyph_run(hit.line_text, readable < TOPIC_READ_MAX ? readable : TOPIC_READ_MAX);
+  if (hit.line_text[run] == '\n' || hit.line_text[run] == '\0') hit.line_plain = (int16_t)run;
   if (found) found(hit, context);
   return 1;
 }
@@ -475,7 +559,9 @@ int find_in_whole_file(const char* path, int32_t set_index, TopicNumber block, c
 // reports every topic the reader can find there that is no redirection
 // and holds all the words. Returns the number of hits. The directories are
 // mapped to the host's once, as the reader's path mapping would find them.
-int walk_set(int32_t set_index, const FindWords& words, FindSink found, void* context, bool by_lines) {
+int walk_set(int32_t set_index, const FindWords& words, FindSink found, void* context, bool by_lines,
+             bool numbered = true) {
+  numbering = numbered;
   const TopicSet& set = topic_sets[set_index];
   static char parent[SET_DIRECTORY_SIZE];
   std::strcpy(parent, set.directory);
@@ -527,6 +613,12 @@ int walk_set(int32_t set_index, const FindWords& words, FindSink found, void* co
 
 int find_in_set(int32_t set_index, const FindWords& words, FindSink found, void* context) {
   return walk_set(set_index, words, found, context, false);
+}
+
+int find_in_set_unnumbered(int32_t set_index, const FindWords& words, FindSink found, void* context) {
+  int hits = walk_set(set_index, words, found, context, false, false);
+  numbering = true;
+  return hits;
 }
 
 int find_in_set_by_lines(int32_t set_index, const FindWords& words, FindSink found, void* context) {

@@ -163,8 +163,30 @@ static bool find_entry(const char* directory, const char* component, size_t leng
   return matched;
 }
 
-// Appends one component: as written when that exists, else the directory's
-// entry that matches it ignoring case, else as written.
+// Puts the last length bytes of the path in small letters and returns true
+// when that names something; else puts them back as they were.
+static bool small_letters_exist(PathBuilder* path, size_t length) {
+  char* name = path->text + path->length - length;
+  char written[COMPONENT_MAX];
+  bool changed = false;
+  for (size_t i = 0; i < length; i++) {
+    written[i] = name[i];
+    if (name[i] >= 'A' && name[i] <= 'Z') {
+      name[i] = (char)(name[i] - 'A' + 'a');
+      changed = true;
+    }
+  }
+  struct stat info;
+  if (changed && lstat(path->text, &info) == 0) return true;
+  std::memcpy(name, written, length);
+  return false;
+}
+
+// Appends one component: as written when that exists, else in small
+// letters when that exists, else the directory's entry that matches it
+// ignoring case, else as written. The configuration leaves every name in
+// capitals and most host names are in small letters: one look for them
+// spares reading every entry of a large directory (a /tmp, a home).
 static void append_component(PathBuilder* path, const char* component, size_t length) {
   size_t directory_length = path->length;
   bool needs_slash = directory_length > 0 && path->text[directory_length - 1] != '/';
@@ -175,6 +197,10 @@ static void append_component(PathBuilder* path, const char* component, size_t le
   if (lstat(path->text, &info) == 0) return;
   path->missing = true;  // unless a match in another case turns up
   if (length >= COMPONENT_MAX) return;
+  if (small_letters_exist(path, length)) {
+    path->missing = false;
+    return;
+  }
   char directory[HOST_PATH_MAX];
   if (directory_length >= sizeof directory) return;
   std::memcpy(directory, path->text, directory_length);

@@ -71,6 +71,11 @@ constexpr int PRINT_LINE_SIZE = TOPIC_READ_MAX * 16;
 // markup and the bytes marked nonzero in marked (may be null) shown with
 // the style's strings. Returns the length; out is NUL-terminated.
 int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& style, char* out, int capacity);
+// Returns how many bytes from text, at most limit (all of which may be
+// read), are their own glyph in every character set: printable ASCII but
+// the markup's backslash. A line of such bytes to its newline or NUL is
+// what topic_line_text writes of it without marks.
+int own_glyph_run(const char* text, int limit);
 
 // ---- Finding words in topics ----------------------------------------------
 
@@ -168,6 +173,10 @@ struct FileScan {
 // of a long line are not listed. Returns their count, or -1 when there are
 // more than capacity.
 int topic_file_scan(const char* text, int length, int* starts, int capacity, FileScan* scan);
+// 0 keeps topic_file_scan and the search for a key to 16 bytes a step
+// where the processor could take 32 (AVX2): the two ways are held to each
+// other.
+extern int find_wide_scan;
 
 // ---- Viewer -------------------------------------------------------------
 

@@ -7,6 +7,10 @@
 #include <emmintrin.h>
 #define FIND_SSE2 1
 #endif
+#if FIND_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define FIND_AVX2 1
+#endif
 
 #include "platform/platform.h"
 #include "platform/unicode.h"
@@ -121,11 +125,11 @@ static_assert(SPANS_IN_LONG_LINE >= 1);
 #if FIND_SSE2
 __m128i load16(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
-// Two bytes of the key (at one and two) at their distance, 16 places at a
-// time, a letter matching in both cases with its 0x20 bit set; each such
-// place is then compared whole. Searches the places from *at up to last and
-// leaves *at where it stopped, the bytes looked at from one on ORed into
-// *seen. Returns the place found, or -1.
+// Two bytes of the key (at one and two) at their distance, 64 places at a
+// time (16 near the end), a letter matching in both cases with its 0x20
+// bit set; each such place is then compared whole. Searches the places
+// from *at up to last and leaves *at where it stopped, the bytes looked at
+// from one on ORed into *seen. Returns the place found, or -1.
 int find_key_blocks(const char* text, int last, const char* key, int n, int one, int two, int* at, __m128i* seen) {
   const __m128i first = _mm_set1_epi8(key[one]);
   const __m128i final = _mm_set1_epi8(key[two]);
@@ -133,6 +137,24 @@ int find_key_blocks(const char* text, int last, const char* key, int n, int one,
   const __m128i final_case = _mm_set1_epi8(key[two] >= 'a' ? 0x20 : 0);
   int place = *at;
   __m128i bytes = _mm_setzero_si128();
+  // A span at a time, its four blocks' places tested together: most spans
+  // hold none, and cost one test.
+  auto places = [&](int from) {
+    const __m128i at_one = load16(text + from + one);
+    bytes = _mm_or_si128(bytes, at_one);
+    const __m128i starts = _mm_cmpeq_epi8(_mm_or_si128(at_one, first_case), first);
+    return _mm_and_si128(starts, _mm_cmpeq_epi8(_mm_or_si128(load16(text + from + two), final_case), final));
+  };
+  for (; place + SPAN - 1 <= last; place += SPAN) {
+    const __m128i a = places(place), b = places(place + LANES);
+    const __m128i c = places(place + 2 * LANES), d = places(place + 3 * LANES);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+    const uint64_t found = (uint64_t)(unsigned)_mm_movemask_epi8(a) | (uint64_t)(unsigned)_mm_movemask_epi8(b) << 16 |
+                           (uint64_t)(unsigned)_mm_movemask_epi8(c) << 32 |
+                           (uint64_t)(unsigned)_mm_movemask_epi8(d) << 48;
+    for (uint64_t bits = found; bits != 0; bits &= bits - 1)
+      if (key_here(text + place + __builtin_ctzll(bits), key, n)) return place + __builtin_ctzll(bits);
+  }
   for (; place + LANES - 1 <= last; place += LANES) {
     const __m128i at_one = load16(text + place + one);
     bytes = _mm_or_si128(bytes, at_one);
@@ -189,6 +211,102 @@ int scan_blocks(const char* text, int length, int* starts, int capacity, BlockSc
 }
 #endif
 
+#if FIND_AVX2
+__attribute__((target("avx2"))) __m256i load32(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// scan_blocks with a span in two loads of 32 bytes, where the processor
+// has AVX2: the one pass that a find makes over every file holding a
+// word. The bytes after the newlines are looked at 32 at a time too (the
+// loads one byte on), so only a header read, not every newline, costs a
+// step of its own.
+__attribute__((target("avx2"))) int scan_wide_blocks(const char* text, int length, int* starts, int capacity,
+                                                     BlockScan* found) {
+  const __m256i newline = _mm256_set1_epi8('\n'), blank = _mm256_set1_epi8(' ');
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i least = _mm256_set1_epi8((char)0xFF), greatest = zero;
+  int without_newline = 0, longest = 0;
+  int at = 0;
+  for (; at + SPAN <= length; at += SPAN) {
+    const __m256i low = load32(text + at);
+    const __m256i high = load32(text + at + SPAN / 2);
+    const __m256i low_next = load32(text + at + 1);
+    const __m256i high_next = load32(text + at + SPAN / 2 + 1);
+    least = _mm256_min_epu8(least, _mm256_min_epu8(low, high));
+    greatest = _mm256_max_epu8(greatest, _mm256_max_epu8(low, high));
+    const bool newlines = _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(low, newline),
+                                                               _mm256_cmpeq_epi8(high, newline))) != 0;
+    without_newline = newlines ? 0 : without_newline + 1;
+    longest = without_newline > longest ? without_newline : longest;
+    // Newlines whose next byte is neither a blank nor a newline.
+    const __m256i low_ends = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(low_next, blank), _mm256_cmpeq_epi8(low_next, newline)),
+        _mm256_cmpeq_epi8(low, newline));
+    const __m256i high_ends = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(high_next, blank), _mm256_cmpeq_epi8(high_next, newline)),
+        _mm256_cmpeq_epi8(high, newline));
+    const __m256i ends_any = _mm256_or_si256(low_ends, high_ends);
+    if (_mm256_testz_si256(ends_any, ends_any)) continue;
+    uint64_t ends = (uint64_t)(unsigned)_mm256_movemask_epi8(low_ends) |
+                    (uint64_t)(unsigned)_mm256_movemask_epi8(high_ends) << (SPAN / 2);
+    for (; ends != 0; ends &= ends - 1) {
+      const int start = at + __builtin_ctzll(ends) + 1;
+      if (start == length) continue;
+      if (found->count == capacity) {
+        _mm256_zeroupper();
+        return -1;
+      }
+      starts[found->count++] = start;
+    }
+  }
+  found->special = _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(least, zero), greatest)) != 0;
+  found->maybe_long = longest >= SPANS_IN_LONG_LINE;
+  _mm256_zeroupper();
+  return at;
+}
+
+// find_key_blocks over 64 places a step in loads of 32 bytes, where the
+// processor has AVX2; it stops where fewer than 64 places are left.
+__attribute__((target("avx2"))) int find_key_wide(const char* text, int last, const char* key, int n, int one,
+                                                  int two, int* at, __m128i* seen) {
+  const __m256i first = _mm256_set1_epi8(key[one]);
+  const __m256i final = _mm256_set1_epi8(key[two]);
+  const __m256i first_case = _mm256_set1_epi8(key[one] >= 'a' ? 0x20 : 0);
+  const __m256i final_case = _mm256_set1_epi8(key[two] >= 'a' ? 0x20 : 0);
+  __m256i bytes = _mm256_setzero_si256();
+  int place = *at;
+  for (; place + SPAN - 1 <= last; place += SPAN) {
+    const __m256i low = load32(text + place + one), high = load32(text + place + one + SPAN / 2);
+    const __m256i low_two = load32(text + place + two), high_two = load32(text + place + two + SPAN / 2);
+    bytes = _mm256_or_si256(bytes, _mm256_or_si256(low, high));
+    const __m256i a = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(low, first_case), first),
+                                       _mm256_cmpeq_epi8(_mm256_or_si256(low_two, final_case), final));
+    const __m256i b = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(high, first_case), first),
+                                       _mm256_cmpeq_epi8(_mm256_or_si256(high_two, final_case), final));
+    if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) continue;
+    const uint64_t found = (uint64_t)(unsigned)_mm256_movemask_epi8(a) |
+                           (uint64_t)(unsigned)_mm256_movemask_epi8(b) << (SPAN / 2);
+    for (uint64_t bits = found; bits != 0; bits &= bits - 1)
+      if (key_here(text + place + __builtin_ctzll(bits), key, n)) {
+        _mm256_zeroupper();
+        return place + __builtin_ctzll(bits);
+      }
+  }
+  *at = place;
+  *seen = _mm_or_si128(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+  _mm256_zeroupper();
+  return -1;
+}
+
+// Whether the processor has AVX2: asked once.
+int wide_blocks_known = -1;
+bool wide_blocks() {
+  if (wide_blocks_known < 0) wide_blocks_known = __builtin_cpu_supports("avx2") ? 1 : 0;
+  return wide_blocks_known != 0 && find_wide_scan != 0;
+}
+#endif
+
 // Returns true when a line of the text (to its newline) is longer than a
 // read: TOPIC_READ_MAX bytes and its newline, or more without one.
 bool has_long_line(const char* text, int length) {
@@ -203,6 +321,8 @@ bool has_long_line(const char* text, int length) {
 }
 
 }  // namespace
+
+int find_wide_scan = 1;
 
 uint8_t fold_case(uint8_t c) { return FOLD.small[c]; }
 
@@ -532,10 +652,16 @@ int find_key_noting(const FindWords& words, int w, const char* text, int length,
   int seen_from = 0, seen_to = 0;  // the bytes the blocks looked at
   int high = 0;
 #if FIND_SSE2
-  __m128i seen = _mm_setzero_si128();
-  int found = find_key_blocks(text, last, key, n, words.pair_first[w], words.pair_second[w], &at, &seen);
+  __m128i seen = _mm_setzero_si128(), seen_wide = _mm_setzero_si128();
+  int found = -1;
+#if FIND_AVX2
+  if (wide_blocks())
+    found = find_key_wide(text, last, key, n, words.pair_first[w], words.pair_second[w], &at, &seen_wide);
   if (found >= 0) return found;
-  high = _mm_movemask_epi8(seen);
+#endif
+  found = find_key_blocks(text, last, key, n, words.pair_first[w], words.pair_second[w], &at, &seen);
+  if (found >= 0) return found;
+  high = _mm_movemask_epi8(_mm_or_si128(seen, seen_wide));
   seen_from = words.pair_first[w];
   seen_to = at + seen_from;
 #endif
@@ -661,7 +787,12 @@ int topic_file_scan(const char* text, int length, int* starts, int capacity, Fil
   }
   int at = 0;
 #if FIND_SSE2
-  at = scan_blocks(text, length, starts, capacity, &found);
+#if FIND_AVX2
+  if (wide_blocks())
+    at = scan_wide_blocks(text, length, starts, capacity, &found);
+  else
+#endif
+    at = scan_blocks(text, length, starts, capacity, &found);
   if (at < 0) return -1;
 #endif
   for (; at < length; ++at) {

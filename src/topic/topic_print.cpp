@@ -78,36 +78,45 @@ bool all_own_glyphs(const char* text, int length) {
   return true;
 }
 
+}  // namespace
+
+// Sixteen at a time where as many may be read, as all_own_glyphs looks.
+int own_glyph_run(const char* text, int limit) {
+  int at = 0;
+#if PRINT_SSE2
+  const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
+  const __m128i toggle = _mm_set1_epi8(MARKUP_TOGGLE);
+  for (; at + 16 <= limit; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(x, below), _mm_cmplt_epi8(x, above));
+    const unsigned own = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(x, toggle), printable));
+    if (own != 0xFFFF) return at + __builtin_ctz(~own);
+  }
+#endif
+  while (at < limit && is_own_glyph(text[at])) ++at;
+  return at;
+}
+
+namespace {
+
 // Returns the length of an emphasis string; most are empty.
 int text_length(const char* text) {
   if (text == nullptr || text[0] == '\0') return 0;
   return (int)std::strlen(text);
 }
 
-}  // namespace
+// The room the longest closing string takes.
+int off_room_of(const TextStyle& style) {
+  const int highlight = text_length(style.highlight_off), mark = text_length(style.mark_off);
+  return highlight > mark ? highlight : mark;
+}
 
-// Converts the line, up to its newline or NUL, into out. A pair of
-// backslashes toggles the highlight, shown between style.highlight_on and
-// style.highlight_off (nothing when those are empty); bytes whose entry in
-// marked is nonzero are shown between style.mark_on and style.mark_off,
-// before the highlight. Each line starts and ends plain. Stops before the
-// first glyph that does not fit with the closing string. Returns the
-// length; out is NUL-terminated.
-int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& style, char* out, int capacity) {
-  if (capacity <= 0) return 0;
+// topic_line_text for a line that is not a plain copy: glyph by glyph.
+__attribute__((noinline)) int styled_line_text(const char* line, const uint8_t* marked, const TextStyle& style,
+                                                char* out, int capacity) {
   out[0] = '\0';
   const int off_length[] = {0, text_length(style.highlight_off), text_length(style.mark_off)};
   const int off_room = off_length[1] > off_length[2] ? off_length[1] : off_length[2];
-  // A line of printable ASCII without marks is itself: a find prints
-  // thousands of them.
-  if (marked == nullptr) {
-    const int whole = (int)(strchrnul(line, '\n') - line);
-    if (whole <= capacity - 1 - off_room && all_own_glyphs(line, whole)) {
-      std::memcpy(out, line, (size_t)whole);
-      out[whole] = '\0';
-      return whole;
-    }
-  }
   const char* on[] = {nullptr, style.highlight_on, style.mark_on};
   const char* off[] = {nullptr, style.highlight_off, style.mark_off};
   const int on_length[] = {0, text_length(on[1]), text_length(on[2])};
@@ -174,4 +183,28 @@ int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& st
   }
   if (shown != PLAIN) text_append_whole(out, capacity, &length, off[shown], off_length[shown]);
   return length;
+}
+
+}  // namespace
+
+// Converts the line, up to its newline or NUL, into out. A pair of
+// backslashes toggles the highlight, shown between style.highlight_on and
+// style.highlight_off (nothing when those are empty); bytes whose entry in
+// marked is nonzero are shown between style.mark_on and style.mark_off,
+// before the highlight. Each line starts and ends plain. Stops before the
+// first glyph that does not fit with the closing string. Returns the
+// length; out is NUL-terminated.
+int topic_line_text(const char* line, const uint8_t* marked, const TextStyle& style, char* out, int capacity) {
+  if (capacity <= 0) return 0;
+  // A line of printable ASCII without marks is itself: a find prints
+  // thousands of them, so this road is kept short.
+  if (marked == nullptr) {
+    const int whole = (int)(strchrnul(line, '\n') - line);
+    if (whole <= capacity - 1 - off_room_of(style) && all_own_glyphs(line, whole)) {
+      std::memcpy(out, line, (size_t)whole);
+      out[whole] = '\0';
+      return whole;
+    }
+  }
+  return styled_line_text(line, marked, style, out, capacity);
 }

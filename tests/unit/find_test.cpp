@@ -89,10 +89,31 @@ TEST(FindMatch, WordsInTextAsItStands) {
   }
 }
 
+// The key is found at every place of a text longer than a step of either
+// width, in either case, the first of two where both are; and in none
+// where a letter is missing.
+TEST(FindMatch, KeysAtEveryPlaceInEitherStep) {
+  FindWords words = prepare({"Garden"});
+  for (find_wide_scan = 0; find_wide_scan <= 1; ++find_wide_scan)
+    for (int length = 1; length <= 300; length += 13)
+      for (int at = 0; at + 6 <= length; ++at) {
+        std::string text(length, 'r');
+        text.replace(at, 6, at % 2 ? "GARDEN" : "garden");
+        if (at + 12 <= length) text.replace(at + 6, 6, "gARDEn");
+        SCOPED_TRACE(std::to_string(length) + " " + std::to_string(at) + " " + std::to_string(find_wide_scan));
+        ASSERT_EQ(find_word(words, 0, text.data(), length), at);
+        text[at + 3] = 'x';
+        if (at + 12 <= length) text[at + 9] = 'x';
+        ASSERT_EQ(find_word(words, 0, text.data(), length), -1);
+      }
+  find_wide_scan = 1;
+}
+
 // A line that takes two reads is told wherever it lies in the file, and a
 // line one byte shorter is not; header reads are found all the same.
 TEST(FindMatch, LongLinesAndHeadersWhereverTheyLie) {
   int starts[8];
+  for (find_wide_scan = 0; find_wide_scan <= 1; ++find_wide_scan)
   for (int before = 0; before < 80; ++before)
     for (int after = 0; after < 80; ++after)
       for (int chars : {TOPIC_READ_MAX - 1, TOPIC_READ_MAX}) {
@@ -104,6 +125,7 @@ TEST(FindMatch, LongLinesAndHeadersWhereverTheyLie) {
         ASSERT_EQ(scan.long_lines, chars == TOPIC_READ_MAX) << before << " " << after;
         EXPECT_FALSE(scan.special);
       }
+  find_wide_scan = 1;
 }
 
 // What makes searching the file as it stands sound: a character saved as
@@ -416,6 +438,31 @@ TEST_F(FindInSet, EveryHitIsWhatTheReaderLoads) {
   EXPECT_EQ(find({"garden"}).size(), 6u);  // 0, 150, 160, 200, 3000, 27651
 }
 
+// A line longer than a read is kept in pieces; the hit's text is the
+// first piece as the reader's buffer shows it, running on into the pieces
+// after it and into the read that ends the topic, to the first newline.
+TEST_F(FindInSet, AHitOnALongLineIsTheLineTheReaderShows) {
+  for (int chars : {TOPIC_READ_MAX + 1, TOPIC_READ_MAX + 2, 300, 600})
+    for (char rest : {'x', ' '})
+      for (bool last : {true, false}) {
+        SCOPED_TRACE(std::to_string(chars) + " '" + rest + "' " + (last ? "last" : "not last"));
+        std::string text = "700 long\n " + std::string(252, 'x') + std::string(chars - 253, rest);
+        if (!last) text += "\n garden\n";
+        collection.write("TOPICS00/T00700", text);
+        std::vector<Found> hits;
+        ASSERT_EQ(find_in_set(0, prepare({"xxx"}), collect, &hits), 1);
+        make_set_current();
+        build_topic_path(700);
+        ASSERT_EQ(read_topic(topic_path, 700), TOPIC_LOADED);
+        std::string line = topic_text.lines[hits[0].line];
+        EXPECT_EQ(hits[0].text, line.substr(0, line.find('\n')));
+        // A second piece that is no body line ends the topic: the reader
+        // reads no further.
+        const bool whole = rest == ' ' || chars <= 2 * TOPIC_READ_MAX;
+        EXPECT_EQ(hits[0].text.size(), whole ? (size_t)chars : (size_t)(2 * TOPIC_READ_MAX));
+      }
+}
+
 // A file with highlight switches, whole and line by line: the words as
 // shown, the lines as the reader loads them.
 TEST_F(FindInSet, WordsAsShownAcrossHighlightSwitches) {
@@ -467,6 +514,19 @@ class WholeFilesAgainstLines : public ::testing::Test {
       EXPECT_EQ(count, (int)by_lines.size());
       EXPECT_EQ(whole, by_lines);
       EXPECT_EQ(by_lines.empty(), !expect_hits);
+      // Sixteen bytes a step where the processor could take 32.
+      std::vector<Found> narrow;
+      find_wide_scan = 0;
+      count = find_in_set(0, words, collect, &narrow);
+      find_wide_scan = 1;
+      EXPECT_EQ(count, (int)narrow.size());
+      EXPECT_EQ(narrow, whole);
+      // Without line numbers: the same hits, each with -1 for its line.
+      std::vector<Found> unnumbered;
+      count = find_in_set_unnumbered(0, words, collect, &unnumbered);
+      EXPECT_EQ(count, (int)unnumbered.size());
+      for (Found& hit : by_lines) hit.line = -1;
+      EXPECT_EQ(unnumbered, by_lines);
     }
   }
 };
@@ -513,6 +573,12 @@ TEST_F(WholeFilesAgainstLines, TrickyFiles) {
                                       "000002002 nine digits\n garden\n2003\n garden\n"
                                       "99999999999 overflow\n garden\n+2006 signed\n garden\n2004");
   collection.write("TOPICS00/T00200", "200 before Ctrl-Z\n garden\x1a" "201 after it\n garden\n");
+  // Titles taken where they lie, over plain bodies: blanks and tabs on
+  // either side, code page 437, a NUL, none at all, the end of the file.
+  collection.write("TOPICS00/T00400", "400\t \ttabs before the title\n garden\n401 blanks behind it \t \n garden\n"
+                                      "402 caf\x82 in the title\n garden\n403 a NUL \0in the title\n garden\n"s
+                                      "404\n garden\n405   \n garden\n406 " + std::string(240, 't') + "\n garden\n"
+                                      "407 last, no newline\n garden");
   // Beyond the reader's buffer and its line table: words past them are not
   // found.
   std::string big = "250 a large topic\n";
@@ -566,6 +632,14 @@ TEST(FindOutput, PlainLinesAreCopiedOnlyWhenEveryByteIsItsOwnGlyph) {
         int slow_length = topic_line_text(line.c_str(), unmarked, style, slow, PRINT_LINE_SIZE);
         ASSERT_EQ(std::string(fast, fast_length), std::string(slow, slow_length))
             << "length " << length << ", byte " << code << " at " << at;
+        // What prints as it stands ends at the first byte that is not its
+        // own glyph, the newline at the latest; the copy is that line.
+        const int run = own_glyph_run(line.c_str(), (int)line.size());
+        const bool own = code >= ' ' && code < 0x7F && code != '\\';
+        ASSERT_EQ(run, own ? length : at) << "length " << length << ", byte " << code << " at " << at;
+        if (own) {
+          EXPECT_EQ(std::string(slow, slow_length), line.substr(0, run));
+        }
       }
     }
   }

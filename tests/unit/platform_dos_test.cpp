@@ -48,6 +48,9 @@ TEST_F(PlatformDos, PathsMapDrivesSeparatorsAndCase) {
   write_file("Bible/topics27/T27650", "x");
   make_dir("exact");
   make_dir("EXACT");
+  make_dir("small");
+  make_dir("Mixed");
+  make_dir("mixed");
   setenv("DAWNDUSK_DRIVE_C", root.c_str(), 1);
   struct Case {
     const char* dos;
@@ -59,6 +62,9 @@ TEST_F(PlatformDos, PathsMapDrivesSeparatorsAndCase) {
       {"C:\\BIBLE\\MISSING\\T1", root + "/Bible/MISSING/T1"},  // kept as written past a missing part
       {"C:\\exact", root + "/exact"},                        // the exact name wins over a case match
       {"C:\\EXACT", root + "/EXACT"},
+      {"C:\\SMALL\\", root + "/small"},
+      {"C:\\MIXED", root + "/mixed"},  // small letters before any other case
+      {"C:\\mIXED", root + "/mixed"},
       {"C:", root},
       {"D:\\etc", "/etc"},  // an unset drive is the root
   };
