@@ -85,7 +85,12 @@ std::string convert_text(std::string text, const std::string& file, int line, Di
                          CharacterLog& log);
 // Returns how many cells a converted text takes on the page, by the
 // program's own width table, the highlight toggles not counted.
-int text_cells(const std::string& text);
+int text_cells(std::string_view text);
+// Returns the length of the start of text that is ASCII (printable: blank
+// to '~'), read eight bytes at a time: most text is, and a comparison for
+// every byte would cost more than the work that follows.
+size_t ascii_prefix(const char* text, size_t length);
+size_t printable_prefix(const char* text, size_t length);
 
 // ---- Names of readings ----------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -369,23 +370,66 @@ void list_schemes(FILE* out) {
   for (const std::string& name : names) std::fprintf(out, "%s\n", name.c_str());
 }
 
-int text_cells(const std::string& text) {
+namespace {
+
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101ULL;
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+
+// True when some byte of word is below limit (at most 0x80).
+constexpr bool byte_below(uint64_t word, uint64_t limit) {
+  return ((word - EVERY_BYTE * limit) & ~word & HIGH_BITS) != 0;
+}
+
+// The highlight switches in ASCII text: each pair of backslashes, taken
+// from the left as the page takes them.
+size_t switches_in(const char* text, size_t length) {
+  size_t count = 0;
+  const char* end = text + length;
+  for (const char* at = text; (at = (const char*)std::memchr(at, '\\', (size_t)(end - at)));) {
+    const char* run = at;
+    while (at < end && *at == '\\') ++at;
+    count += (size_t)(at - run) / 2;
+  }
+  return count;
+}
+
+}  // namespace
+
+size_t ascii_prefix(const char* text, size_t length) {
+  size_t at = 0;
+  for (uint64_t word; at + sizeof word <= length; at += sizeof word) {
+    std::memcpy(&word, text + at, sizeof word);
+    if (word & HIGH_BITS) break;
+  }
+  while (at < length && (unsigned char)text[at] < 0x80) ++at;
+  return at;
+}
+
+size_t printable_prefix(const char* text, size_t length) {
+  size_t at = 0;
+  for (uint64_t word; at + sizeof word <= length; at += sizeof word) {
+    std::memcpy(&word, text + at, sizeof word);
+    if ((word & HIGH_BITS) || byte_below(word, ' ') || byte_below(word ^ (EVERY_BYTE * 0x7F), 1)) break;
+  }
+  while (at < length && (unsigned char)text[at] >= ' ' && (unsigned char)text[at] < 0x7F) ++at;
+  return at;
+}
+
+int text_cells(std::string_view text) {
   int cells = 0;
   const auto* bytes = (const unsigned char*)text.data();
-  int length = (int)text.size();
-  for (int i = 0; i < length;) {
-    if (bytes[i] == '\\' && i + 1 < length && bytes[i + 1] == '\\') {
-      i += 2;
+  size_t length = text.size();
+  for (size_t i = 0; i < length;) {
+    // A run of ASCII is a cell a byte, its switches none.
+    if (size_t run = ascii_prefix(text.data() + i, length - i); run > 0) {
+      cells += (int)(run - 2 * switches_in(text.data() + i, run));
+      i += run;
       continue;
     }
-    uint32_t code_point = bytes[i];
-    if (code_point < 0x80) {  // a cell, without asking the table
-      ++cells, ++i;
-      continue;
-    }
-    int step = utf8_sequence(bytes + i, length - i, &code_point);
+    uint32_t code_point;
+    int step = utf8_sequence(bytes + i, (int)(length - i), &code_point);
     cells += step == 0 ? 1 : unicode_cells(code_point);
-    i += step == 0 ? 1 : step;
+    i += step == 0 ? 1 : (size_t)step;
   }
   return cells;
 }
@@ -393,10 +437,7 @@ int text_cells(const std::string& text) {
 std::string convert_text(std::string text, const std::string& file, int line, Diagnostics& diag,
                          CharacterLog& log) {
   // Plain ASCII, the common case, needs no work.
-  bool plain = true;
-  for (unsigned char c : text)
-    if (c >= 0x80 || c < 0x20 || c == 0x7F) plain = false;
-  if (plain) return text;
+  if (printable_prefix(text.data(), text.size()) == text.size()) return text;
 
   // Word by word: a blank ends every run that is transliterated together.
   std::string out;

@@ -281,8 +281,7 @@ size_t cluster_length(const std::string& text, size_t at) {
 // Returns the cells of UTF-8 text by the program's table; ASCII, the
 // common case, a cell a byte without asking it.
 int cells_of(const char* text, size_t length) {
-  size_t ascii = 0;
-  while (ascii < length && (unsigned char)text[ascii] < 0x80) ++ascii;
+  size_t ascii = ascii_prefix(text, length);
   return (int)ascii + (ascii < length ? unicode_text_cells(text + ascii, (int)(length - ascii)) : 0);
 }
 
@@ -955,6 +954,28 @@ void check_circles(const TopicMap& topics, Diagnostics& diag) {
   }
 }
 
+// A day of the year with its number and its name.
+struct YearDay {
+  TopicNumber number;
+  const std::string* name;
+};
+
+// The days of the year in the order of their numbers, which rise with
+// month, then half, then day: made once for the run, since every build of
+// the readings' set walks all of them.
+const std::vector<YearDay>& year_days() {
+  static const std::vector<YearDay> days = [] {
+    std::vector<YearDay> made;
+    for (int month = 1; month <= READING_MONTHS; ++month)
+      for (int evening = 0; evening <= 1; ++evening)
+        for (int day = 1; day <= days_in_month[month - 1]; ++day)
+          made.push_back(YearDay{topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening),
+                                 &reading_name(ReadingDate{month, day, evening})});
+    return made;
+  }();
+  return days;
+}
+
 }  // namespace
 
 namespace {
@@ -1091,30 +1112,33 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
     }
   }
   if (options.missing_index && options.set == "TOPICS") {
-    // The days' numbers rise with month, then half, then day. Counted
-    // first, then merged in from the back in the room the topics were
-    // given at the start: no second vector, nothing sorted.
-    auto day_number = [](int month, int evening, int day) {
-      return topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
-    };
-    auto missing = [&](TopicNumber number) { return !topics.count(number); };
-    const std::string day_body = REDIRECT_LINE + std::string("0\n");  // each leads to the index
-    size_t built = topics.size(), days = 0;
-    for (int month = 1; month <= 12; ++month)
-      for (int evening = 0; evening <= 1; ++evening)
-        for (int day = 1; day <= days_in_month[month - 1]; ++day) days += missing(day_number(month, evening, day));
-    topics.entries.resize(built + days);
+    // Counted first, then merged in from the back in the room the topics
+    // were given at the start: no second vector, nothing sorted.
+    const std::vector<YearDay>& days = year_days();
+    static const std::string day_body = REDIRECT_LINE + std::string("0\n");  // each leads to the index
     auto& entries = topics.entries;
-    size_t from = built, to = built + days;  // the next topic to move is from - 1; it goes to to - 1
-    for (int month = 12; month >= 1; --month)
-      for (int evening = 1; evening >= 0; --evening)
-        for (int day = days_in_month[month - 1]; day >= 1 && from != to; --day) {  // the rest stand in place
-          TopicNumber number = day_number(month, evening, day);
-          for (; from > 0 && entries[from - 1].first > number; --from, --to) entries[to - 1] = std::move(entries[from - 1]);
-          if (from > 0 && entries[from - 1].first == number) continue;
-          entries[--to] = TopicMap::Entry(number, Topic{number, {}, day_body, NO_FILE, 0,
-                                                         &reading_name(ReadingDate{month, day, evening})});
-        }
+    size_t built = entries.size(), missing = 0;
+    for (size_t at = 0; const YearDay& day : days) {
+      while (at < built && entries[at].first < day.number) ++at;
+      missing += at == built || entries[at].first != day.number;
+    }
+    entries.resize(built + missing);
+    size_t from = built, to = built + missing;  // the next topic to move is from - 1; it goes to to - 1
+    for (size_t d = days.size(); d-- > 0 && from != to;) {  // the rest stand in place
+      TopicNumber number = days[d].number;
+      for (; from > 0 && entries[from - 1].first > number; --from, --to) entries[to - 1] = std::move(entries[from - 1]);
+      if (from > 0 && entries[from - 1].first == number) continue;
+      // Filled in place, with no Topic made only to be moved.
+      TopicMap::Entry& entry = entries[--to];
+      entry.first = number;
+      Topic& topic = entry.second;
+      topic.number = number;
+      topic.header.clear();
+      topic.body = day_body;
+      topic.file = NO_FILE;
+      topic.line = 0;
+      topic.day_name = days[d].name;
+    }
   }
   return topics;
 }
