@@ -4,6 +4,7 @@
 // the index topic 0 and the days without a reading.
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -285,12 +286,28 @@ int cells_of(const char* text, size_t length) {
   return (int)ascii + (ascii < length ? unicode_text_cells(text + ascii, (int)(length - ascii)) : 0);
 }
 
-// The line-break opportunities of Unicode's rules in text (UTF-8), as byte
-// offsets after 0, the end among them.
-std::vector<size_t> break_opportunities(const std::string& text) {
-  std::vector<size_t> out;
+// Room for the work of one wrap, kept from one paragraph to the next, so
+// that a paragraph takes no heap blocks of its own but for its lines.
+struct WrapRoom {
+  std::string shown;
+  std::vector<size_t> toggles_at, glued, all, ends;
+};
+WrapRoom wrap_room;
+// Room beyond this, grown by a large paragraph, is given back after it.
+constexpr size_t WRAP_ROOM_KEPT = 1 << 16;
+
+// Empties the room for the next wrap, giving back what a large one grew.
+template <typename Room>
+void clear_room(Room& room) {
+  if (room.capacity() > WRAP_ROOM_KEPT) Room().swap(room);
+  room.clear();
+}
+
+// Sets out to the line-break opportunities of Unicode's rules in text
+// (UTF-8), as byte offsets after 0, the end among them.
+void break_opportunities(const std::string& text, std::vector<size_t>& out) {
+  clear_room(out);
   out.reserve(text.size() / 4 + 2);  // about a word's length apart: room taken once
-  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(text);
   // Made once: making one costs more than wrapping a paragraph.
   static std::unique_ptr<icu::BreakIterator> breaks = [] {
     UErrorCode status = U_ZERO_ERROR;
@@ -302,8 +319,23 @@ std::vector<size_t> break_opportunities(const std::string& text) {
     for (size_t at = 1; at < text.size(); ++at)
       if (text[at - 1] == ' ' && text[at] != ' ') out.push_back(at);
     out.push_back(text.size());
-    return out;
+    return;
   }
+  // ASCII, the common case, is read by ICU where it stands: its offsets
+  // are the bytes', with no text made in UTF-16 and none to map back.
+  if (ascii_prefix(text.data(), text.size()) == text.size()) {
+    UText ascii = UTEXT_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    utext_openUTF8(&ascii, text.data(), (int64_t)text.size(), &status);
+    breaks->setText(&ascii, status);
+    utext_close(&ascii);  // the iterator holds its own view of the text
+    if (U_SUCCESS(status)) {
+      for (int32_t at = breaks->next(); at != icu::BreakIterator::DONE; at = breaks->next()) out.push_back((size_t)at);
+      if (out.empty() || out.back() != text.size()) out.push_back(text.size());
+      return;
+    }
+  }
+  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(text);
   breaks->setText(wide);
   // UTF-16 offsets come in order, so one walk over both texts maps them.
   int32_t unit = 0;
@@ -317,7 +349,6 @@ std::vector<size_t> break_opportunities(const std::string& text) {
     out.push_back(std::min(byte, text.size()));
   }
   if (out.empty() || out.back() != text.size()) out.push_back(text.size());
-  return out;
 }
 
 // Greedy filling of lines of at most width cells and room bytes at the
@@ -331,11 +362,17 @@ std::vector<size_t> break_opportunities(const std::string& text) {
 // receives its text, to be wrapped with what follows.
 std::vector<std::string> wrap_breaks(const std::string& text, int width, int room, int* cuts = nullptr,
                                      std::string* rest = nullptr) {
-  std::string shown;
-  std::vector<size_t> toggles_at;  // each switch, by the offset in shown it stands before
-  std::vector<size_t> glued;       // offsets in shown after a blank that must not end a line
+  std::string& shown = wrap_room.shown;
+  std::vector<size_t>& toggles_at = wrap_room.toggles_at;  // each switch, by the offset in shown it stands before
+  std::vector<size_t>& glued = wrap_room.glued;  // offsets in shown after a blank that must not end a line
+  clear_room(shown), clear_room(toggles_at), clear_room(glued);
   shown.reserve(text.size());
+  static constexpr char MARKS[] = {'\\', GLUE, '\0'};
   for (size_t i = 0; i < text.size();) {
+    // The text up to the next switch or glued blank in one piece.
+    size_t mark = std::min(text.find_first_of(MARKS, i), text.size());
+    shown.append(text, i, mark - i);
+    if ((i = mark) == text.size()) break;
     if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
       toggles_at.push_back(shown.size());
       i += 2;
@@ -363,12 +400,15 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
   auto line_of = [&](size_t a, size_t b) {
     std::string line;
     line.reserve(line_bytes(a, b));  // its size, known: taken once, not grown by the byte
-    if (up_to(a) % 2) line += TOGGLE;
-    size_t next = up_to(a);
-    for (size_t i = a; i < b; ++i) {
-      for (; next < toggles_at.size() && toggles_at[next] == i; ++next) line += TOGGLE;
-      line += shown[i];
+    size_t next = up_to(a), i = a;
+    if (next % 2) line += TOGGLE;
+    // The text between the switches inside the line in pieces.
+    for (; next < toggles_at.size() && toggles_at[next] < b; ++next) {
+      line.append(shown, i, toggles_at[next] - i);
+      line += TOGGLE;
+      i = toggles_at[next];
     }
+    line.append(shown, i, b - i);
     if (before(b) % 2) line += TOGGLE;
     return line;
   };
@@ -379,20 +419,27 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
 
   // The opportunities a line may end at: none after a glued blank, none
   // inside a highlighted span that fits one line.
-  std::vector<size_t> all = break_opportunities(shown), ends;
-  ends.reserve(all.size());
+  std::vector<size_t>& all = wrap_room.all;
+  std::vector<size_t>& ends = wrap_room.ends;
+  break_opportunities(shown, all);
   std::vector<std::pair<size_t, size_t>> kept;
   for (size_t k = 0; k + 1 < toggles_at.size(); k += 2) {
     size_t open = toggles_at[k], close = toggles_at[k + 1];
     if (cells_of(shown.data() + open, close - open) <= width && close - open + 4 <= (size_t)room)
       kept.emplace_back(open, close);
   }
-  size_t span = 0;
-  for (size_t at : all) {
-    while (span < kept.size() && kept[span].second <= at) ++span;
-    if (span < kept.size() && kept[span].first < at && at < kept[span].second) continue;
-    if (std::binary_search(glued.begin(), glued.end(), at) && at < shown.size()) continue;
-    ends.push_back(at);
+  if (kept.empty() && glued.empty()) {
+    ends.swap(all);  // every opportunity is one
+  } else {
+    clear_room(ends);
+    ends.reserve(all.size());
+    size_t span = 0;
+    for (size_t at : all) {
+      while (span < kept.size() && kept[span].second <= at) ++span;
+      if (span < kept.size() && kept[span].first < at && at < kept[span].second) continue;
+      if (std::binary_search(glued.begin(), glued.end(), at) && at < shown.size()) continue;
+      ends.push_back(at);
+    }
   }
 
   std::vector<std::string> lines;
@@ -1113,31 +1160,41 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
   }
   if (options.missing_index && options.set == "TOPICS") {
     // Counted first, then merged in from the back in the room the topics
-    // were given at the start: no second vector, nothing sorted.
+    // were given at the start: no second vector, nothing sorted. The work
+    // goes by the sources' topics, which are few beside the year's days.
     const std::vector<YearDay>& days = year_days();
     static const std::string day_body = REDIRECT_LINE + std::string("0\n");  // each leads to the index
     auto& entries = topics.entries;
-    size_t built = entries.size(), missing = 0;
-    for (size_t at = 0; const YearDay& day : days) {
-      while (at < built && entries[at].first < day.number) ++at;
-      missing += at == built || entries[at].first != day.number;
+    auto day_before = [](const YearDay& day, TopicNumber number) { return day.number < number; };
+    auto days_above = [&](TopicNumber number) {  // the place in days of the first day numbered above number
+      auto at = std::lower_bound(days.begin(), days.end(), number, day_before);
+      return (size_t)(at - days.begin()) + (at != days.end() && at->number == number);
+    };
+    size_t built = entries.size(), missing = days.size();
+    for (auto at = topics.lower_bound(days.front().number); at != entries.end() && at->first <= days.back().number; ++at) {
+      auto day = std::lower_bound(days.begin(), days.end(), at->first, day_before);
+      missing -= day != days.end() && day->number == at->first;
     }
     entries.resize(built + missing);
-    size_t from = built, to = built + missing;  // the next topic to move is from - 1; it goes to to - 1
-    for (size_t d = days.size(); d-- > 0 && from != to;) {  // the rest stand in place
-      TopicNumber number = days[d].number;
-      for (; from > 0 && entries[from - 1].first > number; --from, --to) entries[to - 1] = std::move(entries[from - 1]);
-      if (from > 0 && entries[from - 1].first == number) continue;
-      // Filled in place, with no Topic made only to be moved.
-      TopicMap::Entry& entry = entries[--to];
-      entry.first = number;
-      Topic& topic = entry.second;
-      topic.number = number;
-      topic.header.clear();
-      topic.body = day_body;
-      topic.file = NO_FILE;
-      topic.line = 0;
-      topic.day_name = days[d].name;
+    // The next topic to move is from - 1, the next day d - 1; each goes to to - 1.
+    size_t from = built, to = built + missing, d = days.size();
+    while (to != from) {  // the rest stand in place
+      size_t above = from > 0 ? days_above(entries[from - 1].first) : 0;
+      for (; d > above; --d) {
+        // Filled in place, with no Topic made only to be moved.
+        TopicMap::Entry& entry = entries[--to];
+        entry.first = days[d - 1].number;
+        Topic& topic = entry.second;
+        topic.number = entry.first;
+        topic.header.clear();
+        topic.body = day_body;
+        topic.file = NO_FILE;
+        topic.line = 0;
+        topic.day_name = days[d - 1].name;
+      }
+      if (to == from) break;
+      if (d > 0 && days[d - 1].number == entries[from - 1].first) --d;  // the sources' own
+      entries[--to] = std::move(entries[--from]);
     }
   }
   return topics;
