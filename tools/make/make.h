@@ -91,6 +91,9 @@ int text_cells(std::string_view text);
 // every byte would cost more than the work that follows.
 size_t ascii_prefix(const char* text, size_t length);
 size_t printable_prefix(const char* text, size_t length);
+// Returns the highlight switches in text: its pairs of backslashes, taken
+// from the left as the page takes them.
+size_t highlight_switches(std::string_view text);
 
 // ---- Names of readings ----------------------------------------------------
 

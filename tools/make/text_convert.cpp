@@ -380,20 +380,18 @@ constexpr bool byte_below(uint64_t word, uint64_t limit) {
   return ((word - EVERY_BYTE * limit) & ~word & HIGH_BITS) != 0;
 }
 
-// The highlight switches in ASCII text: each pair of backslashes, taken
-// from the left as the page takes them.
-size_t switches_in(const char* text, size_t length) {
+}  // namespace
+
+size_t highlight_switches(std::string_view text) {
   size_t count = 0;
-  const char* end = text + length;
-  for (const char* at = text; (at = (const char*)std::memchr(at, '\\', (size_t)(end - at)));) {
+  const char* end = text.data() + text.size();
+  for (const char* at = text.data(); (at = (const char*)std::memchr(at, '\\', (size_t)(end - at)));) {
     const char* run = at;
     while (at < end && *at == '\\') ++at;
     count += (size_t)(at - run) / 2;
   }
   return count;
 }
-
-}  // namespace
 
 size_t ascii_prefix(const char* text, size_t length) {
   size_t at = 0;
@@ -422,7 +420,7 @@ int text_cells(std::string_view text) {
   for (size_t i = 0; i < length;) {
     // A run of ASCII is a cell a byte, its switches none.
     if (size_t run = ascii_prefix(text.data() + i, length - i); run > 0) {
-      cells += (int)(run - 2 * switches_in(text.data() + i, run));
+      cells += (int)(run - 2 * highlight_switches(text.substr(i, run)));
       i += run;
       continue;
     }

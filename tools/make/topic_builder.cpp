@@ -66,11 +66,7 @@ int column_of(const Context& context, std::string_view raw, size_t at) {
   return column;
 }
 
-int toggles(const std::string& text) {
-  int count = 0;
-  for (size_t at = text.find(TOGGLE); at != std::string::npos; at = text.find(TOGGLE, at + 2)) ++count;
-  return count;
-}
+int toggles(std::string_view text) { return (int)highlight_switches(text); }
 
 std::string trim(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
@@ -512,7 +508,7 @@ struct Wrapper {
   int unit_words = 0;
   bool inside = false;
 
-  void place(const std::string& piece, int piece_cells, bool highlighted) {
+  void place(std::string_view piece, int piece_cells, bool highlighted) {
     if (current.empty()) {
       current = piece, cells = piece_cells;
     } else if (cells + 1 + piece_cells <= width) {
@@ -522,7 +518,9 @@ struct Wrapper {
     } else {
       if (highlighted) current += TOGGLE;
       emit(current, context);
-      current = (highlighted ? TOGGLE : "") + piece, cells = piece_cells;
+      current.assign(highlighted ? TOGGLE : "");
+      current += piece;
+      cells = piece_cells;
     }
   }
 
@@ -541,7 +539,7 @@ struct Wrapper {
     unit_words = 0;
   }
 
-  void word(const std::string& piece) {
+  void word(std::string_view piece) {
     bool toggling = toggles(piece) % 2 != 0;
     if (!inside && !toggling) {
       place(piece, text_cells(piece), false);
@@ -607,6 +605,7 @@ struct Body {
   bool cp437 = false;      // wrapped at blanks, as code page 437 pages always were
   std::string words;       // without cp437: gathered, joined by single blanks, wrapped at the end
   int cuts = 0;            // words cut over lines, of the gathered words
+  std::string page;        // the wrapped line being made into a page line
 
   // Adds a page line from the source line at, which is told when the line
   // is wider than the page shows.
@@ -662,8 +661,15 @@ struct Body {
   static void wrapped(const std::string& line, void* self) {
     Body& body = *static_cast<Body*>(self);
     if (!body.lined && body.blank && !body.lines.empty()) add_line(body.lines, " ");
-    std::string indent(body.marker.size(), ' ');
-    body.page_line(" " + (body.lined ? indent : body.marker) + line, body.first_line);
+    // The page line is made in room kept for it: a paragraph has many.
+    std::string& page = body.page;
+    page.assign(1, ' ');
+    if (body.lined)
+      page.append(body.marker.size(), ' ');
+    else
+      page += body.marker;
+    page += line;
+    body.page_line(page, body.first_line);
     body.lined = true;
   }
 
@@ -692,19 +698,32 @@ struct Body {
     // Where a source line ends between two wide characters (Chinese,
     // Japanese) the text goes on without a blank, as it was written.
     bool join = !cp437 && gathering && !text.empty() && text[0] != ' ' && wide_at_end(words) && wide_at_start(text);
-    // Word by word as split_words splits, without a list of them: a
-    // source line may be a whole paragraph.
-    std::string word;
-    for (size_t at = 0; at < text.size();) {
-      while (at < text.size() && text[at] == ' ') ++at;
-      size_t end = std::min(text.find(' ', at), text.size());
-      if (end == at) break;
-      word.assign(text, at, end - at);
-      at = end;
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return;
+    auto start = [&] {
       if (!gathering) {
         wrapper = Wrapper{width - (int)marker.size(), wrapped, this, {}, 0, {}, 0, false};
         gathering = true;
       }
+    };
+    // Words without a switch, a blank apart, that leave the gathered ones
+    // short of a chunk go on them in one piece, as word by word they would.
+    size_t last = text.find_last_not_of(' '), size = last + 1 - first;
+    if (!cp437 && text.find("  ", first) > last && !std::memchr(text.data() + first, '\\', size) &&
+        words.size() + 1 + size < WRAP_CHUNK) {
+      start();
+      words.append(words.empty() || join ? "" : " ").append(text, first, size);
+      return;
+    }
+    // Word by word as split_words splits, without a list of them: a
+    // source line may be a whole paragraph.
+    for (size_t at = first; at < text.size();) {
+      while (at < text.size() && text[at] == ' ') ++at;
+      size_t end = std::min(text.find(' ', at), text.size());
+      if (end == at) break;
+      std::string_view word(text.data() + at, end - at);
+      at = end;
+      start();
       toggle_parity ^= toggles(word) % 2;
       if (cp437) {
         wrapper.word(word);
@@ -732,7 +751,7 @@ struct Body {
 std::string build_body(const SourceTopic& source, const MakeOptions& options, Context& context) {
   const std::string& file = file_name(context.diag, source.file);
   context.line_text = std::string_view();
-  Body body{{}, {}, 0, false, false, &file, options.width, &context, {}, false, false, 0, options.cp437, {}, 0};
+  Body body{{}, {}, 0, false, false, &file, options.width, &context, {}, false, false, 0, options.cp437, {}, 0, {}};
   // The lines take about the source's bytes: room for them at once, so
   // that a body of many megabytes is never held twice while it grows.
   body.lines.reserve(source.body_size + source.body_size / 4 + 64);
