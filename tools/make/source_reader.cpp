@@ -72,26 +72,35 @@ std::string folded_letters(const std::string& word) {
   return out;
 }
 
-// The edits (a letter changed, added, dropped, or two swapped) that turn
-// a into b.
-size_t edits(const std::string& a, const std::string& b) {
+// True when at most limit edits (a letter changed, added, dropped, or two
+// swapped) turn a into b.
+bool within_edits(const std::string& a, std::string_view b, size_t limit) {
+  // Each edit changes the length by one at most; most words are told by
+  // that alone.
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return false;
   // Three rows of the table at a time, on the stack: b is a name of a
   // month or a half of day, a word of the heading may be of any length.
   constexpr size_t NAME_MAX = 15;
-  if (b.size() > NAME_MAX) return std::max(a.size(), b.size());
+  if (b.size() > NAME_MAX) return std::max(a.size(), b.size()) <= limit;
   size_t rows[3][NAME_MAX + 1];
   size_t *before = rows[0], *last = rows[1], *row = rows[2];
+  size_t last_least = 0;  // the least of the row before
   for (size_t j = 0; j <= b.size(); ++j) last[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
     row[0] = i;
+    size_t least = i;
     for (size_t j = 1; j <= b.size(); ++j) {
       row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (a[i - 1] != b[j - 1])});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], before[j - 2] + 1);
+      least = std::min(least, row[j]);
     }
+    // A row comes from the two before it, and never falls below them.
+    if (least > limit && last_least > limit) return false;
+    last_least = least;
     size_t* spent = before;
     before = last, last = row, row = spent;
   }
-  return last[b.size()];
+  return last[b.size()] <= limit;
 }
 
 // True when a word reads like a month's name cut short or misspelt
@@ -113,7 +122,7 @@ bool like_a_month(const std::string& word) {
     if (name.compare(0, letters.size(), letters) == 0) return true;
     if (letters[0] != name[0]) continue;
     size_t allowed = name.size() >= 7 ? 2 : name.size() >= 5 ? 1 : 0;
-    if (edits(letters, name) <= allowed) return true;
+    if (within_edits(letters, name, allowed)) return true;
   }
   return false;
 }
@@ -161,18 +170,19 @@ std::string lower_case(const std::string& word) {
   return out;
 }
 
-bool among(const std::string& word, const char* const* names, size_t count) {
-  std::string lower = lower_case(word);
+// True when a word in lower case (as lower_case makes it) is one of names.
+bool among(const std::string& lower, const char* const* names, size_t count) {
+  if (lower.empty()) return false;
   for (size_t i = 0; i < count; ++i)
     if (lower[0] == names[i][0] && lower == names[i]) return true;
   return false;
 }
 
 // True when a word reads like a half of day: "Morning", "evenign", "Abend".
-bool like_a_half(const std::string& word) {
+bool like_a_half(const std::string& word, const std::string& lower) {
+  if (among(lower, FOREIGN_HALVES, std::size(FOREIGN_HALVES))) return true;
   std::string letters = folded_letters(word);
-  if (among(word, FOREIGN_HALVES, std::size(FOREIGN_HALVES))) return true;
-  return letters.size() >= 5 && (edits(letters, "morning") <= 2 || edits(letters, "evening") <= 2);
+  return letters.size() >= 5 && (within_edits(letters, "morning", 2) || within_edits(letters, "evening", 2));
 }
 
 // Says what is wrong when a heading's number is followed by what reads
@@ -188,10 +198,10 @@ std::string date_like_number(const std::string& name, size_t digits) {
     std::string title = rest[0] == '.' || rest[0] == '/' ? rest : title_after(rest[0] == ',' ? rest.substr(1) : rest);
     return "write " + quoted("# " + number + " - " + title) + " for a topic numbered " + number;
   };
-  std::string lower;
-  for (size_t i = 0; i < rest.size() && i < 3; ++i) lower += (char)std::tolower((unsigned char)rest[i]);
+  std::string start;  // the first three bytes after the number, in lower case
+  for (size_t i = 0; i < rest.size() && i < 3; ++i) start += (char)std::tolower((unsigned char)rest[i]);
   for (const char* suffix : {"st", "nd", "rd", "th"})
-    if (lower.compare(0, 2, suffix) == 0 && (lower.size() == 2 || !std::isalpha((unsigned char)lower[2])))
+    if (start.compare(0, 2, suffix) == 0 && (start.size() == 2 || !std::isalpha((unsigned char)start[2])))
       return quoted(name) + ": " + quoted(number + rest.substr(0, 2)) + " is no day: write the day as a number (" +
              quoted(number + " January") + ")";
   // 年 月 日: a date as Chinese and Japanese write it.
@@ -209,26 +219,29 @@ std::string date_like_number(const std::string& name, size_t digits) {
   Words words{rest};
   std::string word = words.next();
   // "16 of March": the little word before a month.
+  std::string lower = lower_case(word);
   for (const char* little : {"of", "de", "del", "du", "im", "am", "le"})
-    if (lower_case(word) == little) {
+    if (lower == little) {
       Words ahead = words;
       std::string next = ahead.next();
       if (month_of_name(next.c_str()) != 0)
         return quoted(name) + ": a reading's name is written without " + quoted(word) + " (" +
                quoted(number + " " + next) + "); " + numbered();
-      if (like_a_month(next) || among(next, FOREIGN_MONTHS, std::size(FOREIGN_MONTHS))) word = next;
+      if (like_a_month(next) || among(lower_case(next), FOREIGN_MONTHS, std::size(FOREIGN_MONTHS))) word = next;
+      lower = lower_case(word);
     }
   // The word's letters up to a mark: "Mar." is read as "Mar".
   size_t mark = 0;
   while (mark < word.size() && (std::isalpha((unsigned char)word[mark]) || (unsigned char)word[mark] >= 0x80)) ++mark;
   std::string shown = word;
   word = word.substr(0, mark);
-  if (among(word, FOREIGN_MONTHS, std::size(FOREIGN_MONTHS)))
+  lower = lower_case(word);
+  if (among(lower, FOREIGN_MONTHS, std::size(FOREIGN_MONTHS)))
     return quoted(name) + ": " + quoted(shown) + " is no month here: months are named in English (" +
            quoted(number + " March, Morning") + "); " + numbered();
   if (like_a_month(word))
     return quoted(name) + ": " + quoted(shown) + " is no month; " + numbered();
-  if (like_a_half(word))
+  if (like_a_half(word, lower))
     return quoted(name) + ": a reading's name needs its month (" + quoted(number + " March, " + word) + "); " +
            numbered();
   return std::string();
