@@ -75,8 +75,8 @@ struct CharacterLog {
   bool cp437 = false;
   std::string scheme = DEFAULT_SCHEME;
   std::map<uint32_t, bool> reported;                      // by code point
-  std::map<std::string, CharacterChanges> transliterated;  // by script
-  std::map<std::string, CharacterChanges> lost;            // by script
+  std::map<std::string, CharacterChanges, std::less<>> transliterated;  // by script
+  std::map<std::string, CharacterChanges, std::less<>> lost;            // by script
   CharacterChanges typography;
 };
 // Reports the summaries of the changes logged.
@@ -111,6 +111,16 @@ size_t parse_reading_name(const std::string& text, ReadingDate& date, std::strin
 const std::string& reading_name(const ReadingDate& date);
 // The date of a reading's number, or false when the number is no reading.
 bool reading_of_number(TopicNumber number, ReadingDate& date);
+// A day of the year: its reading's number, date and name.
+struct YearDay {
+  TopicNumber number;
+  ReadingDate date;
+  const std::string* name;
+};
+// The days of the year in the order of their numbers, which rise with
+// month, then half, then day: made once for the run, since every build of
+// the readings' set walks all of them.
+const std::vector<YearDay>& year_days();
 
 // ---- Sources --------------------------------------------------------------
 

@@ -278,10 +278,28 @@ const std::string& reading_name(const ReadingDate& date) {
   return name;
 }
 
+const std::vector<YearDay>& year_days() {
+  static const std::vector<YearDay> days = [] {
+    std::vector<YearDay> made;
+    for (int month = 1; month <= READING_MONTHS; ++month)
+      for (int evening = 0; evening <= 1; ++evening)
+        for (int day = 1; day <= days_in_month[month - 1]; ++day) {
+          ReadingDate date{month, day, evening};
+          made.push_back(YearDay{topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening), date, &reading_name(date)});
+        }
+    return made;
+  }();
+  return days;
+}
+
 bool reading_of_number(TopicNumber number, ReadingDate& date) {
-  int16_t month, day, evening;
-  if (!date_of_topic(number, &month, &day, &evening)) return false;
-  date = ReadingDate{month, day, evening};
+  // Looked up among the days rather than worked out month by month: an
+  // index asks it of every topic.
+  const std::vector<YearDay>& days = year_days();
+  auto day = std::lower_bound(days.begin(), days.end(), number,
+                              [](const YearDay& day, TopicNumber number) { return day.number < number; });
+  if (day == days.end() || day->number != number) return false;
+  date = day->date;
   return true;
 }
 

@@ -45,6 +45,7 @@ const Typography typography[] = {
 };
 
 const char* plain_typography(uint32_t code_point) {
+  if (code_point < 0x80) return nullptr;  // the table holds no ASCII
   for (const Typography& entry : typography)
     if (entry.code_point == code_point) return entry.plain;
   return nullptr;
@@ -166,7 +167,7 @@ void report_change(uint32_t code_point, const std::string& replacement, const st
 }
 
 // The name of the script a character belongs to ("Cyrillic", "Han").
-std::string script_of(uint32_t code_point) {
+const char* script_of(uint32_t code_point) {
   UErrorCode status = U_ZERO_ERROR;
   UScriptCode script = uscript_getScript((UChar32)code_point, &status);
   const char* name = U_FAILURE(status) ? nullptr : uscript_getName(script);
@@ -179,9 +180,11 @@ constexpr size_t EXAMPLES_MAX = 8;  // words that gained a '?' named in a summar
 
 // Counts one changed character of a word in the summary of its kind and
 // script; seen holds the summaries the word has counted in already.
-void count_change(std::map<std::string, CharacterChanges>& kind, const std::string& script, const std::string& file,
-                  int line, std::vector<CharacterChanges*>& seen) {
-  CharacterChanges& changes = kind[script];
+void count_change(std::map<std::string, CharacterChanges, std::less<>>& kind, std::string_view script,
+                  const std::string& file, int line, std::vector<CharacterChanges*>& seen) {
+  auto known = kind.find(script);  // the script's name is made only for its first change
+  if (known == kind.end()) known = kind.emplace(std::string(script), CharacterChanges()).first;
+  CharacterChanges& changes = known->second;
   if (changes.characters++ == 0) changes.file = file, changes.line = line;
   if (std::find(seen.begin(), seen.end(), &changes) == seen.end()) {
     ++changes.words;
@@ -448,9 +451,7 @@ std::string convert_text(std::string text, const std::string& file, int line, Di
     size_t end = text.find(' ', at);
     if (end == std::string::npos) end = text.size();
     // A word of printable ASCII stays as it is, whatever the pages.
-    size_t printable = at;
-    while (printable < end && text[printable] > ' ' && text[printable] < 0x7F) ++printable;
-    if (printable == end) {
+    if (printable_prefix(text.data() + at, end - at) == end - at) {  // no blank within a word
       out.append(text, at, end - at);
       at = end;
       continue;

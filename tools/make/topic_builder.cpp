@@ -1020,28 +1020,6 @@ void check_circles(const TopicMap& topics, Diagnostics& diag) {
   }
 }
 
-// A day of the year with its number and its name.
-struct YearDay {
-  TopicNumber number;
-  const std::string* name;
-};
-
-// The days of the year in the order of their numbers, which rise with
-// month, then half, then day: made once for the run, since every build of
-// the readings' set walks all of them.
-const std::vector<YearDay>& year_days() {
-  static const std::vector<YearDay> days = [] {
-    std::vector<YearDay> made;
-    for (int month = 1; month <= READING_MONTHS; ++month)
-      for (int evening = 0; evening <= 1; ++evening)
-        for (int day = 1; day <= days_in_month[month - 1]; ++day)
-          made.push_back(YearDay{topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening),
-                                 &reading_name(ReadingDate{month, day, evening})});
-    return made;
-  }();
-  return days;
-}
-
 }  // namespace
 
 namespace {
