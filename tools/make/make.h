@@ -237,6 +237,9 @@ TopicMap build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& opt
 TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag, std::vector<SourceTopic>* spent);
 
+// Sets out to the line-break opportunities of Unicode's rules in text
+// (UTF-8), as byte offsets after 0, the end among them.
+void line_breaks(const std::string& text, std::vector<size_t>& out);
 // Wraps topic text (highlight toggles counted as nothing) into lines of at
 // most width cells, as paragraphs are wrapped: at blanks with cp437, else
 // at the line-break opportunities of Unicode's rules, each line within

@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -54,7 +55,14 @@ const char* plain_typography(uint32_t code_point) {
 // True when the character can stand in a topic file as it is.
 bool shown_as_is(uint32_t code_point) {
   if (code_point < 0x80) return code_point >= 0x20 && code_point != 0x7F;
-  return code_point != NEWLINE_GLYPH && cp437_from_unicode(code_point) >= 0;
+  if (code_point == NEWLINE_GLYPH) return false;
+  // The table is searched once for each character of the Basic
+  // Multilingual Plane, the answer kept: 0 not asked yet, 1 shown, 2 not.
+  static uint8_t known[0x10000];
+  if (code_point >= std::size(known)) return cp437_from_unicode(code_point) >= 0;
+  uint8_t& answer = known[code_point];
+  if (answer == 0) answer = cp437_from_unicode(code_point) >= 0 ? 1 : 2;
+  return answer == 1;
 }
 
 // Returns ICU's transform of that ID, made once; null when ICU has none.
@@ -378,11 +386,6 @@ namespace {
 constexpr uint64_t EVERY_BYTE = 0x0101010101010101ULL;
 constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
 
-// True when some byte of word is below limit (at most 0x80).
-constexpr bool byte_below(uint64_t word, uint64_t limit) {
-  return ((word - EVERY_BYTE * limit) & ~word & HIGH_BITS) != 0;
-}
-
 }  // namespace
 
 size_t highlight_switches(std::string_view text) {
@@ -396,24 +399,38 @@ size_t highlight_switches(std::string_view text) {
   return count;
 }
 
-size_t ascii_prefix(const char* text, size_t length) {
-  size_t at = 0;
-  for (uint64_t word; at + sizeof word <= length; at += sizeof word) {
-    std::memcpy(&word, text + at, sizeof word);
-    if (word & HIGH_BITS) break;
+namespace {
+
+// The first byte of text[0, length) that mark flags (its high bit set in
+// a word read from there), or length when none: the words' bytes are told
+// apart without a comparison each.
+static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
+template <typename Mark>
+size_t first_marked(const char* text, size_t length, Mark mark) {
+  for (size_t at = 0; at < length; at += sizeof(uint64_t)) {
+    size_t bytes = std::min(sizeof(uint64_t), length - at);
+    uint64_t word = 0;
+    std::memcpy(&word, text + at, bytes);
+    uint64_t marked = mark(word);
+    if (bytes < sizeof word) marked &= (uint64_t(1) << (8 * bytes)) - 1;  // not the bytes past the end
+    if (marked) return at + (size_t)__builtin_ctzll(marked) / 8;
   }
-  while (at < length && (unsigned char)text[at] < 0x80) ++at;
-  return at;
+  return length;
+}
+
+}  // namespace
+
+size_t ascii_prefix(const char* text, size_t length) {
+  return first_marked(text, length, [](uint64_t word) { return word & HIGH_BITS; });
 }
 
 size_t printable_prefix(const char* text, size_t length) {
-  size_t at = 0;
-  for (uint64_t word; at + sizeof word <= length; at += sizeof word) {
-    std::memcpy(&word, text + at, sizeof word);
-    if ((word & HIGH_BITS) || byte_below(word, ' ') || byte_below(word ^ (EVERY_BYTE * 0x7F), 1)) break;
-  }
-  while (at < length && (unsigned char)text[at] >= ' ' && (unsigned char)text[at] < 0x7F) ++at;
-  return at;
+  // A byte at 0x80 or above, below a blank, or DEL. Each test flags its
+  // first such byte exactly: a borrow only runs on past a flagged one.
+  return first_marked(text, length, [](uint64_t word) {
+    uint64_t del = word ^ (EVERY_BYTE * 0x7F);
+    return (word | ((word - EVERY_BYTE * ' ') & ~word) | ((del - EVERY_BYTE) & ~del)) & HIGH_BITS;
+  });
 }
 
 int text_cells(std::string_view text) {

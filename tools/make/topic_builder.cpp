@@ -299,9 +299,9 @@ void clear_room(Room& room) {
   room.clear();
 }
 
-// Sets out to the line-break opportunities of Unicode's rules in text
-// (UTF-8), as byte offsets after 0, the end among them.
-void break_opportunities(const std::string& text, std::vector<size_t>& out) {
+}  // namespace
+
+void line_breaks(const std::string& text, std::vector<size_t>& out) {
   clear_room(out);
   out.reserve(text.size() / 4 + 2);  // about a word's length apart: room taken once
   // Made once: making one costs more than wrapping a paragraph.
@@ -346,6 +346,8 @@ void break_opportunities(const std::string& text, std::vector<size_t>& out) {
   }
   if (out.empty() || out.back() != text.size()) out.push_back(text.size());
 }
+
+namespace {
 
 // Greedy filling of lines of at most width cells and room bytes at the
 // line-break opportunities of Unicode's rules, so that Chinese and
@@ -417,7 +419,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
   // inside a highlighted span that fits one line.
   std::vector<size_t>& all = wrap_room.all;
   std::vector<size_t>& ends = wrap_room.ends;
-  break_opportunities(shown, all);
+  line_breaks(shown, all);
   std::vector<std::pair<size_t, size_t>> kept;
   for (size_t k = 0; k + 1 < toggles_at.size(); k += 2) {
     size_t open = toggles_at[k], close = toggles_at[k + 1];
