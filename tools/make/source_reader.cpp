@@ -408,9 +408,10 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
       if (topics.size() == first_topic) {
         if (!lookalike && line.size() > 1 && line[0] == '#' && hashes != std::string::npos && line[hashes] != '\t')
           lookalike = number;
-        if (!trim(line).empty() && !warned_preamble)
+        bool text_line = line.find_first_not_of(" \t") != std::string::npos;
+        if (text_line && !warned_preamble)
           diag_warning(diag, file, number, "text before the first heading belongs to no topic and is left out");
-        warned_preamble = warned_preamble || !trim(line).empty();
+        warned_preamble = warned_preamble || text_line;
         continue;
       }
       // "#16 March, Morning" or "#150 Gardens" in a body meant a heading.

@@ -50,6 +50,7 @@ struct Context {
   Diagnostics& diag;
   CharacterLog log;
   std::string_view line_text;  // the source line being read, for columns
+  std::string text;            // inline_text's, one room for every line
 };
 
 // The column, in characters from 1, of position at of raw in the source
@@ -107,8 +108,11 @@ bool resolve_reference(const std::string& inside, const std::string& file, int l
 
 // Turns a source text into topic text: **highlights**, [[references]],
 // the escapes \* and \[, and the characters code page 437 can show.
-std::string inline_text(std::string_view raw, const std::string& file, int line, Context& context) {
-  std::string out;
+// The text is made in the context's room and stands there until the next
+// call: a line costs no heap block of its own.
+const std::string& inline_text(std::string_view raw, const std::string& file, int line, Context& context) {
+  std::string& out = context.text;
+  out.clear();
   // The page takes two backslashes in a row for the highlight switch, and
   // a backslash beside a switch stands after it: so a run of backslashes
   // and switches shows at most one backslash, and no page holds two side
@@ -119,7 +123,9 @@ std::string inline_text(std::string_view raw, const std::string& file, int line,
   auto pair_at = [&](size_t i, char c) { return i + 1 < raw.size() && raw[i] == c && raw[i + 1] == c; };
   for (size_t i = 0; i < raw.size();) {
     // Text without markup is taken in one piece.
-    size_t plain_end = std::min(raw.find_first_of("\\*[", i), raw.size());
+    size_t plain_end = raw.size();
+    for (char mark : {'\\', '*', '['})  // each with memchr, not a comparison a byte
+      if (const void* at = std::memchr(raw.data() + i, mark, plain_end - i)) plain_end = (size_t)((const char*)at - raw.data());
     if (plain_end > i) {
       out.append(raw.data() + i, plain_end - i);
       i = plain_end;
@@ -140,14 +146,16 @@ std::string inline_text(std::string_view raw, const std::string& file, int line,
                    "two backslashes side by side cannot be shown: the page takes them for its highlight switch; "
                    "write them apart (\"\\ \\\") or write **text** for a highlight",
                    column_of(context, raw, run_start));
-        return std::string();
+        out.clear();
+        return out;
       }
       out += raw[i++];
     } else if (pair_at(i, '[')) {
       size_t close = raw.find("]]", i + 2);
       if (close == std::string::npos) {
         diag_error(context.diag, file, line, "[[ is not closed by ]] on its line");
-        return std::string();
+        out.clear();
+        return out;
       }
       TopicNumber number = 0;
       if (resolve_reference(std::string(raw.substr(i + 2, close - i - 2)), file, line, context, number))
@@ -158,7 +166,8 @@ std::string inline_text(std::string_view raw, const std::string& file, int line,
       run_backslashes = 0;
     }
   }
-  return convert_text(std::move(out), file, line, context.diag, context.log);
+  out = convert_text(std::move(out), file, line, context.diag, context.log);  // plain text keeps its room
+  return out;
 }
 
 // Expands tabs to stops of eight columns.
@@ -441,6 +450,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
   }
 
   std::vector<std::string> lines;
+  lines.reserve(shown.size() / (size_t)std::max(1, std::min(width, room)) + 1);  // about as many as it makes: no growing
   size_t start = 0, k = 0, last_start = 0;
   auto skip_blanks = [&]() {
     while (start < shown.size() && shown[start] == ' ') ++start;
@@ -839,7 +849,7 @@ std::string build_body(const SourceTopic& source, const MakeOptions& options, Co
     }
     if (indented) {
       body.flush();
-      std::string kept = inline_text(expand_tabs(raw), file, line, context);
+      const std::string& kept = inline_text(expand_tabs(raw), file, line, context);
       if (toggles(kept) % 2) diag_error(context.diag, file, line, "** opens a highlight that its line does not close");
       body.text_line(kept, line);
       continue;
@@ -854,7 +864,7 @@ std::string build_body(const SourceTopic& source, const MakeOptions& options, Co
     if (text.size() >= 1 && text.back() == '\\' && (text.size() < 2 || text[text.size() - 2] != '\\')) {
       // A line that ends in a backslash stands as written.
       body.flush();
-      std::string kept = inline_text(text.substr(0, text.size() - 1), file, line, context);
+      const std::string& kept = inline_text(text.substr(0, text.size() - 1), file, line, context);
       if (toggles(kept) % 2) diag_error(context.diag, file, line, "** opens a highlight that its line does not close");
       body.text_line(" " + kept, line);
       continue;
@@ -907,7 +917,7 @@ std::string fit(const std::string& text, int width) {
 
 // Topic 0 for sources that have none: the readings by month with their
 // numbers, then the numbered topics with their titles.
-Topic index_topic(const TopicMap& topics, const std::map<TopicNumber, std::string>& titles,
+Topic index_topic(const TopicMap& topics, const std::vector<std::pair<TopicNumber, std::string>>& titles,
                   const MakeOptions& options) {
   Topic index{0, INDEX_TITLE, {}, NO_FILE, 0};
   if (options.titles) add_line(index.body, " " + std::string(TOGGLE) + INDEX_TITLE + TOGGLE);
@@ -920,6 +930,7 @@ Topic index_topic(const TopicMap& topics, const std::map<TopicNumber, std::strin
       ReadingDate date;
       if (reading_of_number(number, date) == (pass == 0)) order.push_back(&topic);
     }
+  std::string line;  // one room for every entry
   for (const Topic* entry_topic : order) {
     const Topic& topic = *entry_topic;
     TopicNumber number = topic.number;
@@ -936,11 +947,18 @@ Topic index_topic(const TopicMap& topics, const std::map<TopicNumber, std::strin
     }
     char entry[16];
     std::snprintf(entry, sizeof entry, "   %5u  ", (unsigned)number);
-    std::string text = dated ? reading_name(date) : std::string();
-    auto title = titles.find(number);
-    if (title != titles.end() && !title->second.empty())
-      text += (text.empty() ? "" : TITLE_SEPARATOR) + title->second;
-    add_line(index.body, fit(entry + text, options.width + 1));
+    line.assign(entry);
+    if (dated) line += reading_name(date);
+    auto title = std::lower_bound(titles.begin(), titles.end(), number,
+                                  [](const auto& title, TopicNumber number) { return title.first < number; });
+    if (title != titles.end() && title->first == number && !title->second.empty()) {
+      if (dated) line += TITLE_SEPARATOR;
+      line += title->second;
+    }
+    if (text_cells(line) <= options.width + 1)
+      add_line(index.body, line);  // fit would give it back as it is
+    else
+      add_line(index.body, fit(line, options.width + 1));
   }
   return index;
 }
@@ -1106,7 +1124,9 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
   known.reserve(sources.size());
   for (const SourceTopic& source : sources)
     if (source.number != UINT32_MAX) known.emplace_back(source.number, &source);
-  std::stable_sort(known.begin(), known.end(), [](const Known& a, const Known& b) { return a.first < b.first; });
+  auto by_number = [](const Known& a, const Known& b) { return a.first < b.first; };
+  if (!std::is_sorted(known.begin(), known.end(), by_number))  // sources in order need no room to sort in
+    std::stable_sort(known.begin(), known.end(), by_number);
   for (const SourceTopic& source : sources) {
     if (source.number == UINT32_MAX) continue;
     const Known& first = *std::lower_bound(known.begin(), known.end(), source.number, known_before);
@@ -1117,13 +1137,14 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
   }
   known.erase(std::unique(known.begin(), known.end(), [](const Known& a, const Known& b) { return a.first == b.first; }),
               known.end());
-  Context context{known, diag, {}, {}};
+  Context context{known, diag, {}, {}, {}};
   context.log.cp437 = options.cp437;
   context.log.scheme = options.scheme;
   TopicMap topics;
   // Room for every topic at once: the sources', the index and the days.
   topics.entries.reserve(known.size() + 1 + (options.missing_index ? 2 * 366 : 0));
-  std::map<TopicNumber, std::string> titles;
+  std::vector<std::pair<TopicNumber, std::string>> titles;  // in the order of their numbers
+  titles.reserve(known.size());
   for (auto& [number, source] : known) {
     Topic topic{number, "", build_body(*source, options, context), source->file, source->line};
     if (!options.titles && source->title.find(TOGGLE) != std::string::npos)
@@ -1132,7 +1153,7 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
     std::string title = convert_text(source->title, file_name(diag, source->file), source->line, diag, context.log);
     // A reading's header carries its date, a numbered topic's its title.
     topic.header = header_text(number, source->dated ? reading_name(source->date) : title);
-    if (!title.empty()) titles.emplace_hint(titles.end(), number, std::move(title));  // the index shows no empty one
+    if (!title.empty()) titles.emplace_back(number, std::move(title));  // the index shows no empty one
     topics.add(std::move(topic));  // known is in order: each goes at the end
     // Each source's title is let go once built: it is in the topic.
     if (spent) std::string().swap((*spent)[(size_t)(source - sources.data())].title);
