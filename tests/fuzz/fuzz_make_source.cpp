@@ -79,10 +79,9 @@ void check_read_back(const Topic& topic, const std::string& file_text) {
 // pages only characters that code page 437 shows.
 void check_body_line(std::string_view line, bool cp437) {
   if (line.empty() || line[0] != ' ') __builtin_trap();
-  // Each with memchr: a comparison traced for every byte of every line
+  // A word at a time: a comparison traced for every byte of every line
   // would cost the run more than the builder.
-  for (char end : {'\n', '\r', '\0', '\x1a'})
-    if (std::memchr(line.data(), end, line.size())) __builtin_trap();
+  if (find_any(line, std::string_view("\n\r\0\x1a", 4)) != line.size()) __builtin_trap();
   int toggles = 0;
   for (size_t at = line.find("\\\\"); at != std::string_view::npos; at = line.find("\\\\", at + 2)) ++toggles;
   if (toggles % 2) __builtin_trap();

@@ -1469,7 +1469,9 @@ TEST(Characters, WordAtATimeScansAgreeWithAByteAtATime) {
         text.replace(length, 8, std::string(8, (char)0x80));
         if (at < length) text[at] = (char)kind;
         if (at + 1 < length) text[at + 1] = '\\';
-        size_t ascii = 0, printable = 0, switches = 0;
+        const std::string_view set("\\\0\x7F", 3);
+        size_t ascii = 0, printable = 0, switches = 0, any = 0;
+        while (any < length && set.find(text[any]) == std::string_view::npos) ++any;
         while (ascii < length && (unsigned char)text[ascii] < 0x80) ++ascii;
         while (printable < length && (unsigned char)text[printable] >= ' ' && (unsigned char)text[printable] < 0x7F)
           ++printable;
@@ -1479,6 +1481,7 @@ TEST(Characters, WordAtATimeScansAgreeWithAByteAtATime) {
         EXPECT_EQ(ascii_prefix(text.data(), length), ascii) << shown;
         EXPECT_EQ(printable_prefix(text.data(), length), printable) << shown;
         EXPECT_EQ(highlight_switches(std::string_view(text.data(), length)), switches) << shown;
+        EXPECT_EQ(find_any(std::string_view(text.data(), length), set), any) << shown;
       }
 }
 

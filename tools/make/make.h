@@ -91,6 +91,9 @@ int text_cells(std::string_view text);
 // every byte would cost more than the work that follows.
 size_t ascii_prefix(const char* text, size_t length);
 size_t printable_prefix(const char* text, size_t length);
+// Returns the place of the first byte of text that is one of bytes (a
+// few), or text.size() when there is none; read as ascii_prefix reads.
+size_t find_any(std::string_view text, std::string_view bytes);
 // Returns the highlight switches in text: its pairs of backslashes, taken
 // from the left as the page takes them.
 size_t highlight_switches(std::string_view text);

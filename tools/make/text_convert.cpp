@@ -390,11 +390,10 @@ constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
 
 size_t highlight_switches(std::string_view text) {
   size_t count = 0;
-  const char* end = text.data() + text.size();
-  for (const char* at = text.data(); (at = (const char*)std::memchr(at, '\\', (size_t)(end - at)));) {
-    const char* run = at;
-    while (at < end && *at == '\\') ++at;
-    count += (size_t)(at - run) / 2;
+  for (size_t at = find_any(text, "\\"); at < text.size(); at += find_any(text.substr(at), "\\")) {
+    size_t run = at;
+    while (at < text.size() && text[at] == '\\') ++at;
+    count += (at - run) / 2;
   }
   return count;
 }
@@ -407,18 +406,39 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
 template <typename Mark>
 size_t first_marked(const char* text, size_t length, Mark mark) {
-  for (size_t at = 0; at < length; at += sizeof(uint64_t)) {
-    size_t bytes = std::min(sizeof(uint64_t), length - at);
-    uint64_t word = 0;
-    std::memcpy(&word, text + at, bytes);
-    uint64_t marked = mark(word);
-    if (bytes < sizeof word) marked &= (uint64_t(1) << (8 * bytes)) - 1;  // not the bytes past the end
-    if (marked) return at + (size_t)__builtin_ctzll(marked) / 8;
+  uint64_t word;
+  size_t at = 0;
+  for (; at + sizeof word <= length; at += sizeof word) {
+    std::memcpy(&word, text + at, sizeof word);
+    if (uint64_t marked = mark(word)) return at + (size_t)__builtin_ctzll(marked) / 8;
   }
-  return length;
+  size_t bytes = length - at;
+  if (bytes == 0) return length;
+  // The last bytes in the low end of a word, with no copy of a length
+  // that is not known beforehand (a call of its own under the sanitizer).
+  word = 0;
+  if (length >= sizeof word) {
+    std::memcpy(&word, text + length - sizeof word, sizeof word);
+    word >>= 8 * (sizeof word - bytes);
+  } else {
+    for (size_t i = 0; i < bytes; ++i) word |= (uint64_t)(unsigned char)text[at + i] << (8 * i);
+  }
+  uint64_t marked = mark(word) & ((uint64_t(1) << (8 * bytes)) - 1);  // not the bytes past the end
+  return marked ? at + (size_t)__builtin_ctzll(marked) / 8 : length;
 }
 
 }  // namespace
+
+size_t find_any(std::string_view text, std::string_view bytes) {
+  return first_marked(text.data(), text.size(), [bytes](uint64_t word) {
+    uint64_t marked = 0;
+    for (char byte : bytes) {
+      uint64_t same = word ^ (EVERY_BYTE * (unsigned char)byte);  // 0 where the byte is
+      marked |= (same - EVERY_BYTE) & ~same;
+    }
+    return marked & HIGH_BITS;
+  });
+}
 
 size_t ascii_prefix(const char* text, size_t length) {
   return first_marked(text, length, [](uint64_t word) { return word & HIGH_BITS; });

@@ -123,9 +123,7 @@ const std::string& inline_text(std::string_view raw, const std::string& file, in
   auto pair_at = [&](size_t i, char c) { return i + 1 < raw.size() && raw[i] == c && raw[i + 1] == c; };
   for (size_t i = 0; i < raw.size();) {
     // Text without markup is taken in one piece.
-    size_t plain_end = raw.size();
-    for (char mark : {'\\', '*', '['})  // each with memchr, not a comparison a byte
-      if (const void* at = std::memchr(raw.data() + i, mark, plain_end - i)) plain_end = (size_t)((const char*)at - raw.data());
+    size_t plain_end = i + find_any(raw.substr(i), "\\*[");
     if (plain_end > i) {
       out.append(raw.data() + i, plain_end - i);
       i = plain_end;
