@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 #include <iterator>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "tool_common.h"
@@ -119,8 +121,8 @@ bool like_a_month(const std::string& word) {
     return folded;
   }();
   for (const std::string& name : names) {
+    if (letters[0] != name[0]) continue;  // before the start is compared: most words go here
     if (name.compare(0, letters.size(), letters) == 0) return true;
-    if (letters[0] != name[0]) continue;
     size_t allowed = name.size() >= 7 ? 2 : name.size() >= 5 ? 1 : 0;
     if (within_edits(letters, name, allowed)) return true;
   }
@@ -170,17 +172,26 @@ std::string lower_case(const std::string& word) {
   return out;
 }
 
+// The names of a table as a set, made once: a word is looked up by its
+// hash rather than compared with each name.
+using NameSet = std::unordered_set<std::string_view>;
+
 // True when a word in lower case (as lower_case makes it) is one of names.
-bool among(const std::string& lower, const char* const* names, size_t count) {
-  if (lower.empty()) return false;
-  for (size_t i = 0; i < count; ++i)
-    if (lower[0] == names[i][0] && lower == names[i]) return true;
-  return false;
+bool among(const std::string& lower, const NameSet& names) { return names.count(lower) > 0; }
+
+const NameSet& foreign_months() {
+  static const NameSet names(std::begin(FOREIGN_MONTHS), std::end(FOREIGN_MONTHS));
+  return names;
+}
+
+const NameSet& foreign_halves() {
+  static const NameSet names(std::begin(FOREIGN_HALVES), std::end(FOREIGN_HALVES));
+  return names;
 }
 
 // True when a word reads like a half of day: "Morning", "evenign", "Abend".
 bool like_a_half(const std::string& word, const std::string& lower) {
-  if (among(lower, FOREIGN_HALVES, std::size(FOREIGN_HALVES))) return true;
+  if (among(lower, foreign_halves())) return true;
   std::string letters = folded_letters(word);
   return letters.size() >= 5 && (within_edits(letters, "morning", 2) || within_edits(letters, "evening", 2));
 }
@@ -227,7 +238,7 @@ std::string date_like_number(const std::string& name, size_t digits) {
       if (month_of_name(next.c_str()) != 0)
         return quoted(name) + ": a reading's name is written without " + quoted(word) + " (" +
                quoted(number + " " + next) + "); " + numbered();
-      if (like_a_month(next) || among(lower_case(next), FOREIGN_MONTHS, std::size(FOREIGN_MONTHS))) word = next;
+      if (like_a_month(next) || among(lower_case(next), foreign_months())) word = next;
       lower = lower_case(word);
     }
   // The word's letters up to a mark: "Mar." is read as "Mar".
@@ -236,7 +247,7 @@ std::string date_like_number(const std::string& name, size_t digits) {
   std::string shown = word;
   word = word.substr(0, mark);
   lower = lower_case(word);
-  if (among(lower, FOREIGN_MONTHS, std::size(FOREIGN_MONTHS)))
+  if (among(lower, foreign_months()))
     return quoted(name) + ": " + quoted(shown) + " is no month here: months are named in English (" +
            quoted(number + " March, Morning") + "); " + numbered();
   if (like_a_month(word))
