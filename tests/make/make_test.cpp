@@ -22,6 +22,7 @@
 #include "check.h"
 #include "offscreen_machine.h"
 #include "platform/cell_extras.h"
+#include "platform/unicode.h"
 #include "tool_common.h"
 #include "core/core.h"
 #include "make.h"
@@ -1482,6 +1483,22 @@ TEST(Characters, WordAtATimeScansAgreeWithAByteAtATime) {
         EXPECT_EQ(printable_prefix(text.data(), length), printable) << shown;
         EXPECT_EQ(highlight_switches(std::string_view(text.data(), length)), switches) << shown;
         EXPECT_EQ(find_any(std::string_view(text.data(), length), set), any) << shown;
+        int cells = 0;  // a pair of backslashes none, other ASCII one, the rest by the program's table
+        const auto* bytes = (const unsigned char*)text.data();
+        for (size_t i = 0; i < length;) {
+          uint32_t code_point = bytes[i];
+          int step = 1;
+          if (bytes[i] == '\\' && i + 1 < length && bytes[i + 1] == '\\')
+            step = 2;
+          else if (code_point < 0x80)
+            ++cells;
+          else if ((step = utf8_sequence(bytes + i, (int)(length - i), &code_point)) == 0)
+            ++cells, step = 1;
+          else
+            cells += unicode_cells(code_point);
+          i += (size_t)step;
+        }
+        EXPECT_EQ(text_cells(std::string_view(text.data(), length)), cells) << shown;
       }
 }
 

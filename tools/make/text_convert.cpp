@@ -414,14 +414,18 @@ size_t first_marked(const char* text, size_t length, Mark mark) {
   }
   size_t bytes = length - at;
   if (bytes == 0) return length;
-  // The last bytes in the low end of a word, with no copy of a length
-  // that is not known beforehand (a call of its own under the sanitizer).
-  word = 0;
-  if (length >= sizeof word) {
-    std::memcpy(&word, text + length - sizeof word, sizeof word);
-    word >>= 8 * (sizeof word - bytes);
+  // The last bytes in the low end of a word, read in pieces of known
+  // sizes that overlap (a copy of a length not known beforehand would be
+  // a call of its own under the sanitizer, a byte at a time a comparison
+  // each).
+  const auto* rest = (const unsigned char*)text + at;
+  if (bytes >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, rest, sizeof low);
+    std::memcpy(&high, rest + bytes - sizeof high, sizeof high);
+    word = low | (uint64_t)high << (8 * (bytes - sizeof high));
   } else {
-    for (size_t i = 0; i < bytes; ++i) word |= (uint64_t)(unsigned char)text[at + i] << (8 * i);
+    word = rest[0] | (uint64_t)rest[bytes / 2] << (8 * (bytes / 2)) | (uint64_t)rest[bytes - 1] << (8 * (bytes - 1));
   }
   uint64_t marked = mark(word) & ((uint64_t(1) << (8 * bytes)) - 1);  // not the bytes past the end
   return marked ? at + (size_t)__builtin_ctzll(marked) / 8 : length;
@@ -458,10 +462,17 @@ int text_cells(std::string_view text) {
   const auto* bytes = (const unsigned char*)text.data();
   size_t length = text.size();
   for (size_t i = 0; i < length;) {
-    // A run of ASCII is a cell a byte, its switches none.
-    if (size_t run = ascii_prefix(text.data() + i, length - i); run > 0) {
-      cells += (int)(run - 2 * highlight_switches(text.substr(i, run)));
-      i += run;
+    // ASCII up to a backslash is a cell a byte.
+    size_t plain = first_marked(text.data() + i, length - i, [](uint64_t word) {
+      uint64_t backslashes = word ^ (EVERY_BYTE * '\\');
+      return (word | ((backslashes - EVERY_BYTE) & ~backslashes)) & HIGH_BITS;
+    });
+    cells += (int)plain;
+    if ((i += plain) == length) break;
+    if (bytes[i] == '\\') {  // each pair a switch, taking no cell
+      size_t run = i;
+      while (i < length && bytes[i] == '\\') ++i;
+      cells += (int)((i - run) % 2);
       continue;
     }
     uint32_t code_point;
