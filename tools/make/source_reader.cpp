@@ -30,21 +30,22 @@ struct Words {
   }
 };
 
-std::string trim(const std::string& text) {
+// The text without the blanks and tabs around it, in place.
+std::string_view trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
+  if (first == std::string_view::npos) return std::string_view();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+std::string trim(std::string_view text) { return std::string(trimmed(text)); }
+
 // The title after a name: a leading dash, colon or comma is the separator.
-std::string title_after(const std::string& rest) {
-  std::string title = trim(rest);
-  for (const char* separator : {"\u2013", "\u2014", "-", ":", ","}) {
-    size_t length = std::strlen(separator);
-    if (title.compare(0, length, separator) == 0) return trim(title.substr(length));
-  }
-  return title;
+std::string title_after(std::string_view rest) {
+  using namespace std::string_view_literals;
+  std::string_view title = trimmed(rest);
+  for (std::string_view separator : {"\u2013"sv, "\u2014"sv, "-"sv, ":"sv, ","sv})
+    if (title.substr(0, separator.size()) == separator) return trim(title.substr(separator.size()));
+  return std::string(title);
 }
 
 // Returns text in double quotes. (Built by appending: GCC 12 warns
@@ -337,7 +338,7 @@ size_t parse_reading_name(const std::string& text, ReadingDate& date, std::strin
     if (error) *error = quoted(trim(text.substr(0, after[1]))) + " has no day of the month";
     return 0;
   }
-  std::string name = trim(text.substr(0, after[read.words - 1]));
+  std::string name = trim(std::string_view(text).substr(0, after[read.words - 1]));
   if (result == DATE_NAME_NOT_A_DATE) {
     if (error) *error = quoted(name) + " is not a date";
     return 0;
@@ -433,7 +434,7 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
       continue;
     }
     if (topics.size() > first_topic) end_body(line_at);
-    std::string name = trim(line.substr(hashes));
+    std::string name = trim(std::string_view(line).substr(hashes));
     SourceTopic topic{0, false, ReadingDate{0, 0, 0}, std::string(), file_index, number,
                       text.data() + std::min(at, text.size()), 0};
     std::string error;

@@ -514,7 +514,7 @@ std::string convert_text(std::string text, const std::string& file, int line, Di
 
 void diag_characters(Diagnostics& diag, const CharacterLog& log) {
   const std::string tool = "dawndusk-make";
-  const std::string each = diag.all_warnings ? "" : "; --warnings all lists each";
+  const char* each = diag.all_warnings ? "" : "; --warnings all lists each";
   auto place = [](const CharacterChanges& changes) { return changes.file + ":" + std::to_string(changes.line); };
   if (log.typography.characters > 0)
     diag_warning(diag, tool, 0,

@@ -831,6 +831,13 @@ std::string build_body(const SourceTopic& source, const MakeOptions& options, Co
     body.blank = true;
   }
 
+  // The words and the page line are gathered in room kept from the body
+  // before, so that a body takes no heap blocks for them.
+  static struct {
+    std::string words, page;
+  } room;
+  body.words.swap(room.words);
+  body.page.swap(room.page);
   for (SourceLines lines(source); lines.next(source_line);) {
     std::string_view raw = source_line.text;
     int line = source_line.line;
@@ -878,6 +885,9 @@ std::string build_body(const SourceTopic& source, const MakeOptions& options, Co
     body.gather(inline_text(text, file, line, context), line);
   }
   body.flush();
+  room.words.swap(body.words);
+  room.page.swap(body.page);
+  clear_room(room.words), clear_room(room.page);
   // The program takes a topic whose first line begins with "next" for a
   // redirection and never shows it.
   TopicNumber target;
@@ -1136,6 +1146,8 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
   known.erase(std::unique(known.begin(), known.end(), [](const Known& a, const Known& b) { return a.first == b.first; }),
               known.end());
   Context context{known, diag, {}, {}, {}};
+  static std::string line_room;  // the context's room for a line, kept from the build before
+  context.text.swap(line_room);
   context.log.cp437 = options.cp437;
   context.log.scheme = options.scheme;
   TopicMap topics;
@@ -1160,6 +1172,8 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
     std::vector<Known>().swap(known);  // it points into the sources, which are done with
     std::vector<SourceTopic>().swap(*spent);
   }
+  line_room.swap(context.text);
+  clear_room(line_room);
   check_circles(topics, diag);
   diag_characters(diag, context.log);
   if (!topics.count(0)) {
