@@ -1152,7 +1152,9 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
   context.log.scheme = options.scheme;
   TopicMap topics;
   // Room for every topic at once: the sources', the index and the days.
-  topics.entries.reserve(known.size() + 1 + (options.missing_index ? 2 * 366 : 0));
+  // Only the readings' set gets the days without a reading.
+  const bool add_days = options.missing_index && options.set == "TOPICS";
+  topics.entries.reserve(known.size() + 1 + (add_days ? year_days().size() : 0));
   std::vector<std::pair<TopicNumber, std::string>> titles;  // in the order of their numbers
   titles.reserve(known.size());
   for (auto& [number, source] : known) {
@@ -1190,7 +1192,7 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
                    "the index lists numbers only: with titles it would not fit the program's topic buffer");
     }
   }
-  if (options.missing_index && options.set == "TOPICS") {
+  if (add_days) {
     // Counted first, then merged in from the back in the room the topics
     // were given at the start: no second vector, nothing sorted. The work
     // goes by the sources' topics, which are few beside the year's days.
