@@ -94,6 +94,12 @@ size_t printable_prefix(const char* text, size_t length);
 // Returns the place of the first byte of text that is one of bytes (a
 // few), or text.size() when there is none; read as ascii_prefix reads.
 size_t find_any(std::string_view text, std::string_view bytes);
+// True when text holds prefix (not empty) at at. Its first byte is looked
+// at before the rest is compared: most lines differ there, and a
+// comparison of the library is a call of its own under the sanitizers.
+inline bool holds_at(std::string_view text, size_t at, std::string_view prefix) {
+  return at < text.size() && text[at] == prefix[0] && text.substr(at, prefix.size()) == prefix;
+}
 // Returns the highlight switches in text: its pairs of backslashes, taken
 // from the left as the page takes them.
 size_t highlight_switches(std::string_view text);

@@ -16,6 +16,7 @@ namespace {
 
 constexpr TopicNumber TOPIC_NUMBER_MAX = 65535;  // the histories keep 16 bits
 constexpr size_t HEADER_TITLE_MAX = 70;          // the header line stays one read
+constexpr char COMMENT_OPEN[] = "<!--";          // on a line of its own, to the line with -->
 
 // The words of a name: letters and digits up to a blank or a comma.
 struct Words {
@@ -270,7 +271,7 @@ bool SourceLines::next(SourceLine& line) {
     line.line = ++number;
     if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
     // As parse_source reads them: no heading comes inside a comment.
-    if (comment || line.text.compare(0, 4, "<!--") == 0) {
+    if (comment || holds_at(line.text, 0, COMMENT_OPEN)) {
       comment = line.text.find("-->") == std::string::npos;
       continue;
     }
@@ -410,7 +411,7 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
     if (!line.empty() && line.back() == '\r') line.pop_back();
 
     // <!-- comments --> on lines of their own are left out.
-    if (comment || line.compare(0, 4, "<!--") == 0) {
+    if (comment || holds_at(line, 0, COMMENT_OPEN)) {
       comment = line.find("-->") == std::string::npos;
       continue;
     }

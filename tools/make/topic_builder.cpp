@@ -575,9 +575,9 @@ struct Wrapper {
 // Returns the length of a list item's marker ("- ", "* ", "12. ") at the
 // start of text, or 0.
 size_t list_marker(std::string_view text) {
-  if (text.compare(0, 2, "- ") == 0 || text.compare(0, 2, "* ") == 0) return 2;
+  if (holds_at(text, 0, "- ") || holds_at(text, 0, "* ")) return 2;
   size_t digits = text.find_first_not_of("0123456789");
-  if (digits > 0 && digits != std::string::npos && digits <= 3 && text.compare(digits, 2, ". ") == 0)
+  if (digits > 0 && digits != std::string::npos && digits <= 3 && holds_at(text, digits, ". "))
     return digits + 2;
   return 0;
 }
@@ -773,7 +773,7 @@ std::string build_body(const SourceTopic& source, const MakeOptions& options, Co
     size_t start = source_line.text.find_first_not_of(" \t");
     if (start == std::string::npos) continue;
     ++texts;
-    if (source_line.text.compare(start, 2, REDIRECT) == 0 && !redirect.line) redirect = source_line;
+    if (holds_at(source_line.text, start, REDIRECT) && !redirect.line) redirect = source_line;
   }
   if (redirect.line) {
     if (texts > 1) {
