@@ -388,15 +388,6 @@ constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
 
 }  // namespace
 
-size_t highlight_switches(std::string_view text) {
-  size_t count = 0;
-  for (size_t at = find_any(text, "\\"); at < text.size(); at += find_any(text.substr(at), "\\")) {
-    size_t run = at;
-    while (at < text.size() && text[at] == '\\') ++at;
-    count += (at - run) / 2;
-  }
-  return count;
-}
 
 namespace {
 
@@ -442,6 +433,22 @@ size_t find_any(std::string_view text, std::string_view bytes) {
     }
     return marked & HIGH_BITS;
   });
+}
+
+size_t highlight_switches(std::string_view text) {
+  size_t count = 0;
+  auto backslash = [](std::string_view text) {
+    return first_marked(text.data(), text.size(), [](uint64_t word) {
+      uint64_t backslashes = word ^ (EVERY_BYTE * '\\');
+      return (backslashes - EVERY_BYTE) & ~backslashes & HIGH_BITS;
+    });
+  };
+  for (size_t at = backslash(text); at < text.size(); at += backslash(text.substr(at))) {
+    size_t run = at;
+    while (at < text.size() && text[at] == '\\') ++at;
+    count += (at - run) / 2;
+  }
+  return count;
 }
 
 size_t ascii_prefix(const char* text, size_t length) {

@@ -549,8 +549,9 @@ struct Wrapper {
     unit_words = 0;
   }
 
-  void word(std::string_view piece) {
-    bool toggling = toggles(piece) % 2 != 0;
+  // Places a word; without may_toggle it is known to hold no switch.
+  void word(std::string_view piece, bool may_toggle = true) {
+    bool toggling = may_toggle && toggles(piece) % 2 != 0;
     if (!inside && !toggling) {
       place(piece, text_cells(piece), false);
       return;
@@ -726,7 +727,9 @@ struct Body {
       return;
     }
     // Word by word as split_words splits, without a list of them: a
-    // source line may be a whole paragraph.
+    // source line may be a whole paragraph. Its words are asked for
+    // switches only when it holds a backslash.
+    bool switches = find_any(std::string_view(text).substr(first, size), "\\") < size;
     for (size_t at = first; at < text.size();) {
       while (at < text.size() && text[at] == ' ') ++at;
       size_t end = std::min(text.find(' ', at), text.size());
@@ -734,9 +737,9 @@ struct Body {
       std::string_view word(text.data() + at, end - at);
       at = end;
       start();
-      toggle_parity ^= toggles(word) % 2;
+      if (switches) toggle_parity ^= toggles(word) % 2;
       if (cp437) {
-        wrapper.word(word);
+        wrapper.word(word, switches);
       } else {
         words.append(words.empty() || join ? "" : " ").append(word);
         join = false;
