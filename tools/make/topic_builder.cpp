@@ -294,6 +294,8 @@ int cells_of(const char* text, size_t length) {
 struct WrapRoom {
   std::string shown;
   std::vector<size_t> toggles_at, glued, all, ends;
+  std::string line;   // the line made last, handed on when the next is made
+  bool busy = false;  // a wrap is using it: one called from its lines takes room of its own
 };
 WrapRoom wrap_room;
 // Room beyond this, grown by a large paragraph, is given back after it.
@@ -365,12 +367,18 @@ namespace {
 // in. A piece wider than the line stands alone, cut at a character only
 // where it would pass room. With rest, the last line is not made: rest
 // receives its text, to be wrapped with what follows.
-std::vector<std::string> wrap_breaks(const std::string& text, int width, int room, int* cuts = nullptr,
-                                     std::string* rest = nullptr) {
-  std::string& shown = wrap_room.shown;
-  std::vector<size_t>& toggles_at = wrap_room.toggles_at;  // each switch, by the offset in shown it stands before
-  std::vector<size_t>& glued = wrap_room.glued;  // offsets in shown after a blank that must not end a line
-  clear_room(shown), clear_room(toggles_at), clear_room(glued);
+// Each line is handed to sink as it is made, in room kept for it.
+using LineSink = void (*)(std::string_view line, void* context);
+void wrap_breaks_into(const std::string& text, int width, int room, int* cuts, std::string* rest, LineSink sink,
+                      void* sink_context) {
+  const bool nested = wrap_room.busy;
+  WrapRoom own;
+  WrapRoom& work = nested ? own : wrap_room;
+  wrap_room.busy = true;
+  std::string& shown = work.shown;
+  std::vector<size_t>& toggles_at = work.toggles_at;  // each switch, by the offset in shown it stands before
+  std::vector<size_t>& glued = work.glued;  // offsets in shown after a blank that must not end a line
+  clear_room(shown), clear_room(toggles_at), clear_room(glued), clear_room(work.line);
   shown.reserve(text.size());
   static constexpr char MARKS[] = {'\\', GLUE, '\0'};
   for (size_t i = 0; i < text.size();) {
@@ -402,8 +410,9 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
     if (before(b) % 2) bytes += 2;
     return bytes;
   };
-  auto line_of = [&](size_t a, size_t b) {
-    std::string line;
+  auto line_of = [&](size_t a, size_t b) -> const std::string& {
+    std::string& line = work.line;
+    line.clear();
     line.reserve(line_bytes(a, b));  // its size, known: taken once, not grown by the byte
     size_t next = up_to(a), i = a;
     if (next % 2) line += TOGGLE;
@@ -424,8 +433,8 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
 
   // The opportunities a line may end at: none after a glued blank, none
   // inside a highlighted span that fits one line.
-  std::vector<size_t>& all = wrap_room.all;
-  std::vector<size_t>& ends = wrap_room.ends;
+  std::vector<size_t>& all = work.all;
+  std::vector<size_t>& ends = work.ends;
   line_breaks(shown, all);
   std::vector<std::pair<size_t, size_t>> kept;
   for (size_t k = 0; k + 1 < toggles_at.size(); k += 2) {
@@ -447,8 +456,13 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
     }
   }
 
-  std::vector<std::string> lines;
-  lines.reserve(shown.size() / (size_t)std::max(1, std::min(width, room)) + 1);  // about as many as it makes: no growing
+  // A line is handed on when the next is made: with rest, the last is not.
+  bool made = false;
+  auto make_line = [&](size_t a, size_t b) {
+    if (made) sink(work.line, sink_context);
+    line_of(a, b);
+    made = true;
+  };
   size_t start = 0, k = 0, last_start = 0;
   auto skip_blanks = [&]() {
     while (start < shown.size() && shown[start] == ' ') ++start;
@@ -475,7 +489,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
         for (size_t next; cut < end && line_bytes(start, (next = cut + cluster_length(shown, cut))) <= (size_t)room;)
           cut = next;
         last_start = start;
-        lines.push_back(line_of(start, cut));
+        make_line(start, cut);
         if (cuts) ++*cuts;
         start = cut;
         skip_blanks();
@@ -483,13 +497,13 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
       }
     }
     last_start = start;
-    lines.push_back(line_of(start, content_end(start, ends[best])));
+    make_line(start, content_end(start, ends[best]));
     start = ends[best];
     skip_blanks();
   }
-  if (rest && !lines.empty()) {
+  if (made && !rest) sink(work.line, sink_context);
+  if (rest && made) {
     // The last line's text as it came, its switches where they stood.
-    lines.pop_back();
     rest->clear();
     if (up_to(last_start) % 2) *rest += TOGGLE;
     size_t next = up_to(last_start);
@@ -498,6 +512,16 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
       if (i < shown.size()) *rest += shown[i];
     }
   }
+  if (!nested) wrap_room.busy = false;
+}
+
+// The same, the lines in a vector.
+std::vector<std::string> wrap_breaks(const std::string& text, int width, int room) {
+  std::vector<std::string> lines;
+  lines.reserve(text.size() / (size_t)std::max(1, std::min(width, room)) + 1);  // about as many as it makes: no growing
+  wrap_breaks_into(text, width, room, nullptr, nullptr,
+                   [](std::string_view line, void* lines) { static_cast<std::vector<std::string>*>(lines)->emplace_back(line); },
+                   &lines);
   return lines;
 }
 
@@ -509,7 +533,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
 // colour.
 struct Wrapper {
   int width;
-  void (*emit)(const std::string& line, void* context);
+  void (*emit)(std::string_view line, void* context);
   void* context;
   std::string current;
   int cells = 0;
@@ -669,7 +693,7 @@ struct Body {
 
   // A wrapped line of the words gathered: the first after an empty line
   // brings the empty page line, as a whole paragraph would at its end.
-  static void wrapped(const std::string& line, void* self) {
+  static void wrapped(std::string_view line, void* self) {
     Body& body = *static_cast<Body*>(self);
     if (!body.lined && body.blank && !body.lines.empty()) add_line(body.lines, " ");
     // The page line is made in room kept for it: a paragraph has many.
@@ -753,9 +777,8 @@ struct Body {
   // any length takes little beyond its lines.
   void wrap_words_gathered(bool last) {
     std::string rest;
-    for (const std::string& line : wrap_breaks(words, width - (int)marker.size(),
-                                               LINE_BYTES_MAX - 1 - (int)marker.size(), &cuts, last ? nullptr : &rest))
-      wrapped(line, this);
+    wrap_breaks_into(words, width - (int)marker.size(), LINE_BYTES_MAX - 1 - (int)marker.size(), &cuts,
+                     last ? nullptr : &rest, wrapped, this);  // each line goes on the page as it is made
     words.swap(rest);
   }
 };
