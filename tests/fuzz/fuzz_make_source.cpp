@@ -78,13 +78,18 @@ void check_read_back(const Topic& topic, const std::string& file_text) {
 // inside, the highlight closed, well-formed UTF-8, and on code page 437
 // pages only characters that code page 437 shows.
 void check_body_line(std::string_view line, bool cp437) {
-  if (line.empty() || line[0] != ' ' || line.find_first_of(std::string_view("\n\r\0\x1a", 4)) != std::string_view::npos)
-    __builtin_trap();
+  if (line.empty() || line[0] != ' ') __builtin_trap();
+  // A word at a time: a comparison traced for every byte of every line
+  // would cost the run more than the builder.
+  if (find_any(line, std::string_view("\n\r\0\x1a", 4)) != line.size()) __builtin_trap();
   int toggles = 0;
   for (size_t at = line.find("\\\\"); at != std::string_view::npos; at = line.find("\\\\", at + 2)) ++toggles;
   if (toggles % 2) __builtin_trap();
   const auto* bytes = (const unsigned char*)line.data();
   for (int i = 0; i < (int)line.size();) {
+    // ASCII is well-formed, and code page 437 shows all of it.
+    i += (int)ascii_prefix(line.data() + i, line.size() - (size_t)i);
+    if (i == (int)line.size()) break;
     uint32_t code_point = bytes[i];
     int step = code_point < 0x80 ? 1 : utf8_sequence(bytes + i, (int)line.size() - i, &code_point);
     if (step == 0 || (cp437 && cp437_from_unicode(code_point) < 0)) __builtin_trap();
@@ -117,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<SourceTopic> sources;
   parse_source("source.txt", text, sources, diag);
   int lines = 0;
-  for (char c : text) lines += c == '\n';
+  for (const char* at = text.data(); (at = (const char*)std::memchr(at, '\n', text.data() + text.size() - at)); ++at)
+    ++lines;
   for (const SourceTopic& source : sources) {
     if (source.line < 1 || source.line > lines + 1) __builtin_trap();
     if (source.dated && topic_for_date((int16_t)source.date.month, (int16_t)source.date.day,

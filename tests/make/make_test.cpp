@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,12 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "check.h"
 #include "offscreen_machine.h"
 #include "platform/cell_extras.h"
+#include "platform/unicode.h"
 #include "tool_common.h"
 #include "core/core.h"
 #include "make.h"
@@ -1452,6 +1456,90 @@ TEST(Export, AUtf8SetComesBackTheSame) {
   std::string messages;
   ASSERT_EQ(make_into(source, folder.root + "/made", messages), 0) << messages;
   expect_round_trip(folder.root + "/made", "TOPICS", 77, true);
+}
+
+// The scans of ASCII a word at a time against a byte at a time, over text
+// of every length with each kind of byte at every place: the words' edges
+// and the bytes after the end are where such scans go wrong.
+TEST(Characters, WordAtATimeScansAgreeWithAByteAtATime) {
+  const unsigned char kinds[] = {'a', ' ', '~', '\\', 0x1F, 0x00, 0x7F, 0x80, 0xC3, 0xFF, '\t'};
+  for (size_t length = 0; length <= 19; ++length)
+    for (size_t at = 0; at <= length; ++at)
+      for (unsigned char kind : kinds) {
+        std::string text(length + 8, 'x');  // bytes past the end that each scan must leave alone
+        text.replace(length, 8, std::string(8, (char)0x80));
+        if (at < length) text[at] = (char)kind;
+        if (at + 1 < length) text[at + 1] = '\\';
+        const std::string_view set("\\\0\x7F", 3);
+        size_t ascii = 0, printable = 0, switches = 0, any = 0;
+        while (any < length && set.find(text[any]) == std::string_view::npos) ++any;
+        while (ascii < length && (unsigned char)text[ascii] < 0x80) ++ascii;
+        while (printable < length && (unsigned char)text[printable] >= ' ' && (unsigned char)text[printable] < 0x7F)
+          ++printable;
+        for (size_t i = 0; i + 1 < length; ++i)
+          if (text[i] == '\\' && text[i + 1] == '\\') ++switches, ++i;
+        std::string shown = std::to_string(length) + "/" + std::to_string(at) + "/" + std::to_string(kind);
+        EXPECT_EQ(ascii_prefix(text.data(), length), ascii) << shown;
+        EXPECT_EQ(printable_prefix(text.data(), length), printable) << shown;
+        EXPECT_EQ(highlight_switches(std::string_view(text.data(), length)), switches) << shown;
+        EXPECT_EQ(find_any(std::string_view(text.data(), length), set), any) << shown;
+        int cells = 0;  // a pair of backslashes none, other ASCII one, the rest by the program's table
+        const auto* bytes = (const unsigned char*)text.data();
+        for (size_t i = 0; i < length;) {
+          uint32_t code_point = bytes[i];
+          int step = 1;
+          if (bytes[i] == '\\' && i + 1 < length && bytes[i + 1] == '\\')
+            step = 2;
+          else if (code_point < 0x80)
+            ++cells;
+          else if ((step = utf8_sequence(bytes + i, (int)(length - i), &code_point)) == 0)
+            ++cells, step = 1;
+          else
+            cells += unicode_cells(code_point);
+          i += (size_t)step;
+        }
+        EXPECT_EQ(text_cells(std::string_view(text.data(), length)), cells) << shown;
+      }
+}
+
+TEST(ReadingNames, ADayIsLookedUpAsTheProgramWorksItOut) {
+  for (TopicNumber number = 0; number <= 65535; ++number) {
+    int16_t month, day, evening;
+    ReadingDate date{0, 0, 0};
+    bool dated = date_of_topic(number, &month, &day, &evening) != 0;
+    ASSERT_EQ(reading_of_number(number, date), dated) << number;
+    if (dated) {
+      EXPECT_TRUE(date.month == month && date.day == day && date.evening == evening) << number;
+    }
+  }
+}
+
+// ASCII goes to the line breaker where it stands, other text in UTF-16:
+// over many texts of the characters the rules treat apart (letters,
+// digits, blanks, dashes, slashes, brackets, quotes, marks of
+// punctuation), the breaks of ASCII are those of ICU over UTF-16.
+TEST(Wrapping, ASCIIBreaksWhereICUBreaksItsUTF16) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> icu_breaks(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+  ASSERT_TRUE(U_SUCCESS(status));
+  const std::string pieces[] = {"a",  "word", "Ab", "7",  "12", " ",  "  ", "-",  "--", "/",  "(",  ")", "[",
+                                "]",  "{",  "}",  "\"", "'",  "!",  "?",  ".",  ",",  ":",  ";",  "%", "$",
+                                "+",  "#",  "&",  "*",  "=",  "<",  ">",  "_",  "|",  "~",  "^",  "@", "\\",
+                                "e.g.", "1.5", "-3", "10%", "$5", "a-b", "x/y", "(a)", "\"q\"", "it's"};
+  std::mt19937 random(1);
+  std::vector<size_t> ours;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int count = 1 + (int)(random() % 12); count > 0; --count) text += pieces[random() % std::size(pieces)];
+    std::vector<size_t> expected;
+    icu::UnicodeString wide = icu::UnicodeString::fromUTF8(text);
+    icu_breaks->setText(wide);
+    for (int32_t at = icu_breaks->next(); at != icu::BreakIterator::DONE; at = icu_breaks->next())
+      expected.push_back((size_t)at);  // UTF-16 offsets, the bytes' for ASCII
+    if (expected.empty() || expected.back() != text.size()) expected.push_back(text.size());
+    line_breaks(text, ours);
+    ASSERT_EQ(ours, expected) << "\"" << text << "\"";
+  }
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ struct CharacterLog {
   bool cp437 = false;
   std::string scheme = DEFAULT_SCHEME;
   std::map<uint32_t, bool> reported;                      // by code point
-  std::map<std::string, CharacterChanges> transliterated;  // by script
-  std::map<std::string, CharacterChanges> lost;            // by script
+  std::map<std::string, CharacterChanges, std::less<>> transliterated;  // by script
+  std::map<std::string, CharacterChanges, std::less<>> lost;            // by script
   CharacterChanges typography;
 };
 // Reports the summaries of the changes logged.
@@ -85,7 +85,24 @@ std::string convert_text(std::string text, const std::string& file, int line, Di
                          CharacterLog& log);
 // Returns how many cells a converted text takes on the page, by the
 // program's own width table, the highlight toggles not counted.
-int text_cells(const std::string& text);
+int text_cells(std::string_view text);
+// Returns the length of the start of text that is ASCII (printable: blank
+// to '~'), read eight bytes at a time: most text is, and a comparison for
+// every byte would cost more than the work that follows.
+size_t ascii_prefix(const char* text, size_t length);
+size_t printable_prefix(const char* text, size_t length);
+// Returns the place of the first byte of text that is one of bytes (a
+// few), or text.size() when there is none; read as ascii_prefix reads.
+size_t find_any(std::string_view text, std::string_view bytes);
+// True when text holds prefix (not empty) at at. Its first byte is looked
+// at before the rest is compared: most lines differ there, and a
+// comparison of the library is a call of its own under the sanitizers.
+inline bool holds_at(std::string_view text, size_t at, std::string_view prefix) {
+  return at < text.size() && text[at] == prefix[0] && text.substr(at, prefix.size()) == prefix;
+}
+// Returns the highlight switches in text: its pairs of backslashes, taken
+// from the left as the page takes them.
+size_t highlight_switches(std::string_view text);
 
 // ---- Names of readings ----------------------------------------------------
 
@@ -103,6 +120,16 @@ size_t parse_reading_name(const std::string& text, ReadingDate& date, std::strin
 const std::string& reading_name(const ReadingDate& date);
 // The date of a reading's number, or false when the number is no reading.
 bool reading_of_number(TopicNumber number, ReadingDate& date);
+// A day of the year: its reading's number, date and name.
+struct YearDay {
+  TopicNumber number;
+  ReadingDate date;
+  const std::string* name;
+};
+// The days of the year in the order of their numbers, which rise with
+// month, then half, then day: made once for the run, since every build of
+// the readings' set walks all of them.
+const std::vector<YearDay>& year_days();
 
 // ---- Sources --------------------------------------------------------------
 
@@ -219,6 +246,9 @@ TopicMap build_topics(std::vector<SourceTopic>&& sources, const MakeOptions& opt
 TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions& options,
                                           Diagnostics& diag, std::vector<SourceTopic>* spent);
 
+// Sets out to the line-break opportunities of Unicode's rules in text
+// (UTF-8), as byte offsets after 0, the end among them.
+void line_breaks(const std::string& text, std::vector<size_t>& out);
 // Wraps topic text (highlight toggles counted as nothing) into lines of at
 // most width cells, as paragraphs are wrapped: at blanks with cp437, else
 // at the line-break opportunities of Unicode's rules, each line within

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 #include <iterator>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "tool_common.h"
@@ -14,6 +16,7 @@ namespace {
 
 constexpr TopicNumber TOPIC_NUMBER_MAX = 65535;  // the histories keep 16 bits
 constexpr size_t HEADER_TITLE_MAX = 70;          // the header line stays one read
+constexpr char COMMENT_OPEN[] = "<!--";          // on a line of its own, to the line with -->
 
 // The words of a name: letters and digits up to a blank or a comma.
 struct Words {
@@ -28,21 +31,22 @@ struct Words {
   }
 };
 
-std::string trim(const std::string& text) {
+// The text without the blanks and tabs around it, in place.
+std::string_view trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
+  if (first == std::string_view::npos) return std::string_view();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+std::string trim(std::string_view text) { return std::string(trimmed(text)); }
+
 // The title after a name: a leading dash, colon or comma is the separator.
-std::string title_after(const std::string& rest) {
-  std::string title = trim(rest);
-  for (const char* separator : {"\u2013", "\u2014", "-", ":", ","}) {
-    size_t length = std::strlen(separator);
-    if (title.compare(0, length, separator) == 0) return trim(title.substr(length));
-  }
-  return title;
+std::string title_after(std::string_view rest) {
+  using namespace std::string_view_literals;
+  std::string_view title = trimmed(rest);
+  for (std::string_view separator : {"\u2013"sv, "\u2014"sv, "-"sv, ":"sv, ","sv})
+    if (title.substr(0, separator.size()) == separator) return trim(title.substr(separator.size()));
+  return std::string(title);
 }
 
 // Returns text in double quotes. (Built by appending: GCC 12 warns
@@ -72,26 +76,35 @@ std::string folded_letters(const std::string& word) {
   return out;
 }
 
-// The edits (a letter changed, added, dropped, or two swapped) that turn
-// a into b.
-size_t edits(const std::string& a, const std::string& b) {
+// True when at most limit edits (a letter changed, added, dropped, or two
+// swapped) turn a into b.
+bool within_edits(const std::string& a, std::string_view b, size_t limit) {
+  // Each edit changes the length by one at most; most words are told by
+  // that alone.
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return false;
   // Three rows of the table at a time, on the stack: b is a name of a
   // month or a half of day, a word of the heading may be of any length.
   constexpr size_t NAME_MAX = 15;
-  if (b.size() > NAME_MAX) return std::max(a.size(), b.size());
+  if (b.size() > NAME_MAX) return std::max(a.size(), b.size()) <= limit;
   size_t rows[3][NAME_MAX + 1];
   size_t *before = rows[0], *last = rows[1], *row = rows[2];
+  size_t last_least = 0;  // the least of the row before
   for (size_t j = 0; j <= b.size(); ++j) last[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
     row[0] = i;
+    size_t least = i;
     for (size_t j = 1; j <= b.size(); ++j) {
       row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (a[i - 1] != b[j - 1])});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) row[j] = std::min(row[j], before[j - 2] + 1);
+      least = std::min(least, row[j]);
     }
+    // A row comes from the two before it, and never falls below them.
+    if (least > limit && last_least > limit) return false;
+    last_least = least;
     size_t* spent = before;
     before = last, last = row, row = spent;
   }
-  return last[b.size()];
+  return last[b.size()] <= limit;
 }
 
 // True when a word reads like a month's name cut short or misspelt
@@ -110,10 +123,10 @@ bool like_a_month(const std::string& word) {
     return folded;
   }();
   for (const std::string& name : names) {
+    if (letters[0] != name[0]) continue;  // before the start is compared: most words go here
     if (name.compare(0, letters.size(), letters) == 0) return true;
-    if (letters[0] != name[0]) continue;
     size_t allowed = name.size() >= 7 ? 2 : name.size() >= 5 ? 1 : 0;
-    if (edits(letters, name) <= allowed) return true;
+    if (within_edits(letters, name, allowed)) return true;
   }
   return false;
 }
@@ -161,18 +174,28 @@ std::string lower_case(const std::string& word) {
   return out;
 }
 
-bool among(const std::string& word, const char* const* names, size_t count) {
-  std::string lower = lower_case(word);
-  for (size_t i = 0; i < count; ++i)
-    if (lower[0] == names[i][0] && lower == names[i]) return true;
-  return false;
+// The names of a table as a set, made once: a word is looked up by its
+// hash rather than compared with each name.
+using NameSet = std::unordered_set<std::string_view>;
+
+// True when a word in lower case (as lower_case makes it) is one of names.
+bool among(const std::string& lower, const NameSet& names) { return names.count(lower) > 0; }
+
+const NameSet& foreign_months() {
+  static const NameSet names(std::begin(FOREIGN_MONTHS), std::end(FOREIGN_MONTHS));
+  return names;
+}
+
+const NameSet& foreign_halves() {
+  static const NameSet names(std::begin(FOREIGN_HALVES), std::end(FOREIGN_HALVES));
+  return names;
 }
 
 // True when a word reads like a half of day: "Morning", "evenign", "Abend".
-bool like_a_half(const std::string& word) {
+bool like_a_half(const std::string& word, const std::string& lower) {
+  if (among(lower, foreign_halves())) return true;
   std::string letters = folded_letters(word);
-  if (among(word, FOREIGN_HALVES, std::size(FOREIGN_HALVES))) return true;
-  return letters.size() >= 5 && (edits(letters, "morning") <= 2 || edits(letters, "evening") <= 2);
+  return letters.size() >= 5 && (within_edits(letters, "morning", 2) || within_edits(letters, "evening", 2));
 }
 
 // Says what is wrong when a heading's number is followed by what reads
@@ -188,10 +211,10 @@ std::string date_like_number(const std::string& name, size_t digits) {
     std::string title = rest[0] == '.' || rest[0] == '/' ? rest : title_after(rest[0] == ',' ? rest.substr(1) : rest);
     return "write " + quoted("# " + number + " - " + title) + " for a topic numbered " + number;
   };
-  std::string lower;
-  for (size_t i = 0; i < rest.size() && i < 3; ++i) lower += (char)std::tolower((unsigned char)rest[i]);
+  std::string start;  // the first three bytes after the number, in lower case
+  for (size_t i = 0; i < rest.size() && i < 3; ++i) start += (char)std::tolower((unsigned char)rest[i]);
   for (const char* suffix : {"st", "nd", "rd", "th"})
-    if (lower.compare(0, 2, suffix) == 0 && (lower.size() == 2 || !std::isalpha((unsigned char)lower[2])))
+    if (start.compare(0, 2, suffix) == 0 && (start.size() == 2 || !std::isalpha((unsigned char)start[2])))
       return quoted(name) + ": " + quoted(number + rest.substr(0, 2)) + " is no day: write the day as a number (" +
              quoted(number + " January") + ")";
   // 年 月 日: a date as Chinese and Japanese write it.
@@ -209,26 +232,29 @@ std::string date_like_number(const std::string& name, size_t digits) {
   Words words{rest};
   std::string word = words.next();
   // "16 of March": the little word before a month.
+  std::string lower = lower_case(word);
   for (const char* little : {"of", "de", "del", "du", "im", "am", "le"})
-    if (lower_case(word) == little) {
+    if (lower == little) {
       Words ahead = words;
       std::string next = ahead.next();
       if (month_of_name(next.c_str()) != 0)
         return quoted(name) + ": a reading's name is written without " + quoted(word) + " (" +
                quoted(number + " " + next) + "); " + numbered();
-      if (like_a_month(next) || among(next, FOREIGN_MONTHS, std::size(FOREIGN_MONTHS))) word = next;
+      if (like_a_month(next) || among(lower_case(next), foreign_months())) word = next;
+      lower = lower_case(word);
     }
   // The word's letters up to a mark: "Mar." is read as "Mar".
   size_t mark = 0;
   while (mark < word.size() && (std::isalpha((unsigned char)word[mark]) || (unsigned char)word[mark] >= 0x80)) ++mark;
   std::string shown = word;
   word = word.substr(0, mark);
-  if (among(word, FOREIGN_MONTHS, std::size(FOREIGN_MONTHS)))
+  lower = lower_case(word);
+  if (among(lower, foreign_months()))
     return quoted(name) + ": " + quoted(shown) + " is no month here: months are named in English (" +
            quoted(number + " March, Morning") + "); " + numbered();
   if (like_a_month(word))
     return quoted(name) + ": " + quoted(shown) + " is no month; " + numbered();
-  if (like_a_half(word))
+  if (like_a_half(word, lower))
     return quoted(name) + ": a reading's name needs its month (" + quoted(number + " March, " + word) + "); " +
            numbered();
   return std::string();
@@ -245,7 +271,7 @@ bool SourceLines::next(SourceLine& line) {
     line.line = ++number;
     if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
     // As parse_source reads them: no heading comes inside a comment.
-    if (comment || line.text.compare(0, 4, "<!--") == 0) {
+    if (comment || holds_at(line.text, 0, COMMENT_OPEN)) {
       comment = line.text.find("-->") == std::string::npos;
       continue;
     }
@@ -265,10 +291,28 @@ const std::string& reading_name(const ReadingDate& date) {
   return name;
 }
 
+const std::vector<YearDay>& year_days() {
+  static const std::vector<YearDay> days = [] {
+    std::vector<YearDay> made;
+    for (int month = 1; month <= READING_MONTHS; ++month)
+      for (int evening = 0; evening <= 1; ++evening)
+        for (int day = 1; day <= days_in_month[month - 1]; ++day) {
+          ReadingDate date{month, day, evening};
+          made.push_back(YearDay{topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening), date, &reading_name(date)});
+        }
+    return made;
+  }();
+  return days;
+}
+
 bool reading_of_number(TopicNumber number, ReadingDate& date) {
-  int16_t month, day, evening;
-  if (!date_of_topic(number, &month, &day, &evening)) return false;
-  date = ReadingDate{month, day, evening};
+  // Looked up among the days rather than worked out month by month: an
+  // index asks it of every topic.
+  const std::vector<YearDay>& days = year_days();
+  auto day = std::lower_bound(days.begin(), days.end(), number,
+                              [](const YearDay& day, TopicNumber number) { return day.number < number; });
+  if (day == days.end() || day->number != number) return false;
+  date = day->date;
   return true;
 }
 
@@ -295,7 +339,7 @@ size_t parse_reading_name(const std::string& text, ReadingDate& date, std::strin
     if (error) *error = quoted(trim(text.substr(0, after[1]))) + " has no day of the month";
     return 0;
   }
-  std::string name = trim(text.substr(0, after[read.words - 1]));
+  std::string name = trim(std::string_view(text).substr(0, after[read.words - 1]));
   if (result == DATE_NAME_NOT_A_DATE) {
     if (error) *error = quoted(name) + " is not a date";
     return 0;
@@ -367,7 +411,7 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
     if (!line.empty() && line.back() == '\r') line.pop_back();
 
     // <!-- comments --> on lines of their own are left out.
-    if (comment || line.compare(0, 4, "<!--") == 0) {
+    if (comment || holds_at(line, 0, COMMENT_OPEN)) {
       comment = line.find("-->") == std::string::npos;
       continue;
     }
@@ -377,9 +421,10 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
       if (topics.size() == first_topic) {
         if (!lookalike && line.size() > 1 && line[0] == '#' && hashes != std::string::npos && line[hashes] != '\t')
           lookalike = number;
-        if (!trim(line).empty() && !warned_preamble)
+        bool text_line = line.find_first_not_of(" \t") != std::string::npos;
+        if (text_line && !warned_preamble)
           diag_warning(diag, file, number, "text before the first heading belongs to no topic and is left out");
-        warned_preamble = warned_preamble || !trim(line).empty();
+        warned_preamble = warned_preamble || text_line;
         continue;
       }
       // "#16 March, Morning" or "#150 Gardens" in a body meant a heading.
@@ -390,7 +435,7 @@ void parse_source(const std::string& file, const std::string& text, std::vector<
       continue;
     }
     if (topics.size() > first_topic) end_body(line_at);
-    std::string name = trim(line.substr(hashes));
+    std::string name = trim(std::string_view(line).substr(hashes));
     SourceTopic topic{0, false, ReadingDate{0, 0, 0}, std::string(), file_index, number,
                       text.data() + std::min(at, text.size()), 0};
     std::string error;

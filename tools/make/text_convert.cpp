@@ -8,6 +8,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -44,6 +46,7 @@ const Typography typography[] = {
 };
 
 const char* plain_typography(uint32_t code_point) {
+  if (code_point < 0x80) return nullptr;  // the table holds no ASCII
   for (const Typography& entry : typography)
     if (entry.code_point == code_point) return entry.plain;
   return nullptr;
@@ -52,7 +55,14 @@ const char* plain_typography(uint32_t code_point) {
 // True when the character can stand in a topic file as it is.
 bool shown_as_is(uint32_t code_point) {
   if (code_point < 0x80) return code_point >= 0x20 && code_point != 0x7F;
-  return code_point != NEWLINE_GLYPH && cp437_from_unicode(code_point) >= 0;
+  if (code_point == NEWLINE_GLYPH) return false;
+  // The table is searched once for each character of the Basic
+  // Multilingual Plane, the answer kept: 0 not asked yet, 1 shown, 2 not.
+  static uint8_t known[0x10000];
+  if (code_point >= std::size(known)) return cp437_from_unicode(code_point) >= 0;
+  uint8_t& answer = known[code_point];
+  if (answer == 0) answer = cp437_from_unicode(code_point) >= 0 ? 1 : 2;
+  return answer == 1;
 }
 
 // Returns ICU's transform of that ID, made once; null when ICU has none.
@@ -165,7 +175,7 @@ void report_change(uint32_t code_point, const std::string& replacement, const st
 }
 
 // The name of the script a character belongs to ("Cyrillic", "Han").
-std::string script_of(uint32_t code_point) {
+const char* script_of(uint32_t code_point) {
   UErrorCode status = U_ZERO_ERROR;
   UScriptCode script = uscript_getScript((UChar32)code_point, &status);
   const char* name = U_FAILURE(status) ? nullptr : uscript_getName(script);
@@ -178,9 +188,11 @@ constexpr size_t EXAMPLES_MAX = 8;  // words that gained a '?' named in a summar
 
 // Counts one changed character of a word in the summary of its kind and
 // script; seen holds the summaries the word has counted in already.
-void count_change(std::map<std::string, CharacterChanges>& kind, const std::string& script, const std::string& file,
-                  int line, std::vector<CharacterChanges*>& seen) {
-  CharacterChanges& changes = kind[script];
+void count_change(std::map<std::string, CharacterChanges, std::less<>>& kind, std::string_view script,
+                  const std::string& file, int line, std::vector<CharacterChanges*>& seen) {
+  auto known = kind.find(script);  // the script's name is made only for its first change
+  if (known == kind.end()) known = kind.emplace(std::string(script), CharacterChanges()).first;
+  CharacterChanges& changes = known->second;
   if (changes.characters++ == 0) changes.file = file, changes.line = line;
   if (std::find(seen.begin(), seen.end(), &changes) == seen.end()) {
     ++changes.words;
@@ -369,23 +381,111 @@ void list_schemes(FILE* out) {
   for (const std::string& name : names) std::fprintf(out, "%s\n", name.c_str());
 }
 
-int text_cells(const std::string& text) {
+namespace {
+
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101ULL;
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+
+}  // namespace
+
+
+namespace {
+
+// The first byte of text[0, length) that mark flags (its high bit set in
+// a word read from there), or length when none: the words' bytes are told
+// apart without a comparison each.
+static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
+template <typename Mark>
+size_t first_marked(const char* text, size_t length, Mark mark) {
+  uint64_t word;
+  size_t at = 0;
+  for (; at + sizeof word <= length; at += sizeof word) {
+    std::memcpy(&word, text + at, sizeof word);
+    if (uint64_t marked = mark(word)) return at + (size_t)__builtin_ctzll(marked) / 8;
+  }
+  size_t bytes = length - at;
+  if (bytes == 0) return length;
+  // The last bytes in the low end of a word, read in pieces of known
+  // sizes that overlap (a copy of a length not known beforehand would be
+  // a call of its own under the sanitizer, a byte at a time a comparison
+  // each).
+  const auto* rest = (const unsigned char*)text + at;
+  if (bytes >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, rest, sizeof low);
+    std::memcpy(&high, rest + bytes - sizeof high, sizeof high);
+    word = low | (uint64_t)high << (8 * (bytes - sizeof high));
+  } else {
+    word = rest[0] | (uint64_t)rest[bytes / 2] << (8 * (bytes / 2)) | (uint64_t)rest[bytes - 1] << (8 * (bytes - 1));
+  }
+  uint64_t marked = mark(word) & ((uint64_t(1) << (8 * bytes)) - 1);  // not the bytes past the end
+  return marked ? at + (size_t)__builtin_ctzll(marked) / 8 : length;
+}
+
+}  // namespace
+
+size_t find_any(std::string_view text, std::string_view bytes) {
+  return first_marked(text.data(), text.size(), [bytes](uint64_t word) {
+    uint64_t marked = 0;
+    for (char byte : bytes) {
+      uint64_t same = word ^ (EVERY_BYTE * (unsigned char)byte);  // 0 where the byte is
+      marked |= (same - EVERY_BYTE) & ~same;
+    }
+    return marked & HIGH_BITS;
+  });
+}
+
+size_t highlight_switches(std::string_view text) {
+  size_t count = 0;
+  auto backslash = [](std::string_view text) {
+    return first_marked(text.data(), text.size(), [](uint64_t word) {
+      uint64_t backslashes = word ^ (EVERY_BYTE * '\\');
+      return (backslashes - EVERY_BYTE) & ~backslashes & HIGH_BITS;
+    });
+  };
+  for (size_t at = backslash(text); at < text.size(); at += backslash(text.substr(at))) {
+    size_t run = at;
+    while (at < text.size() && text[at] == '\\') ++at;
+    count += (at - run) / 2;
+  }
+  return count;
+}
+
+size_t ascii_prefix(const char* text, size_t length) {
+  return first_marked(text, length, [](uint64_t word) { return word & HIGH_BITS; });
+}
+
+size_t printable_prefix(const char* text, size_t length) {
+  // A byte at 0x80 or above, below a blank, or DEL. Each test flags its
+  // first such byte exactly: a borrow only runs on past a flagged one.
+  return first_marked(text, length, [](uint64_t word) {
+    uint64_t del = word ^ (EVERY_BYTE * 0x7F);
+    return (word | ((word - EVERY_BYTE * ' ') & ~word) | ((del - EVERY_BYTE) & ~del)) & HIGH_BITS;
+  });
+}
+
+int text_cells(std::string_view text) {
   int cells = 0;
   const auto* bytes = (const unsigned char*)text.data();
-  int length = (int)text.size();
-  for (int i = 0; i < length;) {
-    if (bytes[i] == '\\' && i + 1 < length && bytes[i + 1] == '\\') {
-      i += 2;
+  size_t length = text.size();
+  for (size_t i = 0; i < length;) {
+    // ASCII up to a backslash is a cell a byte.
+    size_t plain = first_marked(text.data() + i, length - i, [](uint64_t word) {
+      uint64_t backslashes = word ^ (EVERY_BYTE * '\\');
+      return (word | ((backslashes - EVERY_BYTE) & ~backslashes)) & HIGH_BITS;
+    });
+    cells += (int)plain;
+    if ((i += plain) == length) break;
+    if (bytes[i] == '\\') {  // each pair a switch, taking no cell
+      size_t run = i;
+      while (i < length && bytes[i] == '\\') ++i;
+      cells += (int)((i - run) % 2);
       continue;
     }
-    uint32_t code_point = bytes[i];
-    if (code_point < 0x80) {  // a cell, without asking the table
-      ++cells, ++i;
-      continue;
-    }
-    int step = utf8_sequence(bytes + i, length - i, &code_point);
+    uint32_t code_point;
+    int step = utf8_sequence(bytes + i, (int)(length - i), &code_point);
     cells += step == 0 ? 1 : unicode_cells(code_point);
-    i += step == 0 ? 1 : step;
+    i += step == 0 ? 1 : (size_t)step;
   }
   return cells;
 }
@@ -393,10 +493,7 @@ int text_cells(const std::string& text) {
 std::string convert_text(std::string text, const std::string& file, int line, Diagnostics& diag,
                          CharacterLog& log) {
   // Plain ASCII, the common case, needs no work.
-  bool plain = true;
-  for (unsigned char c : text)
-    if (c >= 0x80 || c < 0x20 || c == 0x7F) plain = false;
-  if (plain) return text;
+  if (printable_prefix(text.data(), text.size()) == text.size()) return text;
 
   // Word by word: a blank ends every run that is transliterated together.
   std::string out;
@@ -409,9 +506,7 @@ std::string convert_text(std::string text, const std::string& file, int line, Di
     size_t end = text.find(' ', at);
     if (end == std::string::npos) end = text.size();
     // A word of printable ASCII stays as it is, whatever the pages.
-    size_t printable = at;
-    while (printable < end && text[printable] > ' ' && text[printable] < 0x7F) ++printable;
-    if (printable == end) {
+    if (printable_prefix(text.data() + at, end - at) == end - at) {  // no blank within a word
       out.append(text, at, end - at);
       at = end;
       continue;
@@ -426,7 +521,7 @@ std::string convert_text(std::string text, const std::string& file, int line, Di
 
 void diag_characters(Diagnostics& diag, const CharacterLog& log) {
   const std::string tool = "dawndusk-make";
-  const std::string each = diag.all_warnings ? "" : "; --warnings all lists each";
+  const char* each = diag.all_warnings ? "" : "; --warnings all lists each";
   auto place = [](const CharacterChanges& changes) { return changes.file + ":" + std::to_string(changes.line); };
   if (log.typography.characters > 0)
     diag_warning(diag, tool, 0,

@@ -4,6 +4,7 @@
 // the index topic 0 and the days without a reading.
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,6 +50,7 @@ struct Context {
   Diagnostics& diag;
   CharacterLog log;
   std::string_view line_text;  // the source line being read, for columns
+  std::string text;            // inline_text's, one room for every line
 };
 
 // The column, in characters from 1, of position at of raw in the source
@@ -65,11 +67,7 @@ int column_of(const Context& context, std::string_view raw, size_t at) {
   return column;
 }
 
-int toggles(const std::string& text) {
-  int count = 0;
-  for (size_t at = text.find(TOGGLE); at != std::string::npos; at = text.find(TOGGLE, at + 2)) ++count;
-  return count;
-}
+int toggles(std::string_view text) { return (int)highlight_switches(text); }
 
 std::string trim(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
@@ -110,8 +108,11 @@ bool resolve_reference(const std::string& inside, const std::string& file, int l
 
 // Turns a source text into topic text: **highlights**, [[references]],
 // the escapes \* and \[, and the characters code page 437 can show.
-std::string inline_text(std::string_view raw, const std::string& file, int line, Context& context) {
-  std::string out;
+// The text is made in the context's room and stands there until the next
+// call: a line costs no heap block of its own.
+const std::string& inline_text(std::string_view raw, const std::string& file, int line, Context& context) {
+  std::string& out = context.text;
+  out.clear();
   // The page takes two backslashes in a row for the highlight switch, and
   // a backslash beside a switch stands after it: so a run of backslashes
   // and switches shows at most one backslash, and no page holds two side
@@ -122,7 +123,7 @@ std::string inline_text(std::string_view raw, const std::string& file, int line,
   auto pair_at = [&](size_t i, char c) { return i + 1 < raw.size() && raw[i] == c && raw[i + 1] == c; };
   for (size_t i = 0; i < raw.size();) {
     // Text without markup is taken in one piece.
-    size_t plain_end = std::min(raw.find_first_of("\\*[", i), raw.size());
+    size_t plain_end = i + find_any(raw.substr(i), "\\*[");
     if (plain_end > i) {
       out.append(raw.data() + i, plain_end - i);
       i = plain_end;
@@ -143,14 +144,16 @@ std::string inline_text(std::string_view raw, const std::string& file, int line,
                    "two backslashes side by side cannot be shown: the page takes them for its highlight switch; "
                    "write them apart (\"\\ \\\") or write **text** for a highlight",
                    column_of(context, raw, run_start));
-        return std::string();
+        out.clear();
+        return out;
       }
       out += raw[i++];
     } else if (pair_at(i, '[')) {
       size_t close = raw.find("]]", i + 2);
       if (close == std::string::npos) {
         diag_error(context.diag, file, line, "[[ is not closed by ]] on its line");
-        return std::string();
+        out.clear();
+        return out;
       }
       TopicNumber number = 0;
       if (resolve_reference(std::string(raw.substr(i + 2, close - i - 2)), file, line, context, number))
@@ -161,7 +164,8 @@ std::string inline_text(std::string_view raw, const std::string& file, int line,
       run_backslashes = 0;
     }
   }
-  return convert_text(std::move(out), file, line, context.diag, context.log);
+  out = convert_text(std::move(out), file, line, context.diag, context.log);  // plain text keeps its room
+  return out;
 }
 
 // Expands tabs to stops of eight columns.
@@ -281,17 +285,34 @@ size_t cluster_length(const std::string& text, size_t at) {
 // Returns the cells of UTF-8 text by the program's table; ASCII, the
 // common case, a cell a byte without asking it.
 int cells_of(const char* text, size_t length) {
-  size_t ascii = 0;
-  while (ascii < length && (unsigned char)text[ascii] < 0x80) ++ascii;
+  size_t ascii = ascii_prefix(text, length);
   return (int)ascii + (ascii < length ? unicode_text_cells(text + ascii, (int)(length - ascii)) : 0);
 }
 
-// The line-break opportunities of Unicode's rules in text (UTF-8), as byte
-// offsets after 0, the end among them.
-std::vector<size_t> break_opportunities(const std::string& text) {
-  std::vector<size_t> out;
+// Room for the work of one wrap, kept from one paragraph to the next, so
+// that a paragraph takes no heap blocks of its own but for its lines.
+struct WrapRoom {
+  std::string shown;
+  std::vector<size_t> toggles_at, glued, all, ends;
+  std::string line;   // the line made last, handed on when the next is made
+  bool busy = false;  // a wrap is using it: one called from its lines takes room of its own
+};
+WrapRoom wrap_room;
+// Room beyond this, grown by a large paragraph, is given back after it.
+constexpr size_t WRAP_ROOM_KEPT = 1 << 16;
+
+// Empties the room for the next wrap, giving back what a large one grew.
+template <typename Room>
+void clear_room(Room& room) {
+  if (room.capacity() > WRAP_ROOM_KEPT) Room().swap(room);
+  room.clear();
+}
+
+}  // namespace
+
+void line_breaks(const std::string& text, std::vector<size_t>& out) {
+  clear_room(out);
   out.reserve(text.size() / 4 + 2);  // about a word's length apart: room taken once
-  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(text);
   // Made once: making one costs more than wrapping a paragraph.
   static std::unique_ptr<icu::BreakIterator> breaks = [] {
     UErrorCode status = U_ZERO_ERROR;
@@ -303,8 +324,23 @@ std::vector<size_t> break_opportunities(const std::string& text) {
     for (size_t at = 1; at < text.size(); ++at)
       if (text[at - 1] == ' ' && text[at] != ' ') out.push_back(at);
     out.push_back(text.size());
-    return out;
+    return;
   }
+  // ASCII, the common case, is read by ICU where it stands: its offsets
+  // are the bytes', with no text made in UTF-16 and none to map back.
+  if (ascii_prefix(text.data(), text.size()) == text.size()) {
+    UText ascii = UTEXT_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    utext_openUTF8(&ascii, text.data(), (int64_t)text.size(), &status);
+    breaks->setText(&ascii, status);
+    utext_close(&ascii);  // the iterator holds its own view of the text
+    if (U_SUCCESS(status)) {
+      for (int32_t at = breaks->next(); at != icu::BreakIterator::DONE; at = breaks->next()) out.push_back((size_t)at);
+      if (out.empty() || out.back() != text.size()) out.push_back(text.size());
+      return;
+    }
+  }
+  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(text);
   breaks->setText(wide);
   // UTF-16 offsets come in order, so one walk over both texts maps them.
   int32_t unit = 0;
@@ -318,8 +354,9 @@ std::vector<size_t> break_opportunities(const std::string& text) {
     out.push_back(std::min(byte, text.size()));
   }
   if (out.empty() || out.back() != text.size()) out.push_back(text.size());
-  return out;
 }
+
+namespace {
 
 // Greedy filling of lines of at most width cells and room bytes at the
 // line-break opportunities of Unicode's rules, so that Chinese and
@@ -330,13 +367,25 @@ std::vector<size_t> break_opportunities(const std::string& text) {
 // in. A piece wider than the line stands alone, cut at a character only
 // where it would pass room. With rest, the last line is not made: rest
 // receives its text, to be wrapped with what follows.
-std::vector<std::string> wrap_breaks(const std::string& text, int width, int room, int* cuts = nullptr,
-                                     std::string* rest = nullptr) {
-  std::string shown;
-  std::vector<size_t> toggles_at;  // each switch, by the offset in shown it stands before
-  std::vector<size_t> glued;       // offsets in shown after a blank that must not end a line
+// Each line is handed to sink as it is made, in room kept for it.
+using LineSink = void (*)(std::string_view line, void* context);
+void wrap_breaks_into(const std::string& text, int width, int room, int* cuts, std::string* rest, LineSink sink,
+                      void* sink_context) {
+  const bool nested = wrap_room.busy;
+  WrapRoom own;
+  WrapRoom& work = nested ? own : wrap_room;
+  wrap_room.busy = true;
+  std::string& shown = work.shown;
+  std::vector<size_t>& toggles_at = work.toggles_at;  // each switch, by the offset in shown it stands before
+  std::vector<size_t>& glued = work.glued;  // offsets in shown after a blank that must not end a line
+  clear_room(shown), clear_room(toggles_at), clear_room(glued), clear_room(work.line);
   shown.reserve(text.size());
+  static constexpr char MARKS[] = {'\\', GLUE, '\0'};
   for (size_t i = 0; i < text.size();) {
+    // The text up to the next switch or glued blank in one piece.
+    size_t mark = std::min(text.find_first_of(MARKS, i), text.size());
+    shown.append(text, i, mark - i);
+    if ((i = mark) == text.size()) break;
     if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
       toggles_at.push_back(shown.size());
       i += 2;
@@ -361,15 +410,19 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
     if (before(b) % 2) bytes += 2;
     return bytes;
   };
-  auto line_of = [&](size_t a, size_t b) {
-    std::string line;
+  auto line_of = [&](size_t a, size_t b) -> const std::string& {
+    std::string& line = work.line;
+    line.clear();
     line.reserve(line_bytes(a, b));  // its size, known: taken once, not grown by the byte
-    if (up_to(a) % 2) line += TOGGLE;
-    size_t next = up_to(a);
-    for (size_t i = a; i < b; ++i) {
-      for (; next < toggles_at.size() && toggles_at[next] == i; ++next) line += TOGGLE;
-      line += shown[i];
+    size_t next = up_to(a), i = a;
+    if (next % 2) line += TOGGLE;
+    // The text between the switches inside the line in pieces.
+    for (; next < toggles_at.size() && toggles_at[next] < b; ++next) {
+      line.append(shown, i, toggles_at[next] - i);
+      line += TOGGLE;
+      i = toggles_at[next];
     }
+    line.append(shown, i, b - i);
     if (before(b) % 2) line += TOGGLE;
     return line;
   };
@@ -380,23 +433,36 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
 
   // The opportunities a line may end at: none after a glued blank, none
   // inside a highlighted span that fits one line.
-  std::vector<size_t> all = break_opportunities(shown), ends;
-  ends.reserve(all.size());
+  std::vector<size_t>& all = work.all;
+  std::vector<size_t>& ends = work.ends;
+  line_breaks(shown, all);
   std::vector<std::pair<size_t, size_t>> kept;
   for (size_t k = 0; k + 1 < toggles_at.size(); k += 2) {
     size_t open = toggles_at[k], close = toggles_at[k + 1];
     if (cells_of(shown.data() + open, close - open) <= width && close - open + 4 <= (size_t)room)
       kept.emplace_back(open, close);
   }
-  size_t span = 0;
-  for (size_t at : all) {
-    while (span < kept.size() && kept[span].second <= at) ++span;
-    if (span < kept.size() && kept[span].first < at && at < kept[span].second) continue;
-    if (std::binary_search(glued.begin(), glued.end(), at) && at < shown.size()) continue;
-    ends.push_back(at);
+  if (kept.empty() && glued.empty()) {
+    ends.swap(all);  // every opportunity is one
+  } else {
+    clear_room(ends);
+    ends.reserve(all.size());
+    size_t span = 0;
+    for (size_t at : all) {
+      while (span < kept.size() && kept[span].second <= at) ++span;
+      if (span < kept.size() && kept[span].first < at && at < kept[span].second) continue;
+      if (std::binary_search(glued.begin(), glued.end(), at) && at < shown.size()) continue;
+      ends.push_back(at);
+    }
   }
 
-  std::vector<std::string> lines;
+  // A line is handed on when the next is made: with rest, the last is not.
+  bool made = false;
+  auto make_line = [&](size_t a, size_t b) {
+    if (made) sink(work.line, sink_context);
+    line_of(a, b);
+    made = true;
+  };
   size_t start = 0, k = 0, last_start = 0;
   auto skip_blanks = [&]() {
     while (start < shown.size() && shown[start] == ' ') ++start;
@@ -423,7 +489,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
         for (size_t next; cut < end && line_bytes(start, (next = cut + cluster_length(shown, cut))) <= (size_t)room;)
           cut = next;
         last_start = start;
-        lines.push_back(line_of(start, cut));
+        make_line(start, cut);
         if (cuts) ++*cuts;
         start = cut;
         skip_blanks();
@@ -431,13 +497,13 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
       }
     }
     last_start = start;
-    lines.push_back(line_of(start, content_end(start, ends[best])));
+    make_line(start, content_end(start, ends[best]));
     start = ends[best];
     skip_blanks();
   }
-  if (rest && !lines.empty()) {
+  if (made && !rest) sink(work.line, sink_context);
+  if (rest && made) {
     // The last line's text as it came, its switches where they stood.
-    lines.pop_back();
     rest->clear();
     if (up_to(last_start) % 2) *rest += TOGGLE;
     size_t next = up_to(last_start);
@@ -446,6 +512,16 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
       if (i < shown.size()) *rest += shown[i];
     }
   }
+  if (!nested) wrap_room.busy = false;
+}
+
+// The same, the lines in a vector.
+std::vector<std::string> wrap_breaks(const std::string& text, int width, int room) {
+  std::vector<std::string> lines;
+  lines.reserve(text.size() / (size_t)std::max(1, std::min(width, room)) + 1);  // about as many as it makes: no growing
+  wrap_breaks_into(text, width, room, nullptr, nullptr,
+                   [](std::string_view line, void* lines) { static_cast<std::vector<std::string>*>(lines)->emplace_back(line); },
+                   &lines);
   return lines;
 }
 
@@ -457,7 +533,7 @@ std::vector<std::string> wrap_breaks(const std::string& text, int width, int roo
 // colour.
 struct Wrapper {
   int width;
-  void (*emit)(const std::string& line, void* context);
+  void (*emit)(std::string_view line, void* context);
   void* context;
   std::string current;
   int cells = 0;
@@ -466,7 +542,7 @@ struct Wrapper {
   int unit_words = 0;
   bool inside = false;
 
-  void place(const std::string& piece, int piece_cells, bool highlighted) {
+  void place(std::string_view piece, int piece_cells, bool highlighted) {
     if (current.empty()) {
       current = piece, cells = piece_cells;
     } else if (cells + 1 + piece_cells <= width) {
@@ -476,7 +552,9 @@ struct Wrapper {
     } else {
       if (highlighted) current += TOGGLE;
       emit(current, context);
-      current = (highlighted ? TOGGLE : "") + piece, cells = piece_cells;
+      current.assign(highlighted ? TOGGLE : "");
+      current += piece;
+      cells = piece_cells;
     }
   }
 
@@ -495,8 +573,9 @@ struct Wrapper {
     unit_words = 0;
   }
 
-  void word(const std::string& piece) {
-    bool toggling = toggles(piece) % 2 != 0;
+  // Places a word; without may_toggle it is known to hold no switch.
+  void word(std::string_view piece, bool may_toggle = true) {
+    bool toggling = may_toggle && toggles(piece) % 2 != 0;
     if (!inside && !toggling) {
       place(piece, text_cells(piece), false);
       return;
@@ -521,9 +600,9 @@ struct Wrapper {
 // Returns the length of a list item's marker ("- ", "* ", "12. ") at the
 // start of text, or 0.
 size_t list_marker(std::string_view text) {
-  if (text.compare(0, 2, "- ") == 0 || text.compare(0, 2, "* ") == 0) return 2;
+  if (holds_at(text, 0, "- ") || holds_at(text, 0, "* ")) return 2;
   size_t digits = text.find_first_not_of("0123456789");
-  if (digits > 0 && digits != std::string::npos && digits <= 3 && text.compare(digits, 2, ". ") == 0)
+  if (digits > 0 && digits != std::string::npos && digits <= 3 && holds_at(text, digits, ". "))
     return digits + 2;
   return 0;
 }
@@ -561,6 +640,7 @@ struct Body {
   bool cp437 = false;      // wrapped at blanks, as code page 437 pages always were
   std::string words;       // without cp437: gathered, joined by single blanks, wrapped at the end
   int cuts = 0;            // words cut over lines, of the gathered words
+  std::string page;        // the wrapped line being made into a page line
 
   // Adds a page line from the source line at, which is told when the line
   // is wider than the page shows.
@@ -613,11 +693,18 @@ struct Body {
 
   // A wrapped line of the words gathered: the first after an empty line
   // brings the empty page line, as a whole paragraph would at its end.
-  static void wrapped(const std::string& line, void* self) {
+  static void wrapped(std::string_view line, void* self) {
     Body& body = *static_cast<Body*>(self);
     if (!body.lined && body.blank && !body.lines.empty()) add_line(body.lines, " ");
-    std::string indent(body.marker.size(), ' ');
-    body.page_line(" " + (body.lined ? indent : body.marker) + line, body.first_line);
+    // The page line is made in room kept for it: a paragraph has many.
+    std::string& page = body.page;
+    page.assign(1, ' ');
+    if (body.lined)
+      page.append(body.marker.size(), ' ');
+    else
+      page += body.marker;
+    page += line;
+    body.page_line(page, body.first_line);
     body.lined = true;
   }
 
@@ -646,22 +733,37 @@ struct Body {
     // Where a source line ends between two wide characters (Chinese,
     // Japanese) the text goes on without a blank, as it was written.
     bool join = !cp437 && gathering && !text.empty() && text[0] != ' ' && wide_at_end(words) && wide_at_start(text);
-    // Word by word as split_words splits, without a list of them: a
-    // source line may be a whole paragraph.
-    std::string word;
-    for (size_t at = 0; at < text.size();) {
-      while (at < text.size() && text[at] == ' ') ++at;
-      size_t end = std::min(text.find(' ', at), text.size());
-      if (end == at) break;
-      word.assign(text, at, end - at);
-      at = end;
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return;
+    auto start = [&] {
       if (!gathering) {
         wrapper = Wrapper{width - (int)marker.size(), wrapped, this, {}, 0, {}, 0, false};
         gathering = true;
       }
-      toggle_parity ^= toggles(word) % 2;
+    };
+    // Words without a switch, a blank apart, that leave the gathered ones
+    // short of a chunk go on them in one piece, as word by word they would.
+    size_t last = text.find_last_not_of(' '), size = last + 1 - first;
+    if (!cp437 && text.find("  ", first) > last && !std::memchr(text.data() + first, '\\', size) &&
+        words.size() + 1 + size < WRAP_CHUNK) {
+      start();
+      words.append(words.empty() || join ? "" : " ").append(text, first, size);
+      return;
+    }
+    // Word by word as split_words splits, without a list of them: a
+    // source line may be a whole paragraph. Its words are asked for
+    // switches only when it holds a backslash.
+    bool switches = find_any(std::string_view(text).substr(first, size), "\\") < size;
+    for (size_t at = first; at < text.size();) {
+      while (at < text.size() && text[at] == ' ') ++at;
+      size_t end = std::min(text.find(' ', at), text.size());
+      if (end == at) break;
+      std::string_view word(text.data() + at, end - at);
+      at = end;
+      start();
+      if (switches) toggle_parity ^= toggles(word) % 2;
       if (cp437) {
-        wrapper.word(word);
+        wrapper.word(word, switches);
       } else {
         words.append(words.empty() || join ? "" : " ").append(word);
         join = false;
@@ -675,9 +777,8 @@ struct Body {
   // any length takes little beyond its lines.
   void wrap_words_gathered(bool last) {
     std::string rest;
-    for (const std::string& line : wrap_breaks(words, width - (int)marker.size(),
-                                               LINE_BYTES_MAX - 1 - (int)marker.size(), &cuts, last ? nullptr : &rest))
-      wrapped(line, this);
+    wrap_breaks_into(words, width - (int)marker.size(), LINE_BYTES_MAX - 1 - (int)marker.size(), &cuts,
+                     last ? nullptr : &rest, wrapped, this);  // each line goes on the page as it is made
     words.swap(rest);
   }
 };
@@ -686,7 +787,7 @@ struct Body {
 std::string build_body(const SourceTopic& source, const MakeOptions& options, Context& context) {
   const std::string& file = file_name(context.diag, source.file);
   context.line_text = std::string_view();
-  Body body{{}, {}, 0, false, false, &file, options.width, &context, {}, false, false, 0, options.cp437, {}, 0};
+  Body body{{}, {}, 0, false, false, &file, options.width, &context, {}, false, false, 0, options.cp437, {}, 0, {}};
   // The lines take about the source's bytes: room for them at once, so
   // that a body of many megabytes is never held twice while it grows.
   body.lines.reserve(source.body_size + source.body_size / 4 + 64);
@@ -698,7 +799,7 @@ std::string build_body(const SourceTopic& source, const MakeOptions& options, Co
     size_t start = source_line.text.find_first_not_of(" \t");
     if (start == std::string::npos) continue;
     ++texts;
-    if (source_line.text.compare(start, 2, REDIRECT) == 0 && !redirect.line) redirect = source_line;
+    if (holds_at(source_line.text, start, REDIRECT) && !redirect.line) redirect = source_line;
   }
   if (redirect.line) {
     if (texts > 1) {
@@ -756,6 +857,13 @@ std::string build_body(const SourceTopic& source, const MakeOptions& options, Co
     body.blank = true;
   }
 
+  // The words and the page line are gathered in room kept from the body
+  // before, so that a body takes no heap blocks for them.
+  static struct {
+    std::string words, page;
+  } room;
+  body.words.swap(room.words);
+  body.page.swap(room.page);
   for (SourceLines lines(source); lines.next(source_line);) {
     std::string_view raw = source_line.text;
     int line = source_line.line;
@@ -772,7 +880,7 @@ std::string build_body(const SourceTopic& source, const MakeOptions& options, Co
     }
     if (indented) {
       body.flush();
-      std::string kept = inline_text(expand_tabs(raw), file, line, context);
+      const std::string& kept = inline_text(expand_tabs(raw), file, line, context);
       if (toggles(kept) % 2) diag_error(context.diag, file, line, "** opens a highlight that its line does not close");
       body.text_line(kept, line);
       continue;
@@ -787,7 +895,7 @@ std::string build_body(const SourceTopic& source, const MakeOptions& options, Co
     if (text.size() >= 1 && text.back() == '\\' && (text.size() < 2 || text[text.size() - 2] != '\\')) {
       // A line that ends in a backslash stands as written.
       body.flush();
-      std::string kept = inline_text(text.substr(0, text.size() - 1), file, line, context);
+      const std::string& kept = inline_text(text.substr(0, text.size() - 1), file, line, context);
       if (toggles(kept) % 2) diag_error(context.diag, file, line, "** opens a highlight that its line does not close");
       body.text_line(" " + kept, line);
       continue;
@@ -803,6 +911,9 @@ std::string build_body(const SourceTopic& source, const MakeOptions& options, Co
     body.gather(inline_text(text, file, line, context), line);
   }
   body.flush();
+  room.words.swap(body.words);
+  room.page.swap(body.page);
+  clear_room(room.words), clear_room(room.page);
   // The program takes a topic whose first line begins with "next" for a
   // redirection and never shows it.
   TopicNumber target;
@@ -840,7 +951,7 @@ std::string fit(const std::string& text, int width) {
 
 // Topic 0 for sources that have none: the readings by month with their
 // numbers, then the numbered topics with their titles.
-Topic index_topic(const TopicMap& topics, const std::map<TopicNumber, std::string>& titles,
+Topic index_topic(const TopicMap& topics, const std::vector<std::pair<TopicNumber, std::string>>& titles,
                   const MakeOptions& options) {
   Topic index{0, INDEX_TITLE, {}, NO_FILE, 0};
   if (options.titles) add_line(index.body, " " + std::string(TOGGLE) + INDEX_TITLE + TOGGLE);
@@ -853,6 +964,7 @@ Topic index_topic(const TopicMap& topics, const std::map<TopicNumber, std::strin
       ReadingDate date;
       if (reading_of_number(number, date) == (pass == 0)) order.push_back(&topic);
     }
+  std::string line;  // one room for every entry
   for (const Topic* entry_topic : order) {
     const Topic& topic = *entry_topic;
     TopicNumber number = topic.number;
@@ -869,11 +981,18 @@ Topic index_topic(const TopicMap& topics, const std::map<TopicNumber, std::strin
     }
     char entry[16];
     std::snprintf(entry, sizeof entry, "   %5u  ", (unsigned)number);
-    std::string text = dated ? reading_name(date) : std::string();
-    auto title = titles.find(number);
-    if (title != titles.end() && !title->second.empty())
-      text += (text.empty() ? "" : TITLE_SEPARATOR) + title->second;
-    add_line(index.body, fit(entry + text, options.width + 1));
+    line.assign(entry);
+    if (dated) line += reading_name(date);
+    auto title = std::lower_bound(titles.begin(), titles.end(), number,
+                                  [](const auto& title, TopicNumber number) { return title.first < number; });
+    if (title != titles.end() && title->first == number && !title->second.empty()) {
+      if (dated) line += TITLE_SEPARATOR;
+      line += title->second;
+    }
+    if (text_cells(line) <= options.width + 1)
+      add_line(index.body, line);  // fit would give it back as it is
+    else
+      add_line(index.body, fit(line, options.width + 1));
   }
   return index;
 }
@@ -1039,7 +1158,9 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
   known.reserve(sources.size());
   for (const SourceTopic& source : sources)
     if (source.number != UINT32_MAX) known.emplace_back(source.number, &source);
-  std::stable_sort(known.begin(), known.end(), [](const Known& a, const Known& b) { return a.first < b.first; });
+  auto by_number = [](const Known& a, const Known& b) { return a.first < b.first; };
+  if (!std::is_sorted(known.begin(), known.end(), by_number))  // sources in order need no room to sort in
+    std::stable_sort(known.begin(), known.end(), by_number);
   for (const SourceTopic& source : sources) {
     if (source.number == UINT32_MAX) continue;
     const Known& first = *std::lower_bound(known.begin(), known.end(), source.number, known_before);
@@ -1050,13 +1171,18 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
   }
   known.erase(std::unique(known.begin(), known.end(), [](const Known& a, const Known& b) { return a.first == b.first; }),
               known.end());
-  Context context{known, diag, {}, {}};
+  Context context{known, diag, {}, {}, {}};
+  static std::string line_room;  // the context's room for a line, kept from the build before
+  context.text.swap(line_room);
   context.log.cp437 = options.cp437;
   context.log.scheme = options.scheme;
   TopicMap topics;
   // Room for every topic at once: the sources', the index and the days.
-  topics.entries.reserve(known.size() + 1 + (options.missing_index ? 2 * 366 : 0));
-  std::map<TopicNumber, std::string> titles;
+  // Only the readings' set gets the days without a reading.
+  const bool add_days = options.missing_index && options.set == "TOPICS";
+  topics.entries.reserve(known.size() + 1 + (add_days ? year_days().size() : 0));
+  std::vector<std::pair<TopicNumber, std::string>> titles;  // in the order of their numbers
+  titles.reserve(known.size());
   for (auto& [number, source] : known) {
     Topic topic{number, "", build_body(*source, options, context), source->file, source->line};
     if (!options.titles && source->title.find(TOGGLE) != std::string::npos)
@@ -1065,7 +1191,7 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
     std::string title = convert_text(source->title, file_name(diag, source->file), source->line, diag, context.log);
     // A reading's header carries its date, a numbered topic's its title.
     topic.header = header_text(number, source->dated ? reading_name(source->date) : title);
-    if (!title.empty()) titles.emplace_hint(titles.end(), number, std::move(title));  // the index shows no empty one
+    if (!title.empty()) titles.emplace_back(number, std::move(title));  // the index shows no empty one
     topics.add(std::move(topic));  // known is in order: each goes at the end
     // Each source's title is let go once built: it is in the topic.
     if (spent) std::string().swap((*spent)[(size_t)(source - sources.data())].title);
@@ -1074,6 +1200,8 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
     std::vector<Known>().swap(known);  // it points into the sources, which are done with
     std::vector<SourceTopic>().swap(*spent);
   }
+  line_room.swap(context.text);
+  clear_room(line_room);
   check_circles(topics, diag);
   diag_characters(diag, context.log);
   if (!topics.count(0)) {
@@ -1090,31 +1218,44 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
                    "the index lists numbers only: with titles it would not fit the program's topic buffer");
     }
   }
-  if (options.missing_index && options.set == "TOPICS") {
-    // The days' numbers rise with month, then half, then day. Counted
-    // first, then merged in from the back in the room the topics were
-    // given at the start: no second vector, nothing sorted.
-    auto day_number = [](int month, int evening, int day) {
-      return topic_for_date((int16_t)month, (int16_t)day, (int16_t)evening);
-    };
-    auto missing = [&](TopicNumber number) { return !topics.count(number); };
-    const std::string day_body = REDIRECT_LINE + std::string("0\n");  // each leads to the index
-    size_t built = topics.size(), days = 0;
-    for (int month = 1; month <= 12; ++month)
-      for (int evening = 0; evening <= 1; ++evening)
-        for (int day = 1; day <= days_in_month[month - 1]; ++day) days += missing(day_number(month, evening, day));
-    topics.entries.resize(built + days);
+  if (add_days) {
+    // Counted first, then merged in from the back in the room the topics
+    // were given at the start: no second vector, nothing sorted. The work
+    // goes by the sources' topics, which are few beside the year's days.
+    const std::vector<YearDay>& days = year_days();
+    static const std::string day_body = REDIRECT_LINE + std::string("0\n");  // each leads to the index
     auto& entries = topics.entries;
-    size_t from = built, to = built + days;  // the next topic to move is from - 1; it goes to to - 1
-    for (int month = 12; month >= 1; --month)
-      for (int evening = 1; evening >= 0; --evening)
-        for (int day = days_in_month[month - 1]; day >= 1 && from != to; --day) {  // the rest stand in place
-          TopicNumber number = day_number(month, evening, day);
-          for (; from > 0 && entries[from - 1].first > number; --from, --to) entries[to - 1] = std::move(entries[from - 1]);
-          if (from > 0 && entries[from - 1].first == number) continue;
-          entries[--to] = TopicMap::Entry(number, Topic{number, {}, day_body, NO_FILE, 0,
-                                                         &reading_name(ReadingDate{month, day, evening})});
-        }
+    auto day_before = [](const YearDay& day, TopicNumber number) { return day.number < number; };
+    auto days_above = [&](TopicNumber number) {  // the place in days of the first day numbered above number
+      auto at = std::lower_bound(days.begin(), days.end(), number, day_before);
+      return (size_t)(at - days.begin()) + (at != days.end() && at->number == number);
+    };
+    size_t built = entries.size(), missing = days.size();
+    for (auto at = topics.lower_bound(days.front().number); at != entries.end() && at->first <= days.back().number; ++at) {
+      auto day = std::lower_bound(days.begin(), days.end(), at->first, day_before);
+      missing -= day != days.end() && day->number == at->first;
+    }
+    entries.resize(built + missing);
+    // The next topic to move is from - 1, the next day d - 1; each goes to to - 1.
+    size_t from = built, to = built + missing, d = days.size();
+    while (to != from) {  // the rest stand in place
+      size_t above = from > 0 ? days_above(entries[from - 1].first) : 0;
+      for (; d > above; --d) {
+        // Filled in place, with no Topic made only to be moved.
+        TopicMap::Entry& entry = entries[--to];
+        entry.first = days[d - 1].number;
+        Topic& topic = entry.second;
+        topic.number = entry.first;
+        topic.header.clear();
+        topic.body = day_body;
+        topic.file = NO_FILE;
+        topic.line = 0;
+        topic.day_name = days[d - 1].name;
+      }
+      if (to == from) break;
+      if (d > 0 && days[d - 1].number == entries[from - 1].first) --d;  // the sources' own
+      entries[--to] = std::move(entries[--from]);
+    }
   }
   return topics;
 }
