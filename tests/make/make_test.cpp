@@ -460,6 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"BackslashPair", "# 1\nOne \\\\ two\n",
                 "src.md:2:5: two backslashes side by side cannot be shown: the page takes them for its highlight switch"},
         Mistake{"BackslashPairInAKeptLine", "# 1\n\n    /\\\\/\n", "src.md:3:6: two backslashes side by side"},
+        Mistake{"BackslashPairBeforeAnEscapeInATitle", "# 27 May, Evening - a\\\\[b]]\nx\n",
+                "src.md:1: a double backslash cannot be shown, not even in the index"},
         Mistake{"BackslashPairInAListItem", "# 1\n\n- \u00e9 a\\\\b\n", "src.md:3:6: two backslashes side by side"},
         // Sources that make no topic.
         Mistake{"Empty", "", "src.md: holds no topic: a topic starts with a heading line"},

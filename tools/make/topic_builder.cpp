@@ -1184,8 +1184,13 @@ TopicMap build_topics(const std::vector<SourceTopic>& sources, const MakeOptions
   std::vector<std::pair<TopicNumber, std::string>> titles;  // in the order of their numbers
   titles.reserve(known.size());
   for (auto& [number, source] : known) {
+    const int errors_before = diag.errors;
     Topic topic{number, "", build_body(*source, options, context), source->file, source->line};
-    if (!options.titles && source->title.find(TOGGLE) != std::string::npos)
+    // The index shows the title as written, so a pair of backslashes there
+    // is a highlight switch even where the title line read it as a
+    // backslash before an escaped "\[" or "\*"; the title line has told
+    // its own pairs already.
+    if (source->title.find(TOGGLE) != std::string::npos && (!options.titles || diag.errors == errors_before))
       diag_error(diag, file_name(diag, source->file), source->line,
                  "a double backslash cannot be shown, not even in the index");
     std::string title = convert_text(source->title, file_name(diag, source->file), source->line, diag, context.log);
