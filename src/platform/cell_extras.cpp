@@ -23,6 +23,17 @@ int cluster_count;
 constexpr uint32_t HASH_SLOTS = 1u << 17;
 uint16_t hash_slots[HASH_SLOTS];
 
+// The entries of clusters of one code point and no marks (most cells of
+// a page in any script), by their code point, found without hashing
+// their bytes; code point 0 marks an empty slot (no cluster starts with
+// NUL).
+constexpr uint32_t SINGLE_SLOTS = 1u << 10;
+struct SingleSlot {
+  uint32_t code_point;
+  uint16_t entry;
+};
+SingleSlot singles[SINGLE_SLOTS];
+
 // Rectangles saved by boxes and the screen saver: at most this many are
 // open at once (a menu over a box over the page, the saver over them).
 constexpr int SAVED_MAX = 8;
@@ -84,6 +95,7 @@ int text_cluster(const char* text, uint16_t* entry, int* cells) {
   if (*cells == 0) *cells = 1;  // a mark with no letter before it: a cell of its own
   bool hidden = unicode_class(code_point) == UNICODE_HIDDEN;
   // The marks of the cell; those beyond the cluster's room are passed over.
+  const int lead = length;
   int kept = length;
   for (;;) {
     uint32_t mark;
@@ -93,9 +105,23 @@ int text_cluster(const char* text, uint16_t* entry, int* cells) {
     if (kept == length && length + step <= CLUSTER_BYTES_MAX) kept += step;
     length += step;
   }
-  *entry = hidden ? EXTRA_NONE : intern(text, kept, *cells);
-  if (*entry == EXTRA_NONE) *cells = 1;
-  if (*entry != EXTRA_NONE) cell_extras_used = 1;
+  if (hidden) {
+    *entry = EXTRA_NONE;
+    *cells = 1;
+    return length;
+  }
+  SingleSlot* single = kept == lead ? &singles[code_point & (SINGLE_SLOTS - 1)] : nullptr;
+  if (single != nullptr && single->code_point == code_point) {
+    *entry = single->entry;
+    return length;
+  }
+  *entry = intern(text, kept, *cells);
+  if (*entry == EXTRA_NONE) {
+    *cells = 1;
+    return length;
+  }
+  cell_extras_used = 1;
+  if (single != nullptr) *single = SingleSlot{code_point, *entry};
   return length;
 }
 
@@ -195,6 +221,7 @@ void cell_extras_reset() {
   std::memset(extras_mono, 0, sizeof extras_mono);
   std::memset(extras_colour, 0, sizeof extras_colour);
   std::memset(hash_slots, 0, sizeof hash_slots);
+  std::memset(singles, 0, sizeof singles);
   cluster_count = 0;
   cell_extras_used = 0;
 }

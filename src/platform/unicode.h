@@ -15,12 +15,45 @@ enum UnicodeClass : uint8_t {
                       // never sent as itself, a stand-in takes one cell
 };
 
+// The library's own answers, which unicode_class and unicode_cells give
+// without asking it for the blocks most text is written in; they must
+// agree for every code point (the unit tests check).
+UnicodeClass library_unicode_class(uint32_t code_point);
+int library_unicode_cells(uint32_t code_point);
+
+// The quick table in front of the library (unicode.cpp): for each page of
+// 256 code points of the first plane, its row or UNICODE_QUICK_NONE; a row
+// holds two bits a code point, a UnicodeQuick.
+enum UnicodeQuick : uint8_t { UNICODE_QUICK_NARROW, UNICODE_QUICK_WIDE, UNICODE_QUICK_COMBINING, UNICODE_QUICK_HIDDEN };
+constexpr int UNICODE_QUICK_PAGES = 256;
+constexpr int UNICODE_QUICK_ROW_BYTES = 64;
+constexpr uint8_t UNICODE_QUICK_NONE = 0xFF;
+extern const uint8_t unicode_quick_row[UNICODE_QUICK_PAGES];
+extern const uint8_t unicode_quick_rows[][UNICODE_QUICK_ROW_BYTES];
+
+// Returns the quick table's kind of a code point, or -1 where the library
+// has to answer.
+inline int unicode_quick(uint32_t code_point) {
+  if (code_point >= (uint32_t)UNICODE_QUICK_PAGES * 256) return -1;
+  uint8_t row = unicode_quick_row[code_point >> 8];
+  if (row == UNICODE_QUICK_NONE) return -1;
+  return (unicode_quick_rows[row][(code_point & 0xFF) >> 2] >> ((code_point & 3) * 2)) & 3;
+}
+
 // Returns the class of a code point (any value; beyond U+10FFFF hidden).
-UnicodeClass unicode_class(uint32_t code_point);
+inline UnicodeClass unicode_class(uint32_t code_point) {
+  constexpr UnicodeClass CLASS_OF[] = {UNICODE_SHOWN, UNICODE_SHOWN, UNICODE_COMBINING, UNICODE_HIDDEN};
+  int quick = unicode_quick(code_point);
+  return quick >= 0 ? CLASS_OF[quick] : library_unicode_class(code_point);
+}
 // Returns the cells a code point takes: 0 for a combining mark, 2 for a
 // wide one (East Asian wide and full-width, emoji), else 1 (ambiguous
 // width counts as narrow; a hidden character's stand-in takes 1).
-int unicode_cells(uint32_t code_point);
+inline int unicode_cells(uint32_t code_point) {
+  constexpr int CELLS_OF[] = {1, 2, 0, 1};
+  int quick = unicode_quick(code_point);
+  return quick >= 0 ? CELLS_OF[quick] : library_unicode_cells(code_point);
+}
 // Returns the cells of a UTF-8 text of length bytes by unicode_cells; a
 // byte that starts no well-formed sequence counts as one cell.
 int unicode_text_cells(const char* text, int length);
