@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int CELLS_MAX = (int)(VIDEO_SEGMENT_BYTES / 2);
-uint16_t extras_mono[CELLS_MAX];
-uint16_t extras_colour[CELLS_MAX];
 
 // Clusters are kept for the whole run, so that a cell saved under a box
 // still names its cluster when the box closes; a run that meets more
@@ -52,8 +50,9 @@ uint32_t hash_of(const char* utf8, int length) {
 }
 
 // Returns the entry of a cluster, taken into the table on first sight, or
-// EXTRA_NONE when the table is full.
-uint16_t intern(const char* utf8, int length, int cells) {
+// EXTRA_NONE when the table is full. Kept out of text_cluster, whose
+// usual way (a character met before) then needs no registers saved.
+[[gnu::noinline]] uint16_t intern(const char* utf8, int length, int cells) {
   uint32_t slot = hash_of(utf8, length) & (HASH_SLOTS - 1);
   for (;; slot = (slot + 1) & (HASH_SLOTS - 1)) {
     uint16_t held = hash_slots[slot];
@@ -83,13 +82,13 @@ bool is_wide_cluster(uint16_t entry) {
 }  // namespace
 
 int cell_extras_used;
-
-uint16_t* cell_extras(const uint8_t* memory) { return memory == video_mono ? extras_mono : extras_colour; }
+uint16_t cell_extras_mono[CELLS_MAX];
+uint16_t cell_extras_colour[CELLS_MAX];
 
 int text_cluster(const char* text, uint16_t* entry, int* cells) {
   auto* s = reinterpret_cast<const unsigned char*>(text);
   uint32_t code_point = s[0];
-  int length = s[0] != 0 && s[0] < 0x80 ? 1 : utf8_sequence(s, 4, &code_point);
+  int length = s[0] != 0 && s[0] < 0x80 ? 1 : utf8_next(s, 4, &code_point);
   if (length == 0) return 0;
   *cells = unicode_cells(code_point);
   if (*cells == 0) *cells = 1;  // a mark with no letter before it: a cell of its own
@@ -100,7 +99,7 @@ int text_cluster(const char* text, uint16_t* entry, int* cells) {
   for (;;) {
     uint32_t mark;
     if (s[length] < 0x80) break;
-    int step = utf8_sequence(s + length, 4, &mark);
+    int step = utf8_next(s + length, 4, &mark);
     if (step == 0 || unicode_class(mark) != UNICODE_COMBINING) break;
     if (kept == length && length + step <= CLUSTER_BYTES_MAX) kept += step;
     length += step;
@@ -218,8 +217,8 @@ void cell_extras_reset() {
   if (!cell_extras_used) return;
   for (SavedRect& each : saved) each.buffer = nullptr;
   next_evicted = 0;
-  std::memset(extras_mono, 0, sizeof extras_mono);
-  std::memset(extras_colour, 0, sizeof extras_colour);
+  std::memset(cell_extras_mono, 0, sizeof cell_extras_mono);
+  std::memset(cell_extras_colour, 0, sizeof cell_extras_colour);
   std::memset(hash_slots, 0, sizeof hash_slots);
   std::memset(singles, 0, sizeof singles);
   cluster_count = 0;

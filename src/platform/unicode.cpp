@@ -130,7 +130,7 @@ int unicode_text_cells(const char* text, int length) {
   int cells = 0;
   for (int i = 0; i < length;) {
     uint32_t code_point = s[i];
-    int step = s[i] < 0x80 ? 1 : utf8_sequence(s + i, length - i, &code_point);
+    int step = s[i] < 0x80 ? 1 : utf8_next(s + i, length - i, &code_point);
     if (step == 0) {
       ++cells;
       ++i;

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/platform.h"
+
 // What a character is on a screen of cells.
 enum UnicodeClass : uint8_t {
   UNICODE_SHOWN,      // takes one or two cells of its own
@@ -69,3 +71,20 @@ uint32_t unicode_fold(uint32_t code_point);
 int unicode_fold_full(uint32_t code_point, uint32_t* out, int capacity);
 // The Unicode version of the table, as "15.0.0".
 const char* unicode_version();
+
+// Returns the length of the well-formed UTF-8 character at s (n bytes at
+// most) and stores it, exactly as utf8_sequence does; the two- and
+// three-byte characters of most scripts are read here without a call.
+inline int utf8_next(const unsigned char* s, int n, uint32_t* code_point) {
+  if (n >= 2 && s[0] >= 0xC2 && s[0] <= 0xDF && (s[1] & 0xC0) == 0x80) {
+    *code_point = (uint32_t)(s[0] & 0x1F) << 6 | (uint32_t)(s[1] & 0x3F);
+    return 2;
+  }
+  if (n >= 3 && (s[0] & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
+    uint32_t value = (uint32_t)(s[0] & 0x0F) << 12 | (uint32_t)(s[1] & 0x3F) << 6 | (uint32_t)(s[2] & 0x3F);
+    if (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF)) return 0;  // overlong, surrogate
+    *code_point = value;
+    return 3;
+  }
+  return utf8_sequence(s, n, code_point);
+}

@@ -68,21 +68,6 @@ int utf8_to_cp437(char* line, int length, int* lacking) {
 
 namespace {
 
-// Returns true when the well-formed UTF-8 line holds a character that code
-// page 437 has no code for.
-bool beyond_cp437(const unsigned char* text, int length) {
-  uint32_t code_point;
-  for (int i = 0; i < length;) {
-    if (text[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    i += utf8_sequence(text + i, length - i, &code_point);
-    if (cp437_from_unicode(code_point) < 0) return true;
-  }
-  return false;
-}
-
 // Returns true when no byte of the text is 0x80 or above; looks at eight
 // bytes at a time.
 bool is_ascii(const unsigned char* text, int length) {
@@ -103,7 +88,7 @@ bool is_ascii(const unsigned char* text, int length) {
 int next_character(const unsigned char* text, int length, int i, uint32_t* code_point) {
   if (i >= length) return 0;
   *code_point = text[i];
-  return text[i] < 0x80 ? 1 : utf8_sequence(text + i, length - i, code_point);
+  return text[i] < 0x80 ? 1 : utf8_next(text + i, length - i, code_point);
 }
 
 }  // namespace
@@ -112,15 +97,16 @@ int topic_line_form(char* line, int length, int capacity) {
   auto* text = reinterpret_cast<unsigned char*>(line);
   if (is_ascii(text, length)) return length;  // most lines: nothing to do
   uint32_t code_point;
-  bool multi_byte = false;
+  bool multi_byte = false, beyond = false;
   for (int i = 0; i < length;) {
     int step = next_character(text, length, i, &code_point);
     if (step == 0) return length;  // not UTF-8: code page 437 as it stands
     multi_byte = multi_byte || step > 1;
+    beyond = beyond || (step > 1 && cp437_from_unicode(code_point) < 0);
     i += step;
   }
   if (!multi_byte) return length;
-  if (!beyond_cp437(text, length)) return utf8_to_cp437(line, length);
+  if (!beyond) return utf8_to_cp437(line, length);
 
   // Every cluster but those of plain ASCII goes behind an escape; a
   // character that must not reach the terminal is a stand-in. Escapes make

@@ -113,6 +113,25 @@ TEST(UnicodeTest, QuickAnswersAreTheLibrarysForEveryCodePoint) {
   }
 }
 
+// The quick reading of a character takes and refuses what utf8_sequence
+// does: every lead and second byte, with third bytes of each kind, cut
+// short or whole.
+TEST(UnicodeTest, QuickUtf8ReadingIsUtf8Sequences) {
+  const unsigned char thirds[] = {0x00, 0x41, 0x7F, 0x80, 0xA5, 0xBF, 0xC0, 0xE4, 0xFF};
+  for (int lead = 0; lead < 256; ++lead)
+    for (int second = 0; second < 256; ++second)
+      for (unsigned char third : thirds)
+        for (int n = 1; n <= 4; ++n) {
+          const unsigned char s[4] = {(unsigned char)lead, (unsigned char)second, third, 0x80};
+          uint32_t quick = 0xFFFFFFFF, slow = 0xFFFFFFFF;
+          int quick_length = utf8_next(s, n, &quick), slow_length = utf8_sequence(s, n, &slow);
+          ASSERT_EQ(quick_length, slow_length) << lead << " " << second << " " << (int)third << " n " << n;
+          if (slow_length > 0) {
+            ASSERT_EQ(quick, slow) << lead << " " << second << " " << (int)third;
+          }
+        }
+}
+
 TEST(UnicodeTest, VersionIsTheTablesOwn) {
   const char* version = unicode_version();
   ASSERT_NE(version, nullptr);
