@@ -85,7 +85,7 @@ bool is_ascii(const unsigned char* text, int length) {
 
 // Returns the length of the UTF-8 character at text[i] (ASCII: 1) and
 // stores it; 0 at the end.
-int next_character(const unsigned char* text, int length, int i, uint32_t* code_point) {
+inline int next_character(const unsigned char* text, int length, int i, uint32_t* code_point) {
   if (i >= length) return 0;
   *code_point = text[i];
   return text[i] < 0x80 ? 1 : utf8_next(text + i, length - i, code_point);
@@ -122,27 +122,27 @@ int topic_line_form(char* line, int length, int capacity) {
     int step = next_character(text, text_end, i, &code_point);
     int end = i + step;
     uint32_t mark;
-    // The blank that makes a line a body line stays a plain code.
-    for (int next; i > 0 && (next = next_character(text, text_end, end, &mark)) > 1 &&
-                   unicode_class(mark) == UNICODE_COMBINING;)
+    // The blank that makes a line a body line stays a plain code; only a
+    // byte of 0x80 or above can start a mark.
+    for (int next; i > 0 && end < text_end && text[end] >= 0x80 &&
+                   (next = next_character(text, text_end, end, &mark)) > 1 && unicode_class(mark) == UNICODE_COMBINING;)
       end += next;
-    char piece[TOPIC_FORM_MAX];
-    int piece_length = 0;
     if (step == 1 && end == i + 1) {
-      piece[piece_length++] = line[i];  // ASCII, a code of its own
+      if (out + 1 > room) break;
+      form[out++] = line[i];  // ASCII, a code of its own
     } else if (unicode_class(code_point) == UNICODE_HIDDEN) {
-      piece[piece_length++] = EXTRA_CELL_CODE;
+      if (out + 1 > room) break;
+      form[out++] = EXTRA_CELL_CODE;
       end = i + step;  // its marks come as clusters of their own
     } else {
-      piece[piece_length++] = TEXT_CLUSTER_ESCAPE;
-      for (int k = i; k < end; ++k) piece[piece_length++] = line[k];
+      if (out + 1 + (end - i) > room) break;
+      form[out++] = TEXT_CLUSTER_ESCAPE;
+      for (int k = i; k < end; ++k) form[out++] = line[k];
     }
-    if (out + piece_length > room) break;
-    for (int k = 0; k < piece_length; ++k) form[out++] = piece[k];
     i = end;
   }
   if (newline) form[out++] = '\n';
-  for (int k = 0; k < out; ++k) line[k] = form[k];
+  std::memcpy(line, form, (size_t)out);
   line[out] = '\0';
   return out;
 }

@@ -623,40 +623,48 @@ int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end
   // Returns true for a cell of the run's attribute, a cluster or a half
   // included (not an erased blank).
   auto of_run = [&](uint32_t value) { return value != ERASED_VALUE && (uint8_t)(value >> 8) == attribute; };
-  // Appends the glyph of a cell of the run's attribute (or an erased blank,
-  // which looks the same in its rendition) and returns its cells; 0 when
-  // it does not fit, or is the left half of a wide cluster at the run's
-  // end (a cell of its own, as draw_cell writes it).
-  auto append = [&](uint32_t value, int column_at) {
+  // Appends the glyph of a plain cell of the run's attribute (or an erased
+  // blank, which looks the same in its rendition); false when it does not
+  // fit.
+  auto append = [&](uint32_t value) {
     if (value == ERASED_VALUE) {
       text[length++] = ' ';
-      return 1;
-    }
-    uint16_t shows = (uint16_t)(value >> SHOWS_SHIFT);
-    if (shows >= EXTRA_FIRST_CLUSTER) {
-      const CellCluster* cluster = cell_cluster(shows);
-      if (cluster->cells == 2 && column_at + 1 >= end) return 0;
-      if (length + CLUSTER_OUT_BYTES > RUN_BYTES) return 0;
-      length += cluster_bytes(cluster, text + length);
-      return (int)cluster->cells;
-    }
-    if (shows != 0) {  // a half on its own: a blank
-      text[length++] = ' ';
-      return 1;
+      return true;
     }
     uint8_t code = (uint8_t)value;
     if (term_utf8) {
       std::memcpy(text + length, utf8_glyph[code], UTF8_GLYPH_MAX);
       length += utf8_glyph_length[code];
+      return true;
+    }
+    if (narrow_alternate[code] != alternate) return false;
+    text[length++] = narrow_glyph[code];
+    return true;
+  };
+  // Appends a cluster, or a half on its own (a blank), and returns its
+  // cells; 0 for the left half of a wide one at the run's end (a cell of
+  // its own, as draw_cell writes it) or when it does not fit.
+  auto append_extra = [&](uint32_t value, int column_at) {
+    uint16_t shows = (uint16_t)(value >> SHOWS_SHIFT);
+    if (shows < EXTRA_FIRST_CLUSTER) {
+      text[length++] = ' ';
       return 1;
     }
-    if (narrow_alternate[code] != alternate) return 0;
-    text[length++] = narrow_glyph[code];
-    return 1;
+    const CellCluster* cluster = cell_cluster(shows);
+    if ((cluster->cells == 2 && column_at + 1 >= end) || length + CLUSTER_OUT_BYTES > RUN_BYTES) return 0;
+    length += cluster_bytes(cluster, text + length);
+    return (int)cluster->cells;
   };
   while (at < end && length + (GAP_FILL_MAX + 1) * UTF8_GLYPH_MAX <= RUN_BYTES) {
-    if (want[at] != shown[at] && of_run(want[at])) {
-      int cells = append(want[at], at);
+    uint32_t value = want[at];
+    if (value != shown[at] && (value >> 8) == attribute) {
+      if (!append(value)) break;
+      shown[at] = value;
+      ++at;
+      continue;
+    }
+    if (value != shown[at] && value > 0xFFFF && of_run(value)) {
+      int cells = append_extra(value, at);
       if (cells == 0) break;
       for (int k = 0; k < cells; ++k) shown[at + k] = want[at + k];
       at += cells;
@@ -675,7 +683,7 @@ int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end
       break;
     int rewound = length;
     bool fits = true;
-    for (int k = at; k < gap && fits; ++k) fits = append(want[k], k) != 0;
+    for (int k = at; k < gap && fits; ++k) fits = append(want[k]);
     if (!fits) {
       length = rewound;
       break;
