@@ -605,6 +605,23 @@ int draw_cell(int row, int column, const uint32_t* want, uint32_t* shown, int co
 
 constexpr int RUN_BYTES = 512;
 
+// Appends to a run's text (RUN_BYTES, *length used) the bytes of a cell
+// that shows a cluster, or a half on its own (a blank). Returns its cells;
+// 0 for the left half of a wide one at the run's end (a cell of its own,
+// as draw_cell writes it) or when it does not fit. Out of the run's loop,
+// which plain cells go through at their own cost.
+[[gnu::noinline]] int run_extra(uint32_t value, int column_at, int end, char* text, int* length) {
+  uint16_t shows = (uint16_t)(value >> SHOWS_SHIFT);
+  if (shows < EXTRA_FIRST_CLUSTER) {
+    text[(*length)++] = ' ';
+    return 1;
+  }
+  const CellCluster* cluster = cell_cluster(shows);
+  if ((cluster->cells == 2 && column_at + 1 >= end) || *length + CLUSTER_OUT_BYTES > RUN_BYTES) return 0;
+  *length += cluster_bytes(cluster, text + *length);
+  return (int)cluster->cells;
+}
+
 // Writes the changed cells from the cursor's column on that share one
 // attribute, their codes and the clusters among them, as one piece of
 // text in one rendition (most of a page, in any script). Returns the
@@ -644,31 +661,23 @@ int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end
   // Appends a cluster, or a half on its own (a blank), and returns its
   // cells; 0 for the left half of a wide one at the run's end (a cell of
   // its own, as draw_cell writes it) or when it does not fit.
-  auto append_extra = [&](uint32_t value, int column_at) {
-    uint16_t shows = (uint16_t)(value >> SHOWS_SHIFT);
-    if (shows < EXTRA_FIRST_CLUSTER) {
-      text[length++] = ' ';
-      return 1;
-    }
-    const CellCluster* cluster = cell_cluster(shows);
-    if ((cluster->cells == 2 && column_at + 1 >= end) || length + CLUSTER_OUT_BYTES > RUN_BYTES) return 0;
-    length += cluster_bytes(cluster, text + length);
-    return (int)cluster->cells;
-  };
+  auto append_extra = [&](uint32_t value, int column_at) { return run_extra(value, column_at, end, text, &length); };
   while (at < end && length + (GAP_FILL_MAX + 1) * UTF8_GLYPH_MAX <= RUN_BYTES) {
     uint32_t value = want[at];
-    if (value != shown[at] && (value >> 8) == attribute) {
-      if (!append(value)) break;
-      shown[at] = value;
-      ++at;
-      continue;
-    }
-    if (value != shown[at] && value > 0xFFFF && of_run(value)) {
-      int cells = append_extra(value, at);
-      if (cells == 0) break;
-      for (int k = 0; k < cells; ++k) shown[at + k] = want[at + k];
-      at += cells;
-      continue;
+    if (value != shown[at]) {
+      if ((value >> 8) == attribute) {
+        if (!append(value)) break;
+        shown[at] = value;
+        ++at;
+        continue;
+      }
+      if (value > 0xFFFF && of_run(value)) {
+        int cells = append_extra(value, at);
+        if (cells == 0) break;
+        for (int k = 0; k < cells; ++k) shown[at + k] = want[at + k];
+        at += cells;
+        continue;
+      }
     }
     // A few one-byte cells that are right already, between two of the
     // run, are written again where that is shorter than moving over them
