@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Builds of DAWNDUSK side by side with less, interleaved, on Down and PgDn.
 
-    bench/ab_keys.py ROUNDS BUILD...
+    bench/ab_keys.py ROUNDS [--script SCRIPT] BUILD...
 
 Each round runs, in turn, every build and less through pty_bench.py's own
-start-up and key figures (50 presses of Down, then of PgDn); the figures
+start-up and key figures (50 presses of Down, then 50 of PgDn, 10 on a page in another script); the figures
 printed are the medians over the rounds, so that the load of a shared
-machine falls on all of them alike.
+machine falls on all of them alike. With --script the page is the one
+pty_bench.py --script writes (300 lines in that script).
 """
 import os
 import statistics
@@ -20,7 +21,11 @@ def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     rounds, builds = int(sys.argv[1]), sys.argv[2:]
-    setups = {build: pty_bench.Setup(build, pty_bench.make_lines(600), 0.01) for build in builds}
+    lines, page_presses = pty_bench.make_lines(600), 50
+    if builds[:1] == ["--script"] and len(builds) >= 3:
+        # 10 PgDn, so that they stay inside the shorter page.
+        lines, builds, page_presses = pty_bench.make_lines(300, builds[1]), builds[2:], 10
+    setups = {build: pty_bench.Setup(build, lines, 0.01) for build in builds}
     names = builds + ["less"]
     figures = {name: {"start": [], "bytes": [], "latency": [], "page bytes": [], "page latency": []}
                for name in names}
@@ -33,7 +38,7 @@ def main():
                 average, latencies = pty_bench.keys(setup, which, "down", 50)
                 figures[name]["bytes"].append(average)
                 figures[name]["latency"].append(statistics.median(latencies) * 1000)
-                average, latencies = pty_bench.keys(setup, which, "pgdn", 50)
+                average, latencies = pty_bench.keys(setup, which, "pgdn", page_presses)
                 figures[name]["page bytes"].append(average)
                 figures[name]["page latency"].append(statistics.median(latencies) * 1000)
     finally:

@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int CELLS_MAX = (int)(VIDEO_SEGMENT_BYTES / 2);
-uint16_t extras_mono[CELLS_MAX];
-uint16_t extras_colour[CELLS_MAX];
 
 // Clusters are kept for the whole run, so that a cell saved under a box
 // still names its cluster when the box closes; a run that meets more
@@ -22,6 +20,17 @@ int cluster_count;
 // Open addressing over the clusters: entry + 1, or 0 for an empty slot.
 constexpr uint32_t HASH_SLOTS = 1u << 17;
 uint16_t hash_slots[HASH_SLOTS];
+
+// The entries of clusters of one code point and no marks (most cells of
+// a page in any script), by their code point, found without hashing
+// their bytes; code point 0 marks an empty slot (no cluster starts with
+// NUL).
+constexpr uint32_t SINGLE_SLOTS = 1u << 10;
+struct SingleSlot {
+  uint32_t code_point;
+  uint16_t entry;
+};
+SingleSlot singles[SINGLE_SLOTS];
 
 // Rectangles saved by boxes and the screen saver: at most this many are
 // open at once (a menu over a box over the page, the saver over them).
@@ -41,8 +50,9 @@ uint32_t hash_of(const char* utf8, int length) {
 }
 
 // Returns the entry of a cluster, taken into the table on first sight, or
-// EXTRA_NONE when the table is full.
-uint16_t intern(const char* utf8, int length, int cells) {
+// EXTRA_NONE when the table is full. Kept out of text_cluster, whose
+// usual way (a character met before) then needs no registers saved.
+[[gnu::noinline]] uint16_t intern(const char* utf8, int length, int cells) {
   uint32_t slot = hash_of(utf8, length) & (HASH_SLOTS - 1);
   for (;; slot = (slot + 1) & (HASH_SLOTS - 1)) {
     uint16_t held = hash_slots[slot];
@@ -72,30 +82,45 @@ bool is_wide_cluster(uint16_t entry) {
 }  // namespace
 
 int cell_extras_used;
-
-uint16_t* cell_extras(const uint8_t* memory) { return memory == video_mono ? extras_mono : extras_colour; }
+uint16_t cell_extras_mono[CELLS_MAX];
+uint16_t cell_extras_colour[CELLS_MAX];
 
 int text_cluster(const char* text, uint16_t* entry, int* cells) {
   auto* s = reinterpret_cast<const unsigned char*>(text);
   uint32_t code_point = s[0];
-  int length = s[0] != 0 && s[0] < 0x80 ? 1 : utf8_sequence(s, 4, &code_point);
+  int length = s[0] != 0 && s[0] < 0x80 ? 1 : utf8_next(s, 4, &code_point);
   if (length == 0) return 0;
   *cells = unicode_cells(code_point);
   if (*cells == 0) *cells = 1;  // a mark with no letter before it: a cell of its own
   bool hidden = unicode_class(code_point) == UNICODE_HIDDEN;
   // The marks of the cell; those beyond the cluster's room are passed over.
+  const int lead = length;
   int kept = length;
   for (;;) {
     uint32_t mark;
     if (s[length] < 0x80) break;
-    int step = utf8_sequence(s + length, 4, &mark);
+    int step = utf8_next(s + length, 4, &mark);
     if (step == 0 || unicode_class(mark) != UNICODE_COMBINING) break;
     if (kept == length && length + step <= CLUSTER_BYTES_MAX) kept += step;
     length += step;
   }
-  *entry = hidden ? EXTRA_NONE : intern(text, kept, *cells);
-  if (*entry == EXTRA_NONE) *cells = 1;
-  if (*entry != EXTRA_NONE) cell_extras_used = 1;
+  if (hidden) {
+    *entry = EXTRA_NONE;
+    *cells = 1;
+    return length;
+  }
+  SingleSlot* single = kept == lead ? &singles[code_point & (SINGLE_SLOTS - 1)] : nullptr;
+  if (single != nullptr && single->code_point == code_point) {
+    *entry = single->entry;
+    return length;
+  }
+  *entry = intern(text, kept, *cells);
+  if (*entry == EXTRA_NONE) {
+    *cells = 1;
+    return length;
+  }
+  cell_extras_used = 1;
+  if (single != nullptr) *single = SingleSlot{code_point, *entry};
   return length;
 }
 
@@ -192,9 +217,10 @@ void cell_extras_reset() {
   if (!cell_extras_used) return;
   for (SavedRect& each : saved) each.buffer = nullptr;
   next_evicted = 0;
-  std::memset(extras_mono, 0, sizeof extras_mono);
-  std::memset(extras_colour, 0, sizeof extras_colour);
+  std::memset(cell_extras_mono, 0, sizeof cell_extras_mono);
+  std::memset(cell_extras_colour, 0, sizeof cell_extras_colour);
   std::memset(hash_slots, 0, sizeof hash_slots);
+  std::memset(singles, 0, sizeof singles);
   cluster_count = 0;
   cell_extras_used = 0;
 }

@@ -37,9 +37,18 @@ struct CellCluster {
 // what they always did.
 extern int cell_extras_used;
 
+// The parallel arrays of the two segments (cell_extras.cpp), and the
+// monochrome segment's bytes that tell them apart (platform.h).
+extern uint16_t cell_extras_mono[];
+extern uint16_t cell_extras_colour[];
+extern uint8_t video_mono[];
+
 // Returns the parallel array of the segment whose first byte is memory:
-// entry offset / 2 belongs to the cell at that byte offset.
-uint16_t* cell_extras(const uint8_t* memory);
+// entry offset / 2 belongs to the cell at that byte offset. Inline, since
+// every plain code written over a page with clusters clears its entry.
+inline uint16_t* cell_extras(const uint8_t* memory) {
+  return memory == video_mono ? cell_extras_mono : cell_extras_colour;
+}
 
 // Clears the entry of the cell at the byte offset (a plain code stored).
 inline void cell_extra_clear(const uint8_t* memory, uint16_t offset) {

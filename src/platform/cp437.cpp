@@ -3,7 +3,7 @@
 #include "platform/platform.h"
 
 // Code 0x00 shows as a blank; 0x01-0x1F and 0x7F are the PC's pictures.
-const uint16_t cp437_unicode[256] = {
+extern constexpr uint16_t cp437_unicode[256] = {
     // 0x00
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -60,7 +60,7 @@ struct Alias {
   uint16_t code_point;
   uint8_t code;
 };
-static const Alias aliases[] = {
+static constexpr Alias aliases[] = {
     {0x03B2, 0xE1},  // beta, drawn as the sharp s
     {0x03BC, 0xE6},  // mu
     {0x2126, 0xEA},  // ohm sign
@@ -77,10 +77,25 @@ static const Alias aliases[] = {
     {0x201D, 0x22},
 };
 
+// The pages of 256 code points of the first plane that hold a glyph of the
+// table or an alias, a bit each: a character of any other page (the
+// letters of most scripts) has no code, known without a search.
+struct GlyphPages {
+  uint64_t bits[4];
+};
+constexpr GlyphPages glyph_pages() {
+  GlyphPages pages{};
+  for (uint16_t code_point : cp437_unicode) pages.bits[code_point >> 14] |= 1ull << ((code_point >> 8) & 63);
+  for (const Alias& alias : aliases) pages.bits[alias.code_point >> 14] |= 1ull << ((alias.code_point >> 8) & 63);
+  return pages;
+}
+constexpr GlyphPages GLYPH_PAGES = glyph_pages();
+
 // Returns the code whose glyph is the character: ASCII as itself, the rest
 // by the table and its aliases; -1 when no code shows it.
 int cp437_from_unicode(uint32_t code_point) {
   if (code_point < 0x80) return (int)code_point;
+  if (code_point > 0xFFFF || !(GLYPH_PAGES.bits[code_point >> 14] >> ((code_point >> 8) & 63) & 1)) return -1;
   for (int code = 0x80; code < 256; code++)
     if (cp437_unicode[code] == code_point) return code;
   for (int code = 0x01; code < 0x20; code++)

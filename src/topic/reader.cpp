@@ -68,21 +68,6 @@ int utf8_to_cp437(char* line, int length, int* lacking) {
 
 namespace {
 
-// Returns true when the well-formed UTF-8 line holds a character that code
-// page 437 has no code for.
-bool beyond_cp437(const unsigned char* text, int length) {
-  uint32_t code_point;
-  for (int i = 0; i < length;) {
-    if (text[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    i += utf8_sequence(text + i, length - i, &code_point);
-    if (cp437_from_unicode(code_point) < 0) return true;
-  }
-  return false;
-}
-
 // Returns true when no byte of the text is 0x80 or above; looks at eight
 // bytes at a time.
 bool is_ascii(const unsigned char* text, int length) {
@@ -100,10 +85,10 @@ bool is_ascii(const unsigned char* text, int length) {
 
 // Returns the length of the UTF-8 character at text[i] (ASCII: 1) and
 // stores it; 0 at the end.
-int next_character(const unsigned char* text, int length, int i, uint32_t* code_point) {
+inline int next_character(const unsigned char* text, int length, int i, uint32_t* code_point) {
   if (i >= length) return 0;
   *code_point = text[i];
-  return text[i] < 0x80 ? 1 : utf8_sequence(text + i, length - i, code_point);
+  return text[i] < 0x80 ? 1 : utf8_next(text + i, length - i, code_point);
 }
 
 }  // namespace
@@ -111,52 +96,70 @@ int next_character(const unsigned char* text, int length, int i, uint32_t* code_
 int topic_line_form(char* line, int length, int capacity) {
   auto* text = reinterpret_cast<unsigned char*>(line);
   if (is_ascii(text, length)) return length;  // most lines: nothing to do
-  uint32_t code_point;
-  bool multi_byte = false;
-  for (int i = 0; i < length;) {
-    int step = next_character(text, length, i, &code_point);
-    if (step == 0) return length;  // not UTF-8: code page 437 as it stands
-    multi_byte = multi_byte || step > 1;
-    i += step;
-  }
-  if (!multi_byte) return length;
-  if (!beyond_cp437(text, length)) return utf8_to_cp437(line, length);
 
   // Every cluster but those of plain ASCII goes behind an escape; a
   // character that must not reach the terminal is a stand-in. Escapes make
-  // the line longer, so it is built aside and cut, a cluster whole, at the
-  // room there is (its newline kept).
+  // the line longer, so the form is built aside as the line is read (each
+  // character once) and cut, a cluster whole, at the room there is (its
+  // newline kept); the line itself changes only once it is known to be
+  // UTF-8 with a character beyond code page 437.
   char form[TOPIC_FORM_MAX];
-  bool newline = length > 0 && line[length - 1] == '\n';
+  bool newline = text[length - 1] == '\n';
   int text_end = newline ? length - 1 : length;
   int room = capacity - 1 - (newline ? 1 : 0);
   if (room > (int)sizeof form) room = (int)sizeof form;
   int out = 0;
+  bool multi_byte = false, beyond = false, full = false;
+  uint32_t code_point = 0;
+  int step = next_character(text, text_end, 0, &code_point);
   for (int i = 0; i < text_end;) {
-    int step = next_character(text, text_end, i, &code_point);
-    int end = i + step;
-    uint32_t mark;
-    // The blank that makes a line a body line stays a plain code.
-    for (int next; i > 0 && (next = next_character(text, text_end, end, &mark)) > 1 &&
-                   unicode_class(mark) == UNICODE_COMBINING;)
-      end += next;
-    char piece[TOPIC_FORM_MAX];
-    int piece_length = 0;
-    if (step == 1 && end == i + 1) {
-      piece[piece_length++] = line[i];  // ASCII, a code of its own
-    } else if (unicode_class(code_point) == UNICODE_HIDDEN) {
-      piece[piece_length++] = EXTRA_CELL_CODE;
-      end = i + step;  // its marks come as clusters of their own
-    } else {
-      piece[piece_length++] = TEXT_CLUSTER_ESCAPE;
-      for (int k = i; k < end; ++k) piece[piece_length++] = line[k];
+    if (step == 0) return length;  // not UTF-8: code page 437 as it stands
+    if (step > 1) {
+      multi_byte = true;
+      beyond = beyond || cp437_from_unicode(code_point) < 0;
     }
-    if (out + piece_length > room) break;
-    for (int k = 0; k < piece_length; ++k) form[out++] = piece[k];
+    // The marks of the character; the blank that makes a line a body line
+    // stays a plain code.
+    int end = i + step;
+    uint32_t next_point = 0;
+    int next_step = next_character(text, text_end, end, &next_point);
+    while (i > 0 && next_step > 1 && unicode_class(next_point) == UNICODE_COMBINING) {
+      multi_byte = true;
+      beyond = beyond || cp437_from_unicode(next_point) < 0;
+      end += next_step;
+      next_step = next_character(text, text_end, end, &next_point);
+    }
+    if (step == 1 && end == i + 1) {
+      full = full || out + 1 > room;
+      if (!full) form[out++] = line[i];  // ASCII, a code of its own
+    } else if (unicode_class(code_point) == UNICODE_HIDDEN) {
+      full = full || out + 1 > room;
+      if (!full) form[out++] = EXTRA_CELL_CODE;
+      if (end != i + step) {  // its marks come as clusters of their own
+        end = i + step;
+        next_step = next_character(text, text_end, end, &next_point);
+      }
+    } else {
+      full = full || out + 1 + (end - i) > room;
+      if (!full) {
+        form[out++] = TEXT_CLUSTER_ESCAPE;
+        // Most clusters are one character of two or three bytes: copied
+        // as such, without a call.
+        form[out] = line[i];
+        form[out + 1] = line[i + 1];
+        if (end - i == 3) form[out + 2] = line[i + 2];
+        if (end - i > 3) std::memcpy(form + out, line + i, (size_t)(end - i));
+        out += end - i;
+      }
+    }
     i = end;
+    code_point = next_point;
+    step = next_step;
   }
+  if (!multi_byte) return length;
+  if (!beyond) return utf8_to_cp437(line, length);
   if (newline) form[out++] = '\n';
-  for (int k = 0; k < out; ++k) line[k] = form[k];
+  std::memcpy(line, form, (size_t)out);
   line[out] = '\0';
   return out;
 }

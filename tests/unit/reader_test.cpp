@@ -308,7 +308,9 @@ TEST_F(Reader, Utf8LinesBeyondCodePage437KeepTheirClusters) {
       " \xe4\xb8\xad\\\\x\\\\\n"              // a wide character and the markup
       " e\xcc\x81\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xbf\n"  // marks join the letter; a spacing one not
       " a\xe2\x80\xae" "b\xc2\x85" "c\xe2\x80\x8b\n"  // bidi override, C1, zero width space
-      " \xcc\x81x\n");                          // a mark with no letter before it
+      " \xcc\x81x\n"                            // a mark with no letter before it
+      " e\xcc\x81 x\n"                          // a mark the one character beyond ASCII
+      " a\xe2\x80\xae\xcc\x81" "b\n");            // a mark on a stand-in: a cluster of its own
   ASSERT_EQ(read_topic(path.c_str(), 151), TOPIC_LOADED);
   EXPECT_EQ(all_lines(), (std::vector<std::string>{
                              " caf\r\xc3\xa9 \r\xe2\x82\xac 12\n",
@@ -316,6 +318,8 @@ TEST_F(Reader, Utf8LinesBeyondCodePage437KeepTheirClusters) {
                              " \re\xcc\x81\r\xe0\xa4\xa8\xe0\xa5\x8d\r\xe0\xa4\xbf\n",
                              " a?b?c?\n",
                              " \r\xcc\x81x\n",
+                             " \re\xcc\x81 x\n",
+                             " a?\r\xcc\x81" "b\n",
                          }));
 }
 

@@ -1,7 +1,9 @@
 // The one table of cells and classes that the reader and the tools share.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/unicode.h"
 
@@ -73,6 +75,61 @@ TEST(UnicodeTest, TextCellsCountWideMarksAndBrokenBytes) {
   };
   for (const TextCase& t : texts)
     EXPECT_EQ(unicode_text_cells(t.text, (int)std::strlen(t.text)), t.cells) << t.text;
+}
+
+// Returns a page's row of the quick table as the library gives it, in the
+// table's own form, to be put in its place when the library has changed.
+std::string library_row(uint32_t page) {
+  std::string row = "{";
+  for (int quad = 0; quad < 64; ++quad) {
+    int byte = 0;
+    for (int k = 0; k < 4; ++k) {
+      uint32_t code_point = page * 256 + (uint32_t)quad * 4 + (uint32_t)k;
+      UnicodeClass kind = library_unicode_class(code_point);
+      int bits = kind == UNICODE_COMBINING ? 2 : kind == UNICODE_HIDDEN ? 3 : library_unicode_cells(code_point) == 2;
+      byte |= bits << (k * 2);
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%02X,", byte);
+    row += hex;
+  }
+  return row + "}";
+}
+
+// The quick table in front of the library answers as the library does,
+// for every code point there is and a few beyond.
+TEST(UnicodeTest, QuickAnswersAreTheLibrarysForEveryCodePoint) {
+  int pages_wrong = 0;
+  for (uint32_t page = 0; page <= 0x1100 && pages_wrong < 4; ++page) {
+    for (uint32_t code_point = page * 256; code_point < (page + 1) * 256; ++code_point) {
+      if (unicode_class(code_point) == library_unicode_class(code_point) &&
+          unicode_cells(code_point) == library_unicode_cells(code_point))
+        continue;
+      ADD_FAILURE() << "U+" << std::hex << code_point << ": the row of page " << page << " is now "
+                    << library_row(page);
+      ++pages_wrong;
+      break;
+    }
+  }
+}
+
+// The quick reading of a character takes and refuses what utf8_sequence
+// does: every lead and second byte, with third bytes of each kind, cut
+// short or whole.
+TEST(UnicodeTest, QuickUtf8ReadingIsUtf8Sequences) {
+  const unsigned char thirds[] = {0x00, 0x41, 0x7F, 0x80, 0xA5, 0xBF, 0xC0, 0xE4, 0xFF};
+  for (int lead = 0; lead < 256; ++lead)
+    for (int second = 0; second < 256; ++second)
+      for (unsigned char third : thirds)
+        for (int n = 1; n <= 4; ++n) {
+          const unsigned char s[4] = {(unsigned char)lead, (unsigned char)second, third, 0x80};
+          uint32_t quick = 0xFFFFFFFF, slow = 0xFFFFFFFF;
+          int quick_length = utf8_next(s, n, &quick), slow_length = utf8_sequence(s, n, &slow);
+          ASSERT_EQ(quick_length, slow_length) << lead << " " << second << " " << (int)third << " n " << n;
+          if (slow_length > 0) {
+            ASSERT_EQ(quick, slow) << lead << " " << second << " " << (int)third;
+          }
+        }
 }
 
 TEST(UnicodeTest, VersionIsTheTablesOwn) {

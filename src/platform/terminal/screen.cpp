@@ -496,6 +496,8 @@ void find_block_move(int rows, int columns) {
   if (best_count != 0) scroll_rows(best_top, best_bottom, best_count, columns);
 }
 
+constexpr int CLUSTER_OUT_BYTES = (CCHARW_MAX + 1) * UTF8_GLYPH_MAX;
+
 // The look, glyph and width of a cell's value as it goes out.
 struct CellOut {
   TerminalStyle style;
@@ -504,6 +506,23 @@ struct CellOut {
   int length;
   int cells;
 };
+
+// Writes the UTF-8 of a cluster as it goes out (its character and the
+// marks a curses cell takes, as cluster_characters gives them) into out,
+// CLUSTER_OUT_BYTES at most. Returns its length.
+int cluster_bytes(const CellCluster* cluster, char* out) {
+  // Bytes too few to hold more characters than a cell takes go out as
+  // they are kept (most clusters: one character).
+  if (cluster->length <= MARKS_DRAWN_MAX + 1) {
+    std::memcpy(out, cluster->utf8, cluster->length);
+    return cluster->length;
+  }
+  wchar_t characters[CCHARW_MAX + 1];
+  int count = cluster_characters(cluster, characters);
+  int length = 0;
+  for (int i = 0; i < count; ++i) length += utf8_encode((uint32_t)characters[i], out + length);
+  return length;
+}
 
 // Works out how a value goes out. A right half whose left half is not
 // drawn with it is a blank of its own.
@@ -517,12 +536,8 @@ CellOut cell_out(uint32_t value, char* room) {
   if (look.style.blank || shows == EXTRA_WIDE_RIGHT || shows == EXTRA_HALF_BLANK) return out;
   if (shows >= EXTRA_FIRST_CLUSTER) {
     const CellCluster* cluster = cell_cluster(shows);
-    wchar_t text[CCHARW_MAX + 1];
-    int count = cluster_characters(cluster, text);
-    int length = 0;
-    for (int i = 0; i < count; ++i) length += utf8_encode((uint32_t)text[i], room + length);
     out.bytes = room;
-    out.length = length;
+    out.length = cluster_bytes(cluster, room);
     out.cells = cluster->cells;
     return out;
   }
@@ -535,8 +550,6 @@ CellOut cell_out(uint32_t value, char* room) {
   }
   return out;
 }
-
-constexpr int CLUSTER_OUT_BYTES = (CCHARW_MAX + 1) * UTF8_GLYPH_MAX;
 
 // Brings the cursor to a cell of the row: over a short run of unchanged
 // one-byte cells in the current rendition by writing them again, else by
@@ -592,13 +605,30 @@ int draw_cell(int row, int column, const uint32_t* want, uint32_t* shown, int co
 
 constexpr int RUN_BYTES = 512;
 
+// Appends to a run's text (RUN_BYTES, *length used) the bytes of a cell
+// that shows a cluster, or a half on its own (a blank). Returns its cells;
+// 0 for the left half of a wide one at the run's end (a cell of its own,
+// as draw_cell writes it) or when it does not fit. Out of the run's loop,
+// which plain cells go through at their own cost.
+[[gnu::noinline]] int run_extra(uint32_t value, int column_at, int end, char* text, int* length) {
+  uint16_t shows = (uint16_t)(value >> SHOWS_SHIFT);
+  if (shows < EXTRA_FIRST_CLUSTER) {
+    text[(*length)++] = ' ';
+    return 1;
+  }
+  const CellCluster* cluster = cell_cluster(shows);
+  if ((cluster->cells == 2 && column_at + 1 >= end) || *length + CLUSTER_OUT_BYTES > RUN_BYTES) return 0;
+  *length += cluster_bytes(cluster, text + *length);
+  return (int)cluster->cells;
+}
+
 // Writes the changed cells from the cursor's column on that share one
-// attribute and show their plain codes, as one piece of text in one
-// rendition (most of a page). Returns the column after them, or column
-// when the cell there is not such a one.
+// attribute, their codes and the clusters among them, as one piece of
+// text in one rendition (most of a page, in any script). Returns the
+// column after them, or column when the cell there is not such a one.
 int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end) {
   uint32_t first = want[column];
-  if ((first >> 8) > 0xFF) return column;  // a cluster, a half, an erased blank
+  if (first == ERASED_VALUE) return column;
   uint8_t attribute = (uint8_t)(first >> 8);
   const CellLook& look = frame_look(attribute);
   if (look.style.blank) return column;
@@ -607,8 +637,12 @@ int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end
   char text[RUN_BYTES];
   int length = 0, at = column;
   int alternate = term_utf8 ? 0 : narrow_alternate[(uint8_t)first];
-  // Appends the glyph of a cell of the run's attribute (or an erased blank,
-  // which looks the same in its rendition); false when it does not fit.
+  // Returns true for a cell of the run's attribute, a cluster or a half
+  // included (not an erased blank).
+  auto of_run = [&](uint32_t value) { return value != ERASED_VALUE && (uint8_t)(value >> 8) == attribute; };
+  // Appends the glyph of a plain cell of the run's attribute (or an erased
+  // blank, which looks the same in its rendition); false when it does not
+  // fit.
   auto append = [&](uint32_t value) {
     if (value == ERASED_VALUE) {
       text[length++] = ' ';
@@ -624,23 +658,37 @@ int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end
     text[length++] = narrow_glyph[code];
     return true;
   };
+  // Appends a cluster, or a half on its own (a blank), and returns its
+  // cells; 0 for the left half of a wide one at the run's end (a cell of
+  // its own, as draw_cell writes it) or when it does not fit.
+  auto append_extra = [&](uint32_t value, int column_at) { return run_extra(value, column_at, end, text, &length); };
   while (at < end && length + (GAP_FILL_MAX + 1) * UTF8_GLYPH_MAX <= RUN_BYTES) {
-    if (want[at] != shown[at] && (want[at] >> 8) == attribute) {
-      if (!append(want[at])) break;
-      shown[at] = want[at];
-      ++at;
-      continue;
+    uint32_t value = want[at];
+    if (value != shown[at]) {
+      if ((value >> 8) == attribute) {
+        if (!append(value)) break;
+        shown[at] = value;
+        ++at;
+        continue;
+      }
+      if (value > 0xFFFF && of_run(value)) {
+        int cells = append_extra(value, at);
+        if (cells == 0) break;
+        for (int k = 0; k < cells; ++k) shown[at + k] = want[at + k];
+        at += cells;
+        continue;
+      }
     }
-    // A few cells that are right already, between two of the run, are
-    // written again where that is shorter than moving over them (a blank
-    // between two words on a row a scroll has just erased).
+    // A few one-byte cells that are right already, between two of the
+    // run, are written again where that is shorter than moving over them
+    // (a blank between two words on a row a scroll has just erased).
     int gap = at, gap_bytes = 0;
     while (gap < end && gap - at <= GAP_FILL_MAX && want[gap] == shown[gap] &&
            ((want[gap] >> 8) == attribute || (want[gap] == ERASED_VALUE && look.erasable))) {
       gap_bytes += want[gap] == ERASED_VALUE ? 1 : (term_utf8 ? utf8_glyph_length[(uint8_t)want[gap]] : 1);
       ++gap;
     }
-    if (gap == at || gap >= end || gap_bytes > GAP_FILL_MAX || want[gap] == shown[gap] || (want[gap] >> 8) != attribute)
+    if (gap == at || gap >= end || gap_bytes > GAP_FILL_MAX || want[gap] == shown[gap] || !of_run(want[gap]))
       break;
     int rewound = length;
     bool fits = true;
