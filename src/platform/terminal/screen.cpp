@@ -375,6 +375,21 @@ void count_attributes(const uint8_t* cells, int rows, int columns) {
   }
 }
 
+// Returns how many cells of the screen being presented show in the
+// attribute, the pointer's cell in the pointer's attribute.
+int cells_of_attribute(const uint8_t* cells, int rows, int columns, uint8_t attribute) {
+  int count = 0;
+  for (int row = 0; row < rows; ++row) {
+    const uint8_t* cell = cells + (size_t)row * platform_columns * 2;
+    for (int column = 0; column < columns; ++column) count += cell[column * 2 + 1] == attribute;
+  }
+  if (pointer_row >= 0 && pointer_row < rows && pointer_column >= 0 && pointer_column < columns) {
+    count -= cells[((size_t)pointer_row * platform_columns + pointer_column) * 2 + 1] == attribute;
+    count += (cell_value(cells, pointer_row, pointer_column) >> 8) == attribute;
+  }
+  return count;
+}
+
 // Scrolls the rows top..bottom by count (up when positive) on the terminal
 // and in the shadow, the rows that come in erased. Returns zero when the
 // terminal cannot, and the shadow is left as it was.
@@ -434,10 +449,16 @@ bool row_erased(const uint32_t* values, int columns) {
   return true;
 }
 
-uint32_t row_hash(const uint32_t* values, int columns) {
-  uint32_t hash = 2166136261u;
-  for (int column = 0; column < columns; ++column) hash = (hash ^ values[column]) * 16777619u;
-  return hash;
+// Returns a row's fingerprint, which only picks the rows worth comparing
+// in full: two sums with no chain from cell to cell, which the compiler
+// takes several cells at a time.
+uint64_t row_hash(const uint32_t* values, int columns) {
+  uint32_t sum = 0, placed = 0;
+  for (int column = 0; column < columns; ++column) {
+    sum += values[column];
+    placed += values[column] ^ ((uint32_t)column * 0x9E3779B9u);
+  }
+  return (uint64_t)placed << 32 | sum;
 }
 
 // A page step redraws every row, though most of them are rows the terminal
@@ -446,8 +467,11 @@ uint32_t row_hash(const uint32_t* values, int columns) {
 // and makes it. Rows that are erased either way are no evidence of one.
 void find_block_move(int rows, int columns) {
   if (rows > ROWS_MAX || columns != platform_columns) return;
-  static uint32_t want_hash[ROWS_MAX], shown_hash[ROWS_MAX];
+  static uint64_t want_hash[ROWS_MAX], shown_hash[ROWS_MAX];
   static uint8_t candidate[ROWS_MAX];
+  // The moves for which some changed row has a look-alike in the shadow,
+  // by count + rows.
+  static uint8_t offered[2 * ROWS_MAX];
   int changed_rows = 0;
   for (int row = 0; row < rows; ++row) {
     const uint32_t* want = frame + row * platform_columns;
@@ -457,12 +481,17 @@ void find_block_move(int rows, int columns) {
   }
   if (changed_rows < SHIFT_ROWS_MIN) return;
   for (int row = 0; row < rows; ++row) {
-    want_hash[row] = row_hash(frame + row * platform_columns, columns);
+    if (candidate[row]) want_hash[row] = row_hash(frame + row * platform_columns, columns);
     shown_hash[row] = row_hash(shadow + row * platform_columns, columns);
+  }
+  std::memset(offered, 0, (size_t)(2 * rows));
+  for (int row = 0; row < rows; ++row) {
+    if (!candidate[row]) continue;
+    for (int from = 0; from < rows; ++from) offered[from - row + rows] |= want_hash[row] == shown_hash[from];
   }
   int best_gain = 0, best_top = 0, best_bottom = 0, best_count = 0;
   for (int count = 1 - rows; count < rows; ++count) {
-    if (count == 0) continue;
+    if (count == 0 || !offered[count + rows]) continue;
     int top = rows, bottom = -1;
     for (int row = 0; row < rows; ++row) {
       int from = row + count;
@@ -624,13 +653,24 @@ int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end
     text[length++] = narrow_glyph[code];
     return true;
   };
-  while (at < end && length + (GAP_FILL_MAX + 1) * UTF8_GLYPH_MAX <= RUN_BYTES) {
-    if (want[at] != shown[at] && (want[at] >> 8) == attribute) {
-      if (!append(want[at])) break;
-      shown[at] = want[at];
-      ++at;
-      continue;
+  constexpr int LAST_START = RUN_BYTES - (GAP_FILL_MAX + 1) * UTF8_GLYPH_MAX;
+  while (at < end && length <= LAST_START) {
+    // The changed cells of the run's attribute that come together, which
+    // are most of a page: their glyphs alone. (No erased blank is one.)
+    if (term_utf8) {
+      while (at < end && length <= LAST_START && want[at] != shown[at] && (want[at] >> 8) == attribute) {
+        uint8_t code = (uint8_t)want[at];
+        std::memcpy(text + length, utf8_glyph[code], UTF8_GLYPH_MAX);
+        length += utf8_glyph_length[code];
+        ++at;
+      }
+    } else {
+      while (at < end && length <= LAST_START && want[at] != shown[at] && (want[at] >> 8) == attribute &&
+             narrow_alternate[(uint8_t)want[at]] == alternate)
+        text[length++] = narrow_glyph[(uint8_t)want[at++]];
     }
+    if (at >= end || length > LAST_START) break;
+    if (want[at] != shown[at] && (want[at] >> 8) == attribute) break;  // another character set
     // A few cells that are right already, between two of the run, are
     // written again where that is shorter than moving over them (a blank
     // between two words on a row a scroll has just erased).
@@ -652,6 +692,8 @@ int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end
     at = gap;
   }
   if (at == column) return column;
+  // Every cell passed over is shown now: the run's and the gaps' alike.
+  std::memcpy(shown + column, want + column, (size_t)(at - column) * sizeof *shown);
   uint64_t before = out_pending_bytes();
   out_style(look.style, alternate);
   last_cost.floor += (uint32_t)(out_pending_bytes() - before + (uint64_t)length);
@@ -817,7 +859,12 @@ void term_present() {
   // (the first screen, a screen saver, the screen after it); taking them
   // costs a repaint, which such an update nearly is anyway.
   int shown_cells = rows * columns;
-  if (term_colours > 0 && clears_in_colour && (ground_attribute == GROUND_UNKNOWN || 2 * changed > shown_cells)) {
+  // A ground that still covers most of the screen stays: no other
+  // attribute can cover more (a page step, as a rule).
+  if (term_colours > 0 && clears_in_colour &&
+      (ground_attribute == GROUND_UNKNOWN ||
+       (2 * changed > shown_cells &&
+        2 * cells_of_attribute(cells, rows, columns, (uint8_t)ground_attribute) <= shown_cells))) {
     count_attributes(cells, rows, columns);
     int most = 0;
     for (int attribute = 1; attribute < ATTRIBUTES; ++attribute)
