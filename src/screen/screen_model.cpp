@@ -56,15 +56,9 @@ int follow_screen_size() {
 
 namespace {
 
-// The bytes that end a run of plain codes: the ends of a text, the markup
-// toggle and the start of a cluster.
-constexpr struct RunStops {
-  uint8_t stops[256] = {};
-  constexpr RunStops() {
-    stops[0] = stops[(uint8_t)'\n'] = 1;
-    stops[(uint8_t)MARKUP_TOGGLE] = stops[(uint8_t)TEXT_CLUSTER_ESCAPE] = 1;
-  }
-} run_stops;
+// The bytes besides NUL that end a run of plain codes: the end of a line,
+// the markup toggle and the start of a cluster.
+constexpr char RUN_STOPS[] = {'\n', MARKUP_TOGGLE, TEXT_CLUSTER_ESCAPE, '\0'};
 
 // Stores the text from (column, row) under the markup rule, at most cells
 // of it (negative: no limit). A cluster beyond code page 437 takes its
@@ -79,8 +73,8 @@ void write_cells(int16_t column, int16_t row, const char* text, int32_t cells) {
   const char* p = text;
   while (room != 0) {
     const char* run = p;
-    uint32_t count = 0;
-    while (count < room && !run_stops.stops[(uint8_t)p[count]]) ++count;
+    size_t plain = std::strcspn(p, RUN_STOPS);
+    uint32_t count = plain < room ? (uint32_t)plain : room;
     if (count > 0) {
       video_store_codes(screen_memory, offset, run, count, attribute);
       offset = (uint16_t)(offset + count * 2);

@@ -293,11 +293,12 @@ void add_clusters(const uint8_t* cells, int row, int columns, uint32_t* values) 
 // cell_value gives them, blanks that look erased as ERASED_VALUE.
 void build_row(const uint8_t* cells, int row, int columns, uint32_t* values) {
   const uint8_t* cell = cells + (size_t)row * platform_columns * 2;
-  for (int column = 0; column < columns; ++column) {
-    uint8_t code = cell[column * 2], attribute = cell[column * 2 + 1];
-    values[column] = code == ' ' && erasable_attribute[attribute] ? ERASED_VALUE
-                                                                  : (uint32_t)code | (uint32_t)attribute << 8;
-  }
+  // Code and attribute first, which the compiler widens several cells at a
+  // time; then the blanks, the only cells that may look erased.
+  for (int column = 0; column < columns; ++column)
+    values[column] = (uint32_t)cell[column * 2] | (uint32_t)cell[column * 2 + 1] << 8;
+  for (int column = 0; column < columns; ++column)
+    if (cell[column * 2] == ' ' && erasable_attribute[cell[column * 2 + 1]]) values[column] = ERASED_VALUE;
   if (row == pointer_row && pointer_column >= 0 && pointer_column < columns) {
     uint32_t value = cell_value(cells, row, pointer_column);
     values[pointer_column] =
@@ -453,12 +454,16 @@ bool row_erased(const uint32_t* values, int columns) {
 // in full: two sums with no chain from cell to cell, which the compiler
 // takes several cells at a time.
 uint64_t row_hash(const uint32_t* values, int columns) {
-  uint32_t sum = 0, placed = 0;
-  for (int column = 0; column < columns; ++column) {
-    sum += values[column];
-    placed += values[column] ^ ((uint32_t)column * 0x9E3779B9u);
+  uint64_t sum = 0, placed = 0;
+  int pairs = columns / 2;
+  for (int pair = 0; pair < pairs; ++pair) {
+    uint64_t two;
+    std::memcpy(&two, values + pair * 2, sizeof two);
+    sum += two;
+    placed ^= two + (uint64_t)pair;
   }
-  return (uint64_t)placed << 32 | sum;
+  if (columns % 2 != 0) sum += values[columns - 1];
+  return sum ^ (placed << 1 | placed >> 63);
 }
 
 // A page step redraws every row, though most of them are rows the terminal
@@ -658,12 +663,17 @@ int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end
     // The changed cells of the run's attribute that come together, which
     // are most of a page: their glyphs alone. (No erased blank is one.)
     if (term_utf8) {
-      while (at < end && length <= LAST_START && want[at] != shown[at] && (want[at] >> 8) == attribute) {
-        uint8_t code = (uint8_t)want[at];
-        std::memcpy(text + length, utf8_glyph[code], UTF8_GLYPH_MAX);
-        length += utf8_glyph_length[code];
+      // As many cells as surely fit, with no test of the room for each.
+      int limit = at + (LAST_START - length) / UTF8_GLYPH_MAX + 1;
+      if (limit > end) limit = end;
+      while (at < limit) {
+        uint32_t value = want[at];
+        if (value == shown[at] || (value >> 8) != attribute) break;
+        std::memcpy(text + length, utf8_glyph[(uint8_t)value], UTF8_GLYPH_MAX);
+        length += utf8_glyph_length[(uint8_t)value];
         ++at;
       }
+      if (at == limit) continue;
     } else {
       while (at < end && length <= LAST_START && want[at] != shown[at] && (want[at] >> 8) == attribute &&
              narrow_alternate[(uint8_t)want[at]] == alternate)
