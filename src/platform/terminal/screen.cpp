@@ -376,19 +376,22 @@ void count_attributes(const uint8_t* cells, int rows, int columns) {
   }
 }
 
-// Returns how many cells of the screen being presented show in the
-// attribute, the pointer's cell in the pointer's attribute.
-int cells_of_attribute(const uint8_t* cells, int rows, int columns, uint8_t attribute) {
-  int count = 0;
-  for (int row = 0; row < rows; ++row) {
-    const uint8_t* cell = cells + (size_t)row * platform_columns * 2;
-    for (int column = 0; column < columns; ++column) count += cell[column * 2 + 1] == attribute;
-  }
+// Returns whether more than half the cells of the screen being presented
+// show in the attribute, the pointer's cell in the pointer's attribute.
+// Counts only as far as it must.
+bool covers_most(const uint8_t* cells, int rows, int columns, uint8_t attribute) {
+  int count = 0, shown_cells = rows * columns;
+  // The pointer first, so that a count that stops early is never above
+  // the screen's.
   if (pointer_row >= 0 && pointer_row < rows && pointer_column >= 0 && pointer_column < columns) {
     count -= cells[((size_t)pointer_row * platform_columns + pointer_column) * 2 + 1] == attribute;
     count += (cell_value(cells, pointer_row, pointer_column) >> 8) == attribute;
   }
-  return count;
+  for (int row = 0; row < rows && 2 * count <= shown_cells; ++row) {
+    const uint8_t* cell = cells + (size_t)row * platform_columns * 2;
+    for (int column = 0; column < columns; ++column) count += cell[column * 2 + 1] == attribute;
+  }
+  return 2 * count > shown_cells;
 }
 
 // Scrolls the rows top..bottom by count (up when positive) on the terminal
@@ -664,15 +667,20 @@ int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end
     // are most of a page: their glyphs alone. (No erased blank is one.)
     if (term_utf8) {
       // As many cells as surely fit, with no test of the room for each.
+      // Locals of its own: the glyphs' stores could otherwise be taken to
+      // change what the lambda above refers to.
       int limit = at + (LAST_START - length) / UTF8_GLYPH_MAX + 1;
       if (limit > end) limit = end;
-      while (at < limit) {
-        uint32_t value = want[at];
-        if (value == shown[at] || (value >> 8) != attribute) break;
-        std::memcpy(text + length, utf8_glyph[(uint8_t)value], UTF8_GLYPH_MAX);
-        length += utf8_glyph_length[(uint8_t)value];
-        ++at;
+      int cell = at, bytes = length;
+      while (cell < limit) {
+        uint32_t value = want[cell];
+        if (value == shown[cell] || (value >> 8) != attribute) break;
+        std::memcpy(text + bytes, utf8_glyph[(uint8_t)value], UTF8_GLYPH_MAX);
+        bytes += utf8_glyph_length[(uint8_t)value];
+        ++cell;
       }
+      at = cell;
+      length = bytes;
       if (at == limit) continue;
     } else {
       while (at < end && length <= LAST_START && want[at] != shown[at] && (want[at] >> 8) == attribute &&
@@ -850,8 +858,11 @@ void term_present() {
 
   follow_moves_in_frame(rows, columns);
   build_frame(cells, rows, columns);
+  // Changed cells, counted only until they are more than half of those
+  // shown: all that is asked of the count.
+  int shown_cells = rows * columns;
   int changed = 0;
-  for (int row = 0; row < rows; ++row) {
+  for (int row = 0; row < rows && 2 * changed <= shown_cells; ++row) {
     const uint32_t* values = frame + row * platform_columns;
     const uint32_t* shown = shadow + row * platform_columns;
     if (std::memcmp(values, shown, (size_t)columns * sizeof *values) == 0) continue;
@@ -868,13 +879,11 @@ void term_present() {
   // A screen that changes for the most part may bring new ground colours
   // (the first screen, a screen saver, the screen after it); taking them
   // costs a repaint, which such an update nearly is anyway.
-  int shown_cells = rows * columns;
   // A ground that still covers most of the screen stays: no other
   // attribute can cover more (a page step, as a rule).
   if (term_colours > 0 && clears_in_colour &&
       (ground_attribute == GROUND_UNKNOWN ||
-       (2 * changed > shown_cells &&
-        2 * cells_of_attribute(cells, rows, columns, (uint8_t)ground_attribute) <= shown_cells))) {
+       (2 * changed > shown_cells && !covers_most(cells, rows, columns, (uint8_t)ground_attribute)))) {
     count_attributes(cells, rows, columns);
     int most = 0;
     for (int attribute = 1; attribute < ATTRIBUTES; ++attribute)
