@@ -80,6 +80,18 @@ CountedMove forward_moves, back_moves, up_moves, down_moves, column_moves;
 int counted_used;  // some move was made for another terminal
 // The colours by number, made the same way.
 CountedMove foregrounds, backgrounds;
+// Scrolls by a count of rows (indn, rin), made the same way.
+CountedMove scrolls_up, scrolls_down;
+
+// Cursor addresses, kept for the cells they were made for: a frame
+// addresses the same few cells again and again (a page's first row, the
+// percentage).
+constexpr int ADDRESSES_CACHED = 64;
+struct CachedAddress {
+  int row = -1, column = -1;  // none yet
+  Capability text;
+};
+CachedAddress addresses[ADDRESSES_CACHED];
 
 char buffer[BUFFER_BYTES];
 int used;
@@ -304,9 +316,12 @@ void out_start() {
     newline_keeps_column = 0;
   sgr0_ends_alternate = rmacs.length > 0 && std::strstr(sgr0.text, rmacs.text) != nullptr;
   for (CountedMove* moves : {&forward_moves, &back_moves, &up_moves, &down_moves, &column_moves, &foregrounds,
-                             &backgrounds})
+                             &backgrounds, &scrolls_up, &scrolls_down})
     if (counted_used) std::memset(moves->made, 0, sizeof moves->made);
   counted_used = 0;
+  for (CachedAddress& address : addresses) address.row = address.column = -1;
+  scrolls_up.format = indn;
+  scrolls_down.format = rin;
   foregrounds.format = setaf;
   backgrounds.format = setab;
   forward_moves.format = cuf;
@@ -376,9 +391,14 @@ void out_move(int row, int column) {
         best_length = move.bytes;
       }
   }
-  Capability address;
   if (best_length < 0 || best_length >= ADDRESS_BYTES_MIN) {
-    instantiate(&address, cup, row, column);
+    CachedAddress& cached = addresses[(unsigned)(row * 31 + column) % ADDRESSES_CACHED];
+    if (cached.row != row || cached.column != column) {
+      instantiate(&cached.text, cup, row, column);
+      cached.row = row;
+      cached.column = column;
+    }
+    const Capability& address = cached.text;
     if (address.length > 0 && (best_length < 0 || address.length < best_length)) {
       best = Move{{{address.text, address.length, 1}}, 1, address.length};
       best_length = address.length;
@@ -530,7 +550,16 @@ int out_scroll(int top, int bottom, int count) {
     const Capability& step = count > 0 ? ind : ri;
     const char* many = count > 0 ? indn : rin;
     Capability text;
-    if (rows > 1 && many != nullptr) instantiate(&text, many, rows);
+    if (rows > 1 && many != nullptr) {
+      int length;
+      const char* made = counted(count > 0 ? scrolls_up : scrolls_down, rows, &length);
+      if (length > 0) {
+        std::memcpy(text.text, made, (size_t)length);
+        text.length = length;
+      } else {
+        instantiate(&text, many, rows);  // too long to keep, or too many rows
+      }
+    }
     if (text.length > 0 && (step.length == 0 || text.length < rows * step.length)) {
       put(text);
     } else {

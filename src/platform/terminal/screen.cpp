@@ -447,6 +447,14 @@ int row_cost(const uint32_t* want, const uint32_t* shown, int columns) {
   return cost > 0 ? cost + 2 : 0;
 }
 
+// row_cost against a row a scroll has just erased: every cell of it
+// that is not erased.
+int erased_row_cost(const uint32_t* want, int columns) {
+  int cost = 0;
+  for (int column = 0; column < columns; ++column) cost += want[column] != ERASED_VALUE;
+  return cost > 0 ? cost + 2 : 0;
+}
+
 bool row_erased(const uint32_t* values, int columns) {
   for (int column = 0; column < columns; ++column)
     if (values[column] != ERASED_VALUE) return false;
@@ -512,16 +520,13 @@ void find_block_move(int rows, int columns) {
       if (high > bottom) bottom = high;
     }
     if (bottom < 0) continue;
-    // A row as a scroll leaves it; only the screen's width is ever filled.
-    static uint32_t erased_row[CELLS_MAX];
-    static int erased_columns;
-    for (; erased_columns < columns; ++erased_columns) erased_row[erased_columns] = ERASED_VALUE;
     int gain = -SCROLL_COST;
     for (int row = top; row <= bottom; ++row) {
       const uint32_t* want = frame + row * platform_columns;
       int from = row + count;
-      const uint32_t* after = from >= top && from <= bottom ? shadow + from * platform_columns : erased_row;
-      gain += row_cost(want, shadow + row * platform_columns, columns) - row_cost(want, after, columns);
+      int after = from >= top && from <= bottom ? row_cost(want, shadow + from * platform_columns, columns)
+                                                : erased_row_cost(want, columns);
+      gain += row_cost(want, shadow + row * platform_columns, columns) - after;
     }
     if (gain > best_gain) {
       best_gain = gain;
