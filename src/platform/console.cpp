@@ -51,6 +51,45 @@ static void store_cell(int column, int row, uint8_t character, uint8_t attribute
   cell_extra_clear(memory, offset);
 }
 
+// Cells of a run up to the segment's end, from the byte offset on.
+static uint32_t cells_before_end(uint16_t offset, uint32_t count) {
+  uint32_t room = (VIDEO_SEGMENT_BYTES - offset) / 2;
+  return count < room ? count : room;
+}
+
+// Clears the extras of count cells from the byte offset on, which do not
+// pass the segment's end.
+static void clear_extras(uint8_t* memory, uint16_t offset, uint32_t count) {
+  if (cell_extras_used) std::memset(cell_extras(memory) + offset / 2, 0, count * sizeof(uint16_t));
+}
+
+void video_store_codes(uint8_t* memory, uint16_t offset, const char* text, uint32_t count, uint8_t attribute) {
+  while (count > 0) {
+    uint32_t cells = cells_before_end(offset, count);
+    uint8_t* cell = memory + offset;
+    for (uint32_t i = 0; i < cells; ++i) {
+      cell[i * 2] = (uint8_t)text[i];
+      cell[i * 2 + 1] = attribute;
+    }
+    clear_extras(memory, offset, cells);
+    text += cells;
+    count -= cells;
+    offset = (uint16_t)(offset + cells * 2);
+  }
+}
+
+void video_fill_cells(uint8_t* memory, uint16_t offset, uint8_t character, uint32_t count, uint8_t attribute) {
+  uint16_t pair = (uint16_t)(character | attribute << 8);
+  while (count > 0) {
+    uint32_t cells = cells_before_end(offset, count);
+    uint8_t* cell = memory + offset;
+    for (uint32_t i = 0; i < cells; ++i) std::memcpy(cell + i * 2, &pair, sizeof pair);
+    clear_extras(memory, offset, cells);
+    count -= cells;
+    offset = (uint16_t)(offset + cells * 2);
+  }
+}
+
 // Returns the byte offset of the window's part of a row when it lies in
 // the segment without wrapping past its end, else -1.
 static int32_t window_row_offset(int row) {
@@ -61,7 +100,8 @@ static int32_t window_row_offset(int row) {
 
 // Blanks one row of the window in the console attribute.
 static void blank_window_row(int row) {
-  for (int column = window_left; column <= window_right; column++) store_cell(column, row, BLANK, console_attribute);
+  video_fill_cells(console_memory(), offset_of(window_left, row), BLANK, (uint32_t)(window_right - window_left + 1),
+                   console_attribute);
 }
 
 // Copies the window's part of row from onto row to, with what the cells

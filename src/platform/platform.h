@@ -47,6 +47,13 @@ inline uint16_t video_offset(int32_t column, int32_t row, int32_t columns) {
 // Returns the current video mode: VIDEO_MODE_MONO (7) or VIDEO_MODE_COLOUR.
 int16_t query_video_mode();
 
+// Stores count cells of a segment from the byte offset on, wrapping at the
+// segment's end: the codes of text (store_codes) or count blanks of one
+// character (fill_cells), all in one attribute, each cell's extra cleared.
+// One pass over the run, as a page of text is written.
+void video_store_codes(uint8_t* memory, uint16_t offset, const char* text, uint32_t count, uint8_t attribute);
+void video_fill_cells(uint8_t* memory, uint16_t offset, uint8_t character, uint32_t count, uint8_t attribute);
+
 // ---- Code page 437 ------------------------------------------------------
 
 // The glyph of every code as a Unicode code point, the pictures of

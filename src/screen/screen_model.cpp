@@ -56,15 +56,33 @@ int follow_screen_size() {
 
 namespace {
 
+// The bytes besides NUL that end a run of plain codes: the end of a line,
+// the markup toggle and the start of a cluster.
+constexpr char RUN_STOPS[] = {'\n', MARKUP_TOGGLE, TEXT_CLUSTER_ESCAPE, '\0'};
+
 // Stores the text from (column, row) under the markup rule, at most cells
 // of it (negative: no limit). A cluster beyond code page 437 takes its
 // cells with the cluster's code and its entry beside them; a wide one with
-// one cell left takes that one, which shows a blank.
+// one cell left takes that one, which shows a blank. The plain codes
+// between toggles and clusters go in as one run each.
 void write_cells(int16_t column, int16_t row, const char* text, int32_t cells) {
   uint16_t offset = cell_offset(column, row);
   uint8_t attribute = (uint8_t)current_attribute;
   bool highlighted = false;
-  for (const char* p = text; *p != '\0' && *p != '\n' && cells != 0;) {
+  uint32_t room = cells < 0 ? UINT32_MAX : (uint32_t)cells;
+  const char* p = text;
+  while (room != 0) {
+    const char* run = p;
+    size_t plain = std::strcspn(p, RUN_STOPS);
+    uint32_t count = plain < room ? (uint32_t)plain : room;
+    if (count > 0) {
+      video_store_codes(screen_memory, offset, run, count, attribute);
+      offset = (uint16_t)(offset + count * 2);
+      if (cells >= 0) room -= count;
+      p += count;
+      continue;
+    }
+    if (*p == '\0' || *p == '\n') return;
     if (p[0] == MARKUP_TOGGLE && p[1] == MARKUP_TOGGLE) {
       highlighted = !highlighted;
       attribute = (uint8_t)(highlighted ? highlight_attribute : current_attribute);
@@ -75,22 +93,21 @@ void write_cells(int16_t column, int16_t row, const char* text, int32_t cells) {
     int width;
     int length = *p == TEXT_CLUSTER_ESCAPE ? text_cluster(p + 1, &entry, &width) : 0;
     if (length > 0) {
-      for (int half = 0; half < width && cells != 0; ++half) {
+      for (int half = 0; half < width && room != 0; ++half) {
         screen_memory[offset] = EXTRA_CELL_CODE;
         screen_memory[(uint16_t)(offset + 1)] = attribute;
         if (cell_extras_used) cell_extras(screen_memory)[offset >> 1] = half == 0 ? entry : EXTRA_WIDE_RIGHT;
         offset = (uint16_t)(offset + 2);
-        if (cells > 0) --cells;
+        if (cells >= 0) --room;
       }
       p += 1 + length;
       continue;
     }
-    screen_memory[offset] = (uint8_t)*p;
-    screen_memory[(uint16_t)(offset + 1)] = attribute;
-    cell_extra_clear(screen_memory, offset);
+    // A lone backslash, or an escape that starts no cluster: a code.
+    video_store_codes(screen_memory, offset, p, 1, attribute);
     offset = (uint16_t)(offset + 2);
+    if (cells >= 0) --room;
     ++p;
-    if (cells > 0) --cells;
   }
 }
 

@@ -80,6 +80,18 @@ CountedMove forward_moves, back_moves, up_moves, down_moves, column_moves;
 int counted_used;  // some move was made for another terminal
 // The colours by number, made the same way.
 CountedMove foregrounds, backgrounds;
+// Scrolls by a count of rows (indn, rin), made the same way.
+CountedMove scrolls_up, scrolls_down;
+
+// Cursor addresses, kept for the cells they were made for: a frame
+// addresses the same few cells again and again (a page's first row, the
+// percentage).
+constexpr int ADDRESSES_CACHED = 64;
+struct CachedAddress {
+  int row = -1, column = -1;  // none yet
+  Capability text;
+};
+CachedAddress addresses[ADDRESSES_CACHED];
 
 char buffer[BUFFER_BYTES];
 int used;
@@ -161,94 +173,94 @@ int vertical_safe(int from_row, int to_row) {
   return 1;
 }
 
-// Appends to a move under construction; false when it grew too long.
-bool add(char* move, int* length, const char* data, int count) {
-  if (*length + count > MOVE_BYTES_MAX) return false;
-  std::memcpy(move + *length, data, (size_t)count);
-  *length += count;
+// A move is made of up to three pieces (a carriage return, the rows, the
+// columns), each a string sent some times over; they are weighed by their
+// bytes and only the cheapest move is written out.
+struct Piece {
+  const char* text;
+  int length;
+  int times;
+};
+struct Move {
+  Piece pieces[3];
+  int count;
+  int bytes;
+};
+
+// Adds a piece to a move; false when the move grew too long.
+bool add_piece(Move* move, const char* text, int length, int times) {
+  int bytes = length * times;
+  if (move->bytes + bytes > MOVE_BYTES_MAX) return false;
+  if (bytes > 0) move->pieces[move->count++] = Piece{text, length, times};
+  move->bytes += bytes;
   return true;
 }
 
-bool add_repeated(char* move, int* length, const Capability& step, int count) {
-  if (step.length == 0 || count > REPEAT_MAX) return false;
-  for (int i = 0; i < count; ++i)
-    if (!add(move, length, step.text, step.length)) return false;
-  return true;
-}
-
-// Returns the move by count from the cache, made on first use (empty when
-// the terminal has none, or it is too long to keep).
-Capability counted(CountedMove& moves, int count) {
-  Capability text;
-  if (moves.format == nullptr || count < 0 || count >= COUNTS_CACHED) return text;
+// Returns the move by count from the cache, made on first use, and its
+// length in *length (0 when the terminal has none, or it is too long to
+// keep).
+const char* counted(CountedMove& moves, int count, int* length) {
+  *length = 0;
+  if (moves.format == nullptr || count < 0 || count >= COUNTS_CACHED) return "";
   Counted& made = moves.made[count];
   if (made.made == 0) {
+    Capability text;
     instantiate(&text, moves.format, count);
-    int length = text.length <= COUNTED_BYTES ? text.length : 0;
-    std::memcpy(made.text, text.text, (size_t)length);
-    made.made = (uint8_t)(length + 1);
+    int kept = text.length <= COUNTED_BYTES ? text.length : 0;
+    std::memcpy(made.text, text.text, (size_t)kept);
+    made.made = (uint8_t)(kept + 1);
     counted_used = 1;
   }
-  text.length = made.made - 1;
-  std::memcpy(text.text, made.text, (size_t)text.length);
-  return text;
+  *length = made.made - 1;
+  return made.text;
 }
 
-// Appends the cheaper of a parametrised move and a repeated single step
-// over count cells or rows; false when the terminal has neither.
-bool add_steps(char* move, int* length, CountedMove& moves, const Capability& step, int count) {
+// Adds the cheaper of a parametrised move and a repeated single step over
+// count cells or rows; false when the terminal has neither.
+bool add_steps(Move* move, CountedMove& moves, const Capability& step, int count) {
   if (count == 0) return true;
-  char best[MOVE_BYTES_MAX];
-  int best_length = -1;
-  {
-    Capability text = counted(moves, count);
-    if (text.length > 0) {
-      std::memcpy(best, text.text, (size_t)text.length);
-      best_length = text.length;
-    }
-  }
-  char repeated[MOVE_BYTES_MAX];
-  int repeated_length = 0;
-  if (add_repeated(repeated, &repeated_length, step, count) &&
-      (best_length < 0 || repeated_length < best_length)) {
-    std::memcpy(best, repeated, (size_t)repeated_length);
-    best_length = repeated_length;
-  }
-  return best_length >= 0 && add(move, length, best, best_length);
+  int counted_length;
+  const char* counted_text = counted(moves, count, &counted_length);
+  int repeated = step.length * count;
+  bool repeatable = step.length > 0 && count <= REPEAT_MAX && repeated <= MOVE_BYTES_MAX;
+  if (repeatable && (counted_length == 0 || repeated < counted_length))
+    return add_piece(move, step.text, step.length, count);
+  return counted_length > 0 && add_piece(move, counted_text, counted_length, 1);
 }
+
+const Capability no_capability{};
 
 // Builds a relative move from (row, from_column) to (to_row, to_column)
 // after an optional carriage return; false when none can be made.
-bool relative_move(int from_row, int from_column, int to_row, int to_column, bool return_first, char* move,
-                   int* length) {
-  *length = 0;
+bool relative_move(int from_row, int from_column, int to_row, int to_column, bool return_first, Move* move) {
+  *move = Move{};
   if (return_first) {
-    if (cr.length == 0 || !add(move, length, cr.text, cr.length)) return false;
+    if (cr.length == 0 || !add_piece(move, cr.text, cr.length, 1)) return false;
     from_column = 0;
   }
   if (to_row > from_row) {
     // Line feeds keep the column only without ONLCR; cursor_down may be one.
     bool feed = cud1.length == 1 && cud1.text[0] == '\n';
     if (feed && !newline_keeps_column && !(return_first || to_column == 0)) return false;
-    if (!add_steps(move, length, down_moves, cud1, to_row - from_row)) return false;
+    if (!add_steps(move, down_moves, cud1, to_row - from_row)) return false;
     if (feed && !newline_keeps_column) from_column = 0;
   } else if (to_row < from_row) {
     // An up move that is a reverse index would scroll at the top margin.
-    Capability up = cuu1;
-    if (ri.length > 0 && up.length == ri.length && std::memcmp(up.text, ri.text, (size_t)ri.length) == 0)
-      up.length = 0;
-    if (!add_steps(move, length, up_moves, up, from_row - to_row)) return false;
+    const Capability* up = &cuu1;
+    if (ri.length > 0 && cuu1.length == ri.length && std::memcmp(cuu1.text, ri.text, (size_t)ri.length) == 0)
+      up = &no_capability;
+    if (!add_steps(move, up_moves, *up, from_row - to_row)) return false;
   }
-  if (to_column > from_column) return add_steps(move, length, forward_moves, cuf1, to_column - from_column);
+  if (to_column > from_column) return add_steps(move, forward_moves, cuf1, to_column - from_column);
   if (to_column < from_column) {
-    char steps[MOVE_BYTES_MAX];
-    int steps_length = 0;
-    bool stepped = add_steps(steps, &steps_length, back_moves, cub1, from_column - to_column);
+    Move steps{};
+    bool stepped = add_steps(&steps, back_moves, cub1, from_column - to_column);
     // A column address may be shorter than stepping back.
-    Capability column = counted(column_moves, to_column);
-    if (column.length > 0 && (!stepped || column.length < steps_length))
-      return add(move, length, column.text, column.length);
-    return stepped && add(move, length, steps, steps_length);
+    int column_length;
+    const char* column = counted(column_moves, to_column, &column_length);
+    if (column_length > 0 && (!stepped || column_length < steps.bytes))
+      return add_piece(move, column, column_length, 1);
+    return stepped && add_piece(move, steps.pieces[0].text, steps.pieces[0].length, steps.pieces[0].times);
   }
   return true;
 }
@@ -304,9 +316,12 @@ void out_start() {
     newline_keeps_column = 0;
   sgr0_ends_alternate = rmacs.length > 0 && std::strstr(sgr0.text, rmacs.text) != nullptr;
   for (CountedMove* moves : {&forward_moves, &back_moves, &up_moves, &down_moves, &column_moves, &foregrounds,
-                             &backgrounds})
+                             &backgrounds, &scrolls_up, &scrolls_down})
     if (counted_used) std::memset(moves->made, 0, sizeof moves->made);
   counted_used = 0;
+  for (CachedAddress& address : addresses) address.row = address.column = -1;
+  scrolls_up.format = indn;
+  scrolls_down.format = rin;
   foregrounds.format = setaf;
   backgrounds.format = setab;
   forward_moves.format = cuf;
@@ -365,31 +380,36 @@ constexpr int ADDRESS_BYTES_MIN = 6;
 
 void out_move(int row, int column) {
   if (row == cursor_row && column == cursor_column) return;
-  char best[MOVE_BYTES_MAX];
+  Move best{};
   int best_length = -1;
   if (cursor_row != UNKNOWN && cursor_column != UNKNOWN && vertical_safe(cursor_row, row)) {
-    char move[MOVE_BYTES_MAX];
-    int length = 0;
+    Move move;
     for (int return_first = 0; return_first < 2; ++return_first)
-      if (relative_move(cursor_row, cursor_column, row, column, return_first != 0, move, &length) &&
-          (best_length < 0 || length < best_length)) {
-        std::memcpy(best, move, (size_t)length);
-        best_length = length;
+      if (relative_move(cursor_row, cursor_column, row, column, return_first != 0, &move) &&
+          (best_length < 0 || move.bytes < best_length)) {
+        best = move;
+        best_length = move.bytes;
       }
   }
   if (best_length < 0 || best_length >= ADDRESS_BYTES_MIN) {
-    Capability address;
-    instantiate(&address, cup, row, column);
+    CachedAddress& cached = addresses[(unsigned)(row * 31 + column) % ADDRESSES_CACHED];
+    if (cached.row != row || cached.column != column) {
+      instantiate(&cached.text, cup, row, column);
+      cached.row = row;
+      cached.column = column;
+    }
+    const Capability& address = cached.text;
     if (address.length > 0 && (best_length < 0 || address.length < best_length)) {
-      std::memcpy(best, address.text, (size_t)address.length);
+      best = Move{{{address.text, address.length, 1}}, 1, address.length};
       best_length = address.length;
     }
   }
   if (row == 0 && column == 0 && home.length > 0 && (best_length < 0 || home.length < best_length)) {
-    std::memcpy(best, home.text, (size_t)home.length);
+    best = Move{{{home.text, home.length, 1}}, 1, home.length};
     best_length = home.length;
   }
-  if (best_length > 0) put(best, best_length);
+  for (int i = 0; i < best.count; ++i)
+    for (int time = 0; time < best.pieces[i].times; ++time) put(best.pieces[i].text, best.pieces[i].length);
   cursor_row = row;
   cursor_column = column;
 }
@@ -430,10 +450,15 @@ void out_style(const TerminalStyle& wanted, int alternate) {
     if (style.underline && !rendition.underline) put(smul);
     if (style.reverse && !rendition.reverse) put(rev);
     if (style.blink && !rendition.blink) put(blink);
-    if (style.foreground >= 0 && style.foreground != rendition.foreground)
-      put(counted(foregrounds, style.foreground));
-    if (style.background >= 0 && style.background != rendition.background)
-      put(counted(backgrounds, style.background));
+    int length;
+    if (style.foreground >= 0 && style.foreground != rendition.foreground) {
+      const char* text = counted(foregrounds, style.foreground, &length);
+      put(text, length);
+    }
+    if (style.background >= 0 && style.background != rendition.background) {
+      const char* text = counted(backgrounds, style.background, &length);
+      put(text, length);
+    }
     rendition = style;
     rendition_known = 1;
   }
@@ -525,7 +550,16 @@ int out_scroll(int top, int bottom, int count) {
     const Capability& step = count > 0 ? ind : ri;
     const char* many = count > 0 ? indn : rin;
     Capability text;
-    if (rows > 1 && many != nullptr) instantiate(&text, many, rows);
+    if (rows > 1 && many != nullptr) {
+      int length;
+      const char* made = counted(count > 0 ? scrolls_up : scrolls_down, rows, &length);
+      if (length > 0) {
+        std::memcpy(text.text, made, (size_t)length);
+        text.length = length;
+      } else {
+        instantiate(&text, many, rows);  // too long to keep, or too many rows
+      }
+    }
     if (text.length > 0 && (step.length == 0 || text.length < rows * step.length)) {
       put(text);
     } else {

@@ -293,11 +293,12 @@ void add_clusters(const uint8_t* cells, int row, int columns, uint32_t* values) 
 // cell_value gives them, blanks that look erased as ERASED_VALUE.
 void build_row(const uint8_t* cells, int row, int columns, uint32_t* values) {
   const uint8_t* cell = cells + (size_t)row * platform_columns * 2;
-  for (int column = 0; column < columns; ++column) {
-    uint8_t code = cell[column * 2], attribute = cell[column * 2 + 1];
-    values[column] = code == ' ' && erasable_attribute[attribute] ? ERASED_VALUE
-                                                                  : (uint32_t)code | (uint32_t)attribute << 8;
-  }
+  // Code and attribute first, which the compiler widens several cells at a
+  // time; then the blanks, the only cells that may look erased.
+  for (int column = 0; column < columns; ++column)
+    values[column] = (uint32_t)cell[column * 2] | (uint32_t)cell[column * 2 + 1] << 8;
+  for (int column = 0; column < columns; ++column)
+    if (cell[column * 2] == ' ' && erasable_attribute[cell[column * 2 + 1]]) values[column] = ERASED_VALUE;
   if (row == pointer_row && pointer_column >= 0 && pointer_column < columns) {
     uint32_t value = cell_value(cells, row, pointer_column);
     values[pointer_column] =
@@ -375,6 +376,24 @@ void count_attributes(const uint8_t* cells, int rows, int columns) {
   }
 }
 
+// Returns whether more than half the cells of the screen being presented
+// show in the attribute, the pointer's cell in the pointer's attribute.
+// Counts only as far as it must.
+bool covers_most(const uint8_t* cells, int rows, int columns, uint8_t attribute) {
+  int count = 0, shown_cells = rows * columns;
+  // The pointer first, so that a count that stops early is never above
+  // the screen's.
+  if (pointer_row >= 0 && pointer_row < rows && pointer_column >= 0 && pointer_column < columns) {
+    count -= cells[((size_t)pointer_row * platform_columns + pointer_column) * 2 + 1] == attribute;
+    count += (cell_value(cells, pointer_row, pointer_column) >> 8) == attribute;
+  }
+  for (int row = 0; row < rows && 2 * count <= shown_cells; ++row) {
+    const uint8_t* cell = cells + (size_t)row * platform_columns * 2;
+    for (int column = 0; column < columns; ++column) count += cell[column * 2 + 1] == attribute;
+  }
+  return 2 * count > shown_cells;
+}
+
 // Scrolls the rows top..bottom by count (up when positive) on the terminal
 // and in the shadow, the rows that come in erased. Returns zero when the
 // terminal cannot, and the shadow is left as it was.
@@ -428,16 +447,34 @@ int row_cost(const uint32_t* want, const uint32_t* shown, int columns) {
   return cost > 0 ? cost + 2 : 0;
 }
 
+// row_cost against a row a scroll has just erased: every cell of it
+// that is not erased.
+int erased_row_cost(const uint32_t* want, int columns) {
+  int cost = 0;
+  for (int column = 0; column < columns; ++column) cost += want[column] != ERASED_VALUE;
+  return cost > 0 ? cost + 2 : 0;
+}
+
 bool row_erased(const uint32_t* values, int columns) {
   for (int column = 0; column < columns; ++column)
     if (values[column] != ERASED_VALUE) return false;
   return true;
 }
 
-uint32_t row_hash(const uint32_t* values, int columns) {
-  uint32_t hash = 2166136261u;
-  for (int column = 0; column < columns; ++column) hash = (hash ^ values[column]) * 16777619u;
-  return hash;
+// Returns a row's fingerprint, which only picks the rows worth comparing
+// in full: two sums with no chain from cell to cell, which the compiler
+// takes several cells at a time.
+uint64_t row_hash(const uint32_t* values, int columns) {
+  uint64_t sum = 0, placed = 0;
+  int pairs = columns / 2;
+  for (int pair = 0; pair < pairs; ++pair) {
+    uint64_t two;
+    std::memcpy(&two, values + pair * 2, sizeof two);
+    sum += two;
+    placed ^= two + (uint64_t)pair;
+  }
+  if (columns % 2 != 0) sum += values[columns - 1];
+  return sum ^ (placed << 1 | placed >> 63);
 }
 
 // A page step redraws every row, though most of them are rows the terminal
@@ -446,8 +483,11 @@ uint32_t row_hash(const uint32_t* values, int columns) {
 // and makes it. Rows that are erased either way are no evidence of one.
 void find_block_move(int rows, int columns) {
   if (rows > ROWS_MAX || columns != platform_columns) return;
-  static uint32_t want_hash[ROWS_MAX], shown_hash[ROWS_MAX];
+  static uint64_t want_hash[ROWS_MAX], shown_hash[ROWS_MAX];
   static uint8_t candidate[ROWS_MAX];
+  // The moves for which some changed row has a look-alike in the shadow,
+  // by count + rows.
+  static uint8_t offered[2 * ROWS_MAX];
   int changed_rows = 0;
   for (int row = 0; row < rows; ++row) {
     const uint32_t* want = frame + row * platform_columns;
@@ -457,12 +497,17 @@ void find_block_move(int rows, int columns) {
   }
   if (changed_rows < SHIFT_ROWS_MIN) return;
   for (int row = 0; row < rows; ++row) {
-    want_hash[row] = row_hash(frame + row * platform_columns, columns);
+    if (candidate[row]) want_hash[row] = row_hash(frame + row * platform_columns, columns);
     shown_hash[row] = row_hash(shadow + row * platform_columns, columns);
+  }
+  std::memset(offered, 0, (size_t)(2 * rows));
+  for (int row = 0; row < rows; ++row) {
+    if (!candidate[row]) continue;
+    for (int from = 0; from < rows; ++from) offered[from - row + rows] |= want_hash[row] == shown_hash[from];
   }
   int best_gain = 0, best_top = 0, best_bottom = 0, best_count = 0;
   for (int count = 1 - rows; count < rows; ++count) {
-    if (count == 0) continue;
+    if (count == 0 || !offered[count + rows]) continue;
     int top = rows, bottom = -1;
     for (int row = 0; row < rows; ++row) {
       int from = row + count;
@@ -475,16 +520,13 @@ void find_block_move(int rows, int columns) {
       if (high > bottom) bottom = high;
     }
     if (bottom < 0) continue;
-    // A row as a scroll leaves it; only the screen's width is ever filled.
-    static uint32_t erased_row[CELLS_MAX];
-    static int erased_columns;
-    for (; erased_columns < columns; ++erased_columns) erased_row[erased_columns] = ERASED_VALUE;
     int gain = -SCROLL_COST;
     for (int row = top; row <= bottom; ++row) {
       const uint32_t* want = frame + row * platform_columns;
       int from = row + count;
-      const uint32_t* after = from >= top && from <= bottom ? shadow + from * platform_columns : erased_row;
-      gain += row_cost(want, shadow + row * platform_columns, columns) - row_cost(want, after, columns);
+      int after = from >= top && from <= bottom ? row_cost(want, shadow + from * platform_columns, columns)
+                                                : erased_row_cost(want, columns);
+      gain += row_cost(want, shadow + row * platform_columns, columns) - after;
     }
     if (gain > best_gain) {
       best_gain = gain;
@@ -658,30 +700,48 @@ int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end
     text[length++] = narrow_glyph[code];
     return true;
   };
-  // Appends a cluster, or a half on its own (a blank), and returns its
-  // cells; 0 for the left half of a wide one at the run's end (a cell of
-  // its own, as draw_cell writes it) or when it does not fit.
-  auto append_extra = [&](uint32_t value, int column_at) { return run_extra(value, column_at, end, text, &length); };
-  while (at < end && length + (GAP_FILL_MAX + 1) * UTF8_GLYPH_MAX <= RUN_BYTES) {
+  constexpr int LAST_START = RUN_BYTES - (GAP_FILL_MAX + 1) * UTF8_GLYPH_MAX;
+  while (at < end && length <= LAST_START) {
+    // The changed cells of the run's attribute that come together, which
+    // are most of a page: their glyphs alone. (No erased blank is one.)
+    if (term_utf8) {
+      // As many cells as surely fit, with no test of the room for each.
+      // Locals of its own: the glyphs' stores could otherwise be taken to
+      // change what the lambda above refers to.
+      int limit = at + (LAST_START - length) / UTF8_GLYPH_MAX + 1;
+      if (limit > end) limit = end;
+      int cell = at, bytes = length;
+      while (cell < limit) {
+        uint32_t value = want[cell];
+        if (value == shown[cell] || (value >> 8) != attribute) break;
+        std::memcpy(text + bytes, utf8_glyph[(uint8_t)value], UTF8_GLYPH_MAX);
+        bytes += utf8_glyph_length[(uint8_t)value];
+        ++cell;
+      }
+      at = cell;
+      length = bytes;
+      if (at == limit) continue;
+    } else {
+      while (at < end && length <= LAST_START && want[at] != shown[at] && (want[at] >> 8) == attribute &&
+             narrow_alternate[(uint8_t)want[at]] == alternate)
+        text[length++] = narrow_glyph[(uint8_t)want[at++]];
+    }
+    if (at >= end || length > LAST_START) break;
     uint32_t value = want[at];
     if (value != shown[at]) {
-      if ((value >> 8) == attribute) {
-        if (!append(value)) break;
-        shown[at] = value;
-        ++at;
-        continue;
-      }
+      if ((value >> 8) == attribute) break;  // another character set
+      // A cluster of the run's attribute, or a half on its own, goes on
+      // within the run.
       if (value > 0xFFFF && of_run(value)) {
-        int cells = append_extra(value, at);
+        int cells = run_extra(value, at, end, text, &length);
         if (cells == 0) break;
-        for (int k = 0; k < cells; ++k) shown[at + k] = want[at + k];
         at += cells;
         continue;
       }
     }
-    // A few one-byte cells that are right already, between two of the
-    // run, are written again where that is shorter than moving over them
-    // (a blank between two words on a row a scroll has just erased).
+    // A few cells that are right already, between two of the run, are
+    // written again where that is shorter than moving over them (a blank
+    // between two words on a row a scroll has just erased).
     int gap = at, gap_bytes = 0;
     while (gap < end && gap - at <= GAP_FILL_MAX && want[gap] == shown[gap] &&
            ((want[gap] >> 8) == attribute || (want[gap] == ERASED_VALUE && look.erasable))) {
@@ -700,6 +760,8 @@ int draw_run(int row, int column, const uint32_t* want, uint32_t* shown, int end
     at = gap;
   }
   if (at == column) return column;
+  // Every cell passed over is shown now: the run's and the gaps' alike.
+  std::memcpy(shown + column, want + column, (size_t)(at - column) * sizeof *shown);
   uint64_t before = out_pending_bytes();
   out_style(look.style, alternate);
   last_cost.floor += (uint32_t)(out_pending_bytes() - before + (uint64_t)length);
@@ -848,8 +910,11 @@ void term_present() {
 
   follow_moves_in_frame(rows, columns);
   build_frame(cells, rows, columns);
+  // Changed cells, counted only until they are more than half of those
+  // shown: all that is asked of the count.
+  int shown_cells = rows * columns;
   int changed = 0;
-  for (int row = 0; row < rows; ++row) {
+  for (int row = 0; row < rows && 2 * changed <= shown_cells; ++row) {
     const uint32_t* values = frame + row * platform_columns;
     const uint32_t* shown = shadow + row * platform_columns;
     if (std::memcmp(values, shown, (size_t)columns * sizeof *values) == 0) continue;
@@ -866,8 +931,11 @@ void term_present() {
   // A screen that changes for the most part may bring new ground colours
   // (the first screen, a screen saver, the screen after it); taking them
   // costs a repaint, which such an update nearly is anyway.
-  int shown_cells = rows * columns;
-  if (term_colours > 0 && clears_in_colour && (ground_attribute == GROUND_UNKNOWN || 2 * changed > shown_cells)) {
+  // A ground that still covers most of the screen stays: no other
+  // attribute can cover more (a page step, as a rule).
+  if (term_colours > 0 && clears_in_colour &&
+      (ground_attribute == GROUND_UNKNOWN ||
+       (2 * changed > shown_cells && !covers_most(cells, rows, columns, (uint8_t)ground_attribute)))) {
     count_attributes(cells, rows, columns);
     int most = 0;
     for (int attribute = 1; attribute < ATTRIBUTES; ++attribute)
