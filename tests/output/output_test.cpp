@@ -150,4 +150,28 @@ TEST(OutputLayer, TheRenditionChangesOnlyWhatChanges) {
   }
 }
 
+
+// A colour whose string is longer than the layer keeps is made on the spot,
+// never left out (a terminal description of our own, compiled with tic).
+TEST(OutputLayer, AColourOfALongStringStillGoesOut) {
+  char directory[] = "/tmp/dawndusk-terminfo-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  const std::string source = std::string(directory) + "/long.src";
+  FILE* file = std::fopen(source.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("dd-long-colours|colours of long strings,\n"
+             "\tsetaf=\\E[0;0;0;0;0;0;3%p1%dm, setab=\\E[0;0;0;0;0;0;4%p1%dm, use=xterm-256color,\n",
+             file);
+  std::fclose(file);
+  const std::string compile = "tic -o " + std::string(directory) + " " + source + " 2>/dev/null";
+  ASSERT_EQ(std::system(compile.c_str()), 0);
+  setenv("TERMINFO", directory, 1);
+  use_terminal("dd-long-colours");
+  unsetenv("TERMINFO");
+  out_style(TerminalStyle{7, 4, 0, 0, 0, 0, 0}, 0);
+  EXPECT_EQ(sent(), "\033(B\033[m\033[0;0;0;0;0;0;37m\033[0;0;0;0;0;0;44m");
+  std::system(("rm -rf " + std::string(directory)).c_str());
+  use_terminal("xterm-256color");  // the other cases' terminal
+}
+
 }  // namespace

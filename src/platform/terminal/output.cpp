@@ -215,6 +215,23 @@ const char* counted(CountedMove& moves, int count, int* length) {
   return made.text;
 }
 
+// Returns the string by count whatever its length: as kept, or made on the
+// spot where it is too long to keep or its count beyond those kept; empty
+// when the terminal has none. For strings that must go out (a colour, a
+// scroll), where a move could take another way.
+Capability counted_whole(CountedMove& moves, int count) {
+  Capability text;
+  int length;
+  const char* kept = counted(moves, count, &length);
+  if (length > 0) {
+    std::memcpy(text.text, kept, (size_t)length);
+    text.length = length;
+  } else if (moves.format != nullptr) {
+    instantiate(&text, moves.format, count);
+  }
+  return text;
+}
+
 // Adds the cheaper of a parametrised move and a repeated single step over
 // count cells or rows; false when the terminal has neither.
 bool add_steps(Move* move, CountedMove& moves, const Capability& step, int count) {
@@ -450,15 +467,10 @@ void out_style(const TerminalStyle& wanted, int alternate) {
     if (style.underline && !rendition.underline) put(smul);
     if (style.reverse && !rendition.reverse) put(rev);
     if (style.blink && !rendition.blink) put(blink);
-    int length;
-    if (style.foreground >= 0 && style.foreground != rendition.foreground) {
-      const char* text = counted(foregrounds, style.foreground, &length);
-      put(text, length);
-    }
-    if (style.background >= 0 && style.background != rendition.background) {
-      const char* text = counted(backgrounds, style.background, &length);
-      put(text, length);
-    }
+    if (style.foreground >= 0 && style.foreground != rendition.foreground)
+      put(counted_whole(foregrounds, style.foreground));
+    if (style.background >= 0 && style.background != rendition.background)
+      put(counted_whole(backgrounds, style.background));
     rendition = style;
     rendition_known = 1;
   }
@@ -550,16 +562,7 @@ int out_scroll(int top, int bottom, int count) {
     const Capability& step = count > 0 ? ind : ri;
     const char* many = count > 0 ? indn : rin;
     Capability text;
-    if (rows > 1 && many != nullptr) {
-      int length;
-      const char* made = counted(count > 0 ? scrolls_up : scrolls_down, rows, &length);
-      if (length > 0) {
-        std::memcpy(text.text, made, (size_t)length);
-        text.length = length;
-      } else {
-        instantiate(&text, many, rows);  // too long to keep, or too many rows
-      }
-    }
+    if (rows > 1 && many != nullptr) text = counted_whole(count > 0 ? scrolls_up : scrolls_down, rows);
     if (text.length > 0 && (step.length == 0 || text.length < rows * step.length)) {
       put(text);
     } else {
