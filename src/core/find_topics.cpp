@@ -219,7 +219,7 @@ void start_topic_at(Reading* r, TopicNumber topic, const char* header, int reada
     length = (int)(static_cast<const char*>(newline) - p);
   std::memcpy(Reading::title, p, (size_t)length);
   Reading::title[length] = '\0';
-  if (!text_is_ascii(Reading::title, length)) topic_line_form(Reading::title, length, READ_SIZE);
+  topic_line_form(Reading::title, length, READ_SIZE);
 }
 
 // Keeps a body line (length bytes in a buffer of READ_SIZE + 1) as the
@@ -236,7 +236,7 @@ void take_body_line(Reading* r, char* read, int length) {
   static char line[TOPIC_FORM_MAX + 2];
   std::memcpy(line, read, (size_t)length + 1);
   int room = TOPIC_BUFFER_MAX - r->length - 2;
-  if (!text_is_ascii(line, length)) length = topic_line_form(line, length, room < TOPIC_FORM_MAX + 1 ? room : TOPIC_FORM_MAX + 1);
+  length = topic_line_form(line, length, room < TOPIC_FORM_MAX + 1 ? room : TOPIC_FORM_MAX + 1);
   const int formed = length;
   length = (int)strnlen(line, (size_t)length);
   // A NUL ends the line for every reader of it: nothing runs on past one.

@@ -68,21 +68,6 @@ int utf8_to_cp437(char* line, int length, int* lacking) {
 
 namespace {
 
-// Returns true when no byte of the text is 0x80 or above; looks at eight
-// bytes at a time.
-bool is_ascii(const unsigned char* text, int length) {
-  constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
-  uint64_t seen = 0;
-  int i = 0;
-  for (; i + 8 <= length; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text + i, sizeof word);
-    seen |= word;
-  }
-  for (; i < length; ++i) seen |= text[i];
-  return (seen & HIGH_BITS) == 0;
-}
-
 // Returns the length of the UTF-8 character at text[i] (ASCII: 1) and
 // stores it; 0 at the end.
 inline int next_character(const unsigned char* text, int length, int i, uint32_t* code_point) {
@@ -95,7 +80,7 @@ inline int next_character(const unsigned char* text, int length, int i, uint32_t
 
 int topic_line_form(char* line, int length, int capacity) {
   auto* text = reinterpret_cast<unsigned char*>(line);
-  if (is_ascii(text, length)) return length;  // most lines: nothing to do
+  if (text_is_ascii(line, length)) return length;  // most lines: nothing to do
 
   // Every cluster but those of plain ASCII goes behind an escape; a
   // character that must not reach the terminal is a stand-in. Escapes make
